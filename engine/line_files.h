@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvora {
+
+inline constexpr char kCr = '\x0D';
+inline constexpr char kLf = '\x0A';
+inline constexpr char kNul = '\x00';
+inline constexpr char kEndMark = '\x1A';
+
+// How a reader sees the bytes of its file.
+enum class ReadFilter {
+  kNone,     // as stored
+  kLfToCrLf  // each LF read as CR LF and each NUL dropped, as CopyWithCrLf writes them
+};
+
+// Writes the LF-to-CR-LF form of in (each LF as CR LF, each NUL dropped, every other byte as it
+// is) to out, which must hold 2 * size bytes, and returns how many bytes it wrote.
+std::size_t ExpandLfDropNul(const char* in, std::size_t size, char* out) noexcept;
+
+// Reads a list file line by line through a buffer; memory is bounded by the longest line.
+class ListLineReader {
+ public:
+  ListLineReader() = default;
+  ListLineReader(const ListLineReader&) = delete;
+  ListLineReader& operator=(const ListLineReader&) = delete;
+  ~ListLineReader();
+
+  // Opens an existing file for reading; throws IoError marked IsInputOpen when it cannot.
+  void Open(const std::string& path, ReadFilter filter = ReadFilter::kNone);
+
+  // The bytes up to the next CR or end mark or the end of the file, consuming a CR and one LF
+  // right after it; at the end mark an empty line and no progress. The view stays valid until
+  // the next call of ReadLine, AtEnd or Close.
+  std::string_view ReadLine();
+
+  // True when no byte is left or the next byte is the end mark.
+  bool AtEnd();
+
+  // Closes the file; reading afterwards sees the end.
+  void Close() noexcept;
+
+ private:
+  bool Fill();
+  void SkipPendingLf();
+
+  int fd_ = -1;
+  ReadFilter filter_ = ReadFilter::kNone;
+  std::vector<char> buffer_;
+  std::vector<char> raw_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool stopped_ = true;
+  bool pendingLf_ = false;
+  std::string spill_;
+};
+
+// Writes an output file through a buffer without ever exposing half a file: the bytes go to a
+// fresh temporary file beside the output, and only Close puts it in the output's place. Until
+// then, and after any failure, a file already at the output path stays exactly as it was.
+class LineWriter {
+ public:
+  LineWriter() = default;
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+  // Abandons an output that was not closed.
+  ~LineWriter();
+
+  // Starts the output that Close will put at path; throws IoError when it cannot.
+  void Create(const std::string& path);
+
+  // Writes the bytes of s, then CR LF.
+  void WriteLine(std::string_view s);
+
+  // Writes the bytes of s and nothing else.
+  void WriteRaw(std::string_view s);
+
+  // Writes what is buffered, makes it durable and puts the complete file at the output path;
+  // on failure throws IoError and leaves the path as it was.
+  void Close();
+
+  // Drops the unfinished output and its temporary file; the output path stays as it was.
+  void Abandon() noexcept;
+
+ private:
+  void Append(const char* data, std::size_t size);
+  void Flush();
+
+  int fd_ = -1;
+  std::string path_;
+  std::string tempPath_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+// Copies the input file from its first byte to its physical end into output, each LF as CR LF
+// and each NUL dropped; throws IoError marked IsInputOpen when the input cannot be opened.
+void CopyWithCrLf(const std::string& inputPath, LineWriter& output);
+
+}  // namespace kalvora

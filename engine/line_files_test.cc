@@ -1,0 +1,264 @@
+#include "line_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "io_error.h"
+#include "test_support.h"
+
+namespace kalvora {
+namespace {
+
+using ::kalvora::testing::Exists;
+using ::kalvora::testing::ReadBytes;
+using ::kalvora::testing::TempDir;
+using ::kalvora::testing::WriteBytes;
+
+// The lines the standard loop hands to a run, read back from a file holding bytes.
+std::vector<std::string> StandardLoop(const std::string& path, ReadFilter filter) {
+  ListLineReader reader;
+  reader.Open(path, filter);
+  std::vector<std::string> lines;
+  do {
+    lines.emplace_back(reader.ReadLine());
+  } while (!reader.AtEnd());
+  return lines;
+}
+
+// The reading rules stated plainly on a whole string, to compare the buffered reader with.
+std::vector<std::string> ReferenceLoop(std::string bytes, ReadFilter filter) {
+  if (filter == ReadFilter::kLfToCrLf) {
+    std::string copy;
+    for (char c : bytes) {
+      if (c == kLf) copy += kCr;
+      if (c != kNul) copy += c;
+    }
+    bytes = copy;
+  }
+  bytes = bytes.substr(0, bytes.find(kEndMark));
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  do {
+    const std::size_t cr = bytes.find(kCr, pos);
+    const std::size_t stop = cr == std::string::npos ? bytes.size() : cr;
+    lines.push_back(bytes.substr(pos, stop - pos));
+    pos = stop;
+    if (cr != std::string::npos) {
+      ++pos;
+      if (pos < bytes.size() && bytes[pos] == kLf) ++pos;
+    }
+  } while (pos < bytes.size());
+  return lines;
+}
+
+class LineFilesTest : public ::testing::Test {
+ protected:
+  std::string Write(std::string_view bytes) {
+    const std::string path = dir_.File("input");
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  TempDir dir_;
+};
+
+struct ReadCase {
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class ReadLineTest : public LineFilesTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadLineTest, StandardLoopHandsOverTheseLines) {
+  EXPECT_EQ(StandardLoop(Write(GetParam().bytes), ReadFilter::kNone), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, ReadLineTest,
+    ::testing::Values(ReadCase{"A\r\nB\r\n", {"A", "B"}}, ReadCase{"A\r\nB", {"A", "B"}},
+                      ReadCase{"A\r\r\nB\r\r\n", {"A", "", "B", ""}},
+                      ReadCase{"A\nB\n", {"A\nB\n"}}, ReadCase{"A\r\n\x1A" "B\r\n", {"A"}},
+                      ReadCase{"", {""}}, ReadCase{"A\rB", {"A", "B"}},
+                      ReadCase{"\x1A", {""}}, ReadCase{std::string(300, 'x'), {std::string(300, 'x')}},
+                      ReadCase{std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}}));
+
+TEST_F(LineFilesTest, EndMarkIsNeverConsumed) {
+  ListLineReader reader;
+  reader.Open(Write("A\r\n\x1A" "B"));
+  EXPECT_EQ(reader.ReadLine(), "A");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "");
+  EXPECT_EQ(reader.ReadLine(), "");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST_F(LineFilesTest, FilteredReadingSplitsBareLfLines) {
+  EXPECT_EQ(StandardLoop(Write("A\nB\n"), ReadFilter::kLfToCrLf),
+            (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(StandardLoop(Write(std::string("A\0B\r\nC", 6)), ReadFilter::kLfToCrLf),
+            (std::vector<std::string>{"AB", "", "C"}));
+}
+
+// Lines that cross the reader's buffer, CRs and LFs on both sides of a refill, NUL runs that
+// filter to nothing and end marks anywhere must all read as the plain rules say.
+TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
+  std::mt19937 random(20261216);
+  const std::string alphabet = std::string("AAAAAA\r\n\0", 9) + "\x1A";
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes;
+    const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 300000)(random);
+    const bool withEndMark = round % 4 == 0;
+    while (bytes.size() < size) {
+      char c = alphabet[std::uniform_int_distribution<std::size_t>(0, 8 + withEndMark)(random)];
+      if (c == 'A') {
+        bytes.append(std::uniform_int_distribution<std::size_t>(1, 70000)(random), 'A');
+      } else if (c == kNul && round % 3 == 0) {
+        bytes.append(200000, kNul);
+      } else {
+        bytes += c;
+      }
+    }
+    const std::string path = Write(bytes);
+    for (ReadFilter filter : {ReadFilter::kNone, ReadFilter::kLfToCrLf}) {
+      ASSERT_EQ(StandardLoop(path, filter), ReferenceLoop(bytes, filter)) << "round " << round;
+    }
+  }
+}
+
+TEST_F(LineFilesTest, CrLfSplitAcrossTheBufferEdgeIsOneLineEnd) {
+  for (std::size_t length : {131071u, 131072u, 262143u}) {
+    const std::string bytes = std::string(length, 'x') + "\r\nB";
+    EXPECT_EQ(StandardLoop(Write(bytes), ReadFilter::kNone), ReferenceLoop(bytes, ReadFilter::kNone));
+  }
+}
+
+TEST_F(LineFilesTest, OpeningAMissingFileIsAnInputOpenFailure) {
+  ListLineReader reader;
+  try {
+    reader.Open(dir_.File("missing.asc"));
+    FAIL() << "opened a missing file";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), kFileNotFound);
+    EXPECT_TRUE(e.IsInputOpen());
+  }
+}
+
+TEST_F(LineFilesTest, OpenFailuresCarryThePlatformCode) {
+  struct Case {
+    std::string path;
+    int code;
+  };
+  const std::vector<Case> cases = {{dir_.File("no-folder/x.asc"), kPathNotFound},
+                                   {dir_.path(), kAccessDenied},
+                                   {std::string("x\0y", 3), kPathNotFound}};
+  for (const Case& c : cases) {
+    ListLineReader reader;
+    try {
+      reader.Open(c.path);
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.Code(), c.code) << c.path;
+      EXPECT_TRUE(e.IsInputOpen());
+    }
+  }
+}
+
+struct CopyCase {
+  std::string in;
+  std::string out;
+};
+
+class CopyWithCrLfTest : public LineFilesTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopyWithCrLfTest, TurnsLfIntoCrLfAndDropsNul) {
+  const std::string outPath = dir_.File("copy");
+  LineWriter writer;
+  writer.Create(outPath);
+  CopyWithCrLf(Write(GetParam().in), writer);
+  writer.Close();
+  EXPECT_EQ(ReadBytes(outPath), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, CopyWithCrLfTest,
+                         ::testing::Values(CopyCase{"A\nB", "A\r\nB"}, CopyCase{"A\r\n", "A\r\r\n"},
+                                           CopyCase{std::string("A\0B", 3), "AB"},
+                                           CopyCase{"A\x1A" "B", "A\x1A" "B"}, CopyCase{"", ""}));
+
+TEST_F(LineFilesTest, WriterAppendsCrLfOnlyToLines) {
+  const std::string path = dir_.File("out");
+  LineWriter writer;
+  writer.Create(path);
+  writer.WriteLine("A");
+  writer.WriteRaw("B\n");
+  writer.WriteLine("");
+  writer.WriteLine(std::string(300000, 'y'));
+  writer.Close();
+  EXPECT_EQ(ReadBytes(path), "A\r\nB\n\r\n" + std::string(300000, 'y') + "\r\n");
+}
+
+TEST_F(LineFilesTest, ExistingFileChangesOnlyWhenTheWriterCloses) {
+  const std::string path = dir_.File("list.csv");
+  WriteBytes(path, "old");
+  {
+    LineWriter writer;
+    writer.Create(path);
+    writer.WriteLine(std::string(200000, 'n'));
+    EXPECT_EQ(ReadBytes(path), "old");
+    writer.Close();
+  }
+  EXPECT_EQ(ReadBytes(path), std::string(200000, 'n') + "\r\n");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
+}
+
+TEST_F(LineFilesTest, AbandonedWriterLeavesNoTraceAndTheOldFileWhole) {
+  const std::string path = dir_.File("list.csv");
+  WriteBytes(path, "old");
+  {
+    LineWriter writer;
+    writer.Create(path);
+    writer.WriteLine(std::string(300000, 'n'));
+  }
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
+}
+
+TEST_F(LineFilesTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
+  const std::string kept = dir_.File("kept.csv");
+  WriteBytes(kept, "old");
+  ASSERT_EQ(::chmod(kept.c_str(), 0604), 0);
+  const std::string fresh = dir_.File("fresh.csv");
+  const mode_t oldMask = ::umask(027);
+  for (const std::string& path : {kept, fresh}) {
+    LineWriter writer;
+    writer.Create(path);
+    writer.WriteLine("x");
+    writer.Close();
+  }
+  ::umask(oldMask);
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(LineFilesTest, WriterRefusesAFolderAsItsOutput) {
+  const std::string folder = dir_.File("list.csv");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  LineWriter writer;
+  try {
+    writer.Create(folder);
+    FAIL() << "writer accepted a folder";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), kAccessDenied);
+    EXPECT_FALSE(e.IsInputOpen());
+  }
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
+}
+
+}  // namespace
+}  // namespace kalvora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalvora {
+
+// The path of the Original list made from the ASC list at inputPath, in the same folder: a
+// name ending in ".asc" (any case) loses those 4 characters, any other loses its extension,
+// and "_Original.txt" follows.
+std::string OriginalOutputPath(std::string_view inputPath);
+
+// Turns the ASC list at inputPath into its Original list, replacing any file of that name only
+// once the list is complete, and returns the Original list's path. Throws IoError; one marked
+// IsInputOpen means that nothing was created or changed.
+std::string RunOriginal(const std::string& inputPath);
+
+}  // namespace kalvora

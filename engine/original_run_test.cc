@@ -1,0 +1,113 @@
+#include "original_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io_error.h"
+#include "test_support.h"
+
+namespace kalvora {
+namespace {
+
+using ::kalvora::testing::Exists;
+using ::kalvora::testing::ReadBytes;
+using ::kalvora::testing::SmallDisk;
+using ::kalvora::testing::TempDir;
+using ::kalvora::testing::WriteBytes;
+
+const std::string kPitch = "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"";
+const std::string kPitchOriginal =
+    "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"";
+
+TEST(OriginalOutputPathTest, FollowsTheInputName) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/listen/ch.asc", "/listen/ch_Original.txt"},
+      {"/listen/CH.ASC", "/listen/CH_Original.txt"},
+      {"/listen/ch.Asc", "/listen/ch_Original.txt"},
+      {"/listen/ch", "/listen/ch_Original.txt"},
+      {"/listen/ch.txt", "/listen/ch_Original.txt"},
+      {"/listen.alt/ch", "/listen.alt/ch_Original.txt"},
+      {"/listen/.asc", "/listen/_Original.txt"},
+      {"ch.asc", "ch_Original.txt"}};
+  for (const auto& [input, output] : cases) EXPECT_EQ(OriginalOutputPath(input), output) << input;
+}
+
+class RunOriginalTest : public ::testing::Test {
+ protected:
+  // Runs on an input of the given bytes and returns the output's bytes.
+  std::string Convert(std::string_view input) {
+    const std::string path = dir_.File("ch.asc");
+    WriteBytes(path, input);
+    EXPECT_EQ(RunOriginal(path), dir_.File("ch_Original.txt"));
+    return ReadBytes(dir_.File("ch_Original.txt"));
+  }
+
+  TempDir dir_{"Stellpl\xE4tze"};
+};
+
+struct RunCase {
+  std::string input;
+  std::string output;
+};
+
+class RunOriginalCaseTest : public RunOriginalTest,
+                            public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunOriginalCaseTest, WritesTheOriginalList) {
+  EXPECT_EQ(Convert(GetParam().input), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RunOriginalCaseTest,
+    ::testing::Values(
+        RunCase{kPitch + "\n;Schweiz Ost\n", kPitchOriginal + "\r\n;Schweiz Ost\r\n"},
+        RunCase{kPitch + "\r\n;Schweiz Ost\r\n", kPitchOriginal + "\r\n;Schweiz Ost\r\n"},
+        RunCase{kPitch + "\r;Schweiz Ost", kPitchOriginal + "\r\n;Schweiz Ost\r\n"},
+        RunCase{kPitch + "\r\r\n;Schweiz Ost\r\r\n", kPitchOriginal + "\r\n;Schweiz Ost\r\n"},
+        RunCase{"", ""}, RunCase{"\n\n\r\n", ""}, RunCase{"   \n", " ;\r\n"},
+        RunCase{";\n\n;x\n", ";\r\n;x\r\n"},
+        RunCase{kPitch + "\n\x1A" + kPitch + "\n", kPitchOriginal + "\r\n"},
+        RunCase{std::string("1,2,\"1 A\0B c\"\n", 14), "1,2,\"1 AB;c\"\r\n"}));
+
+TEST_F(RunOriginalTest, ReplacesAnEarlierOriginalList) {
+  WriteBytes(dir_.File("ch_Original.txt"), "edited by hand\r\n");
+  EXPECT_EQ(Convert(kPitch), kPitchOriginal + "\r\n");
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
+}
+
+TEST_F(RunOriginalTest, MissingInputCreatesNothing) {
+  try {
+    RunOriginal(dir_.File("ch.asc"));
+    FAIL() << "converted a missing list";
+  } catch (const IoError& e) {
+    EXPECT_TRUE(e.IsInputOpen());
+    EXPECT_EQ(e.Code(), kFileNotFound);
+  }
+  EXPECT_TRUE(dir_.Names().empty());
+}
+
+TEST(RunOriginalDiskTest, FullDiskKeepsTheEarlierOutputWhole) {
+  SmallDisk disk(256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+  const std::string input = disk.path() + "/ch.asc";
+  const std::string output = disk.path() + "/ch_Original.txt";
+  std::string list;
+  for (int i = 0; i < 2000; ++i) list += kPitch + "\n";
+  WriteBytes(input, list);
+  WriteBytes(output, "earlier list\r\n");
+  disk.Fill("filler");
+  try {
+    RunOriginal(input);
+    FAIL() << "a full disk went unnoticed";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Code(), kDiskFull);
+    EXPECT_FALSE(e.IsInputOpen());
+  }
+  EXPECT_EQ(ReadBytes(output), "earlier list\r\n");
+  EXPECT_EQ(disk.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt", "filler"}));
+}
+
+}  // namespace
+}  // namespace kalvora

@@ -1,0 +1,29 @@
+#include "path_names.h"
+
+namespace kalvora {
+namespace {
+
+constexpr char ToLowerAscii(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) noexcept {
+  if (s.size() < suffix.size()) return false;
+  const std::string_view tail = s.substr(s.size() - suffix.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (ToLowerAscii(tail[i]) != ToLowerAscii(suffix[i])) return false;
+  }
+  return true;
+}
+
+std::string_view DropExtension(std::string_view path) noexcept {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || dot <= nameStart) return path;
+  return path.substr(0, dot);
+}
+
+}  // namespace kalvora

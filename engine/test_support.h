@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvora::testing {
+
+// A fresh folder for one test, removed with everything in it when the test ends.
+class TempDir {
+ public:
+  // Creates the folder under the system's temporary folder, its name ending in suffix.
+  explicit TempDir(std::string_view suffix = "");
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  // The folder's path.
+  const std::string& path() const { return path_; }
+
+  // The path of name inside the folder.
+  std::string File(std::string_view name) const;
+
+  // The names in the folder, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string root_;
+  std::string path_;
+};
+
+// Writes bytes to path, replacing the file.
+void WriteBytes(const std::string& path, std::string_view bytes);
+
+// The bytes of the file at path; fails the test when it cannot be read.
+std::string ReadBytes(const std::string& path);
+
+// True when a file or folder exists at path.
+bool Exists(const std::string& path);
+
+}  // namespace kalvora::testing
+
+namespace kalvora::testing {
+
+// A tiny tmpfs mounted for one test, so that a run can meet a full disk for real.
+class SmallDisk {
+ public:
+  // Mounts a tmpfs of the given size; when that is impossible, Reason() says why.
+  explicit SmallDisk(std::size_t bytes);
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  ~SmallDisk();
+
+  // True when the disk is mounted.
+  bool Mounted() const { return mounted_; }
+
+  // Why the disk could not be mounted.
+  const std::string& Reason() const { return reason_; }
+
+  // The mounted folder.
+  const std::string& path() const { return dir_.path(); }
+
+  // The names on the disk, sorted.
+  std::vector<std::string> Names() const { return dir_.Names(); }
+
+  // Fills every byte left on the disk with a file named name.
+  void Fill(std::string_view name) const;
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+}  // namespace kalvora::testing

@@ -1,0 +1,76 @@
+#include "town_split.h"
+
+#include <array>
+
+#include "list_line.h"
+
+namespace kalvora {
+namespace {
+
+constexpr std::array<std::string_view, 19> kTownStopWords = {
+    "P",  "~",  "P?", "SP",  "SS",   "BP",   "SB",    "OT",    "VE",  "CP",
+    "GH", "LGP", "GH/P", "P/CP", "GH/CP", "SP-CP", "P-SP", "P/SP", "ESSO"};
+
+constexpr char kAcuteAccent = '\xB4';
+
+bool FailsTownWord(unsigned char c) noexcept {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '+' || c == '@' || c == '&' ||
+         c == '[';
+}
+
+// w and the one space that follows it, or nothing for an empty word.
+void AppendSpaced(std::string& out, std::string_view w) {
+  if (w.empty()) return;
+  out.append(w);
+  out += ' ';
+}
+
+}  // namespace
+
+bool IsTownWord(std::string_view word) noexcept {
+  if (word.size() >= 2 && word[0] == 'd' && word[1] == kAcuteAccent) return true;
+  if (word.empty()) return false;
+  for (std::string_view stop : kTownStopWords) {
+    if (word == stop) return false;
+  }
+  for (char c : word) {
+    if (FailsTownWord(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+void AscToOriginalLine(std::string_view line, std::string& out) {
+  const std::size_t headLength = CoordinateHeadLength(line);
+  std::string_view s = line.substr(headLength);
+  if (!s.empty() && s[0] == ' ') s.remove_prefix(1);
+
+  const std::string_view postcode = TakeWord(s);
+  const std::string_view town = TakeWord(s);
+  const std::array<std::string_view, 3> words = {TakeWord(s), TakeWord(s), TakeWord(s)};
+  const std::string_view rest = s;
+
+  // When all four candidates pass, w3 to w5 join the town and rest stays the information:
+  // the last word carries the closing quote and never belongs to the name.
+  std::size_t joined = 0;
+  while (joined < words.size() && IsTownWord(words[joined])) ++joined;
+
+  out.append(line.substr(0, headLength));
+  out.append(postcode);
+  out += ' ';
+  out.append(town);
+  for (std::size_t i = 0; i < joined; ++i) {
+    out += ' ';
+    out.append(words[i]);
+  }
+  out += ';';
+  for (std::size_t i = joined; i < words.size(); ++i) AppendSpaced(out, words[i]);
+  out.append(rest);
+}
+
+std::string AscToOriginalLine(std::string_view line) {
+  std::string out;
+  AscToOriginalLine(line, out);
+  return out;
+}
+
+}  // namespace kalvora

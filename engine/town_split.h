@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalvora {
+
+// True when word may still belong to a town name: written in capitals, with no digit, no
+// lower-case ASCII letter, none of "+", "@", "&", "[", and none of the codes that open the
+// information; a word that starts with "d" and the acute accent always passes.
+bool IsTownWord(std::string_view word) noexcept;
+
+// Appends to out the Original data line for an ASC data line: ";" inserted where the town
+// name ends. Callers pass no comment line and no empty line.
+void AscToOriginalLine(std::string_view line, std::string& out);
+
+// The Original data line for an ASC data line.
+std::string AscToOriginalLine(std::string_view line);
+
+}  // namespace kalvora
