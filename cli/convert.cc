@@ -1,10 +1,14 @@
 #include "convert.h"
 
+#include <sys/stat.h>
+
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "io_error.h"
 #include "original_run.h"
+#include "target_run.h"
 
 namespace kalvora {
 namespace {
@@ -12,17 +16,35 @@ namespace {
 constexpr std::string_view kProgram = "kalvora-convert";
 
 constexpr std::string_view kUsage =
-    "Aufruf: kalvora-convert original [--yes] DATEI...\n"
+    "Aufruf: kalvora-convert original|nuvi|csv|asc [--yes] DATEI...\n"
     "\n"
     "  original  Stellplatz-Liste *.asc in *_Original.txt umwandeln\n"
-    "  --yes     ein bestehendes *.asc ohne Rückfrage ersetzen\n"
+    "  nuvi      *_Original.txt in *.csv umwandeln, für komplette Anzeige im Nüvi\n"
+    "  csv       *_Original.txt in *.csv umwandeln (Original *.csv)\n"
+    "  asc       *_Original.txt in *.asc umwandeln (altes asc wird gelöscht)\n"
+    "  --yes     ein bestehendes *.asc ersetzen; ohne --yes wird es nicht angetastet\n"
     "  --help    diese Hilfe zeigen\n"
     "\n"
     "Jede geschriebene Datei wird mit ihrem Pfad auf einer eigenen Zeile gemeldet.\n"
     "Exit-Status: 0 alle Dateien umgewandelt, 1 mindestens eine nicht, 2 falscher Aufruf.\n";
 
+// The run a kind names: the Original run when no target kind is set.
+struct Conversion {
+  std::optional<TargetKind> target;
+};
+
+// The conversion a kind's name stands for, or nothing for an unknown name.
+std::optional<Conversion> ConversionNamed(std::string_view name) {
+  if (name == "original") return Conversion{};
+  if (name == "nuvi") return Conversion{TargetKind::Nuvi};
+  if (name == "csv") return Conversion{TargetKind::Csv};
+  if (name == "asc") return Conversion{TargetKind::Asc};
+  return std::nullopt;
+}
+
 struct Request {
   std::string kind;
+  Conversion conversion;
   bool yes = false;
   bool help = false;
   std::vector<std::string> files;
@@ -48,12 +70,15 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
     }
   }
   if (request.help) return true;
+  const std::optional<Conversion> conversion = ConversionNamed(request.kind);
   if (request.kind.empty()) {
     problem = "keine Umwandlung angegeben";
-  } else if (request.kind != "original") {
+  } else if (!conversion) {
     problem = "unbekannte Umwandlung " + request.kind;
   } else if (request.files.empty()) {
     problem = "keine Datei angegeben";
+  } else {
+    request.conversion = *conversion;
   }
   return problem.empty();
 }
@@ -62,7 +87,20 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
 bool ConvertOne(const Request& request, const std::string& file, std::ostream& out,
                 std::ostream& err) {
   try {
-    out << RunOriginal(file) << '\n' << std::flush;
+    const std::optional<TargetKind> target = request.conversion.target;
+    if (!target) {
+      out << RunOriginal(file) << '\n' << std::flush;
+      return true;
+    }
+    // The window asks before an ASC list is replaced; here --yes is that answer.
+    const std::string output = TargetOutputPath(*target, file);
+    struct stat existing {};
+    if (*target == TargetKind::Asc && !request.yes && ::lstat(output.c_str(), &existing) == 0) {
+      err << kProgram << ": " << file << ": " << output
+          << " besteht bereits und wird nur mit --yes ersetzt\n";
+      return false;
+    }
+    out << RunTarget(*target, file) << '\n' << std::flush;
     return true;
   } catch (const IoError& e) {
     err << kProgram << ": " << file << ": " << (e.IsInputOpen() ? "Datei-E/A-Fehler" : e.what())

@@ -1,8 +1,6 @@
 #include "convert.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,23 +38,10 @@ Outcome Convert(const std::vector<std::string>& args) {
 
 // Runs the built kalvora-convert program, as a user would.
 Outcome RunProgram(const std::vector<std::string>& args, const TempDir& scratch) {
-  const std::string outPath = scratch.File("stdout");
-  const std::string errPath = scratch.File("stderr");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    std::vector<char*> argv{const_cast<char*>(KALVORA_CONVERT_BINARY)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(outPath), ReadBytes(errPath)};
+  std::vector<std::string> command{KALVORA_CONVERT_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  const ::kalvora::testing::CommandResult result = ::kalvora::testing::RunCommand(command, scratch);
+  return {result.status, result.out, result.err};
 }
 
 class ConvertTest : public ::testing::Test {
@@ -126,6 +111,139 @@ TEST_F(ConvertTest, FullDiskKeepsTheEarlierOutputAndLeavesNoTemporaryFile) {
   EXPECT_EQ(outcome.err, "kalvora-convert: " + input + ": Zu wenig Speicherplatz\n");
   EXPECT_EQ(ReadBytes(disk.path() + "/ch_Original.txt"), "earlier\r\n");
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt", "filler"}));
+}
+
+const std::string kOriginalList =
+    ";Kopf\r\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"\r\n";
+
+TEST_F(ConvertTest, WritesEachTargetKind) {
+  const std::string input = dir_.File("ch_Original.txt");
+  WriteBytes(input, kOriginalList);
+  struct Case {
+    std::string kind, output, bytes;
+  };
+  const std::vector<Case> cases = {
+      {"nuvi", "ch.csv", "8.1,47.2,\"12345 GARMISCH-PARTE_\",\"NKIRCHEN Parkplatz [WC]\"\r\n"},
+      {"csv", "ch.csv", "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\r\n"},
+      {"asc", "ch.asc", ";Kopf\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\n"}};
+  for (const Case& c : cases) {
+    const Outcome outcome = Convert({c.kind, input});
+    EXPECT_EQ(outcome.status, kExitSuccess) << outcome.err;
+    EXPECT_EQ(outcome.out, dir_.File(c.output) + "\n");
+    EXPECT_EQ(ReadBytes(dir_.File(c.output)), c.bytes) << c.kind;
+  }
+}
+
+TEST_F(ConvertTest, AscReplacesAnExistingListOnlyWhenConfirmed) {
+  WriteBytes(dir_.File("a_Original.txt"), kOriginalList);
+  WriteBytes(dir_.File("b_Original.txt"), kOriginalList);
+  WriteBytes(dir_.File("a.asc"), "old list\n");
+  const std::string asc = ";Kopf\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\n";
+
+  const Outcome refused =
+      Convert({"asc", dir_.File("a_Original.txt"), dir_.File("b_Original.txt")});
+  EXPECT_EQ(refused.status, kExitFailure);
+  EXPECT_EQ(refused.out, dir_.File("b.asc") + "\n");
+  EXPECT_EQ(refused.err.rfind("kalvora-convert: " + dir_.File("a_Original.txt") + ": ", 0), 0u)
+      << refused.err;
+  EXPECT_EQ(ReadBytes(dir_.File("a.asc")), "old list\n");
+  EXPECT_EQ(ReadBytes(dir_.File("b.asc")), asc);
+
+  const Outcome confirmed = Convert({"asc", "--yes", dir_.File("a_Original.txt")});
+  EXPECT_EQ(confirmed.status, kExitSuccess) << confirmed.err;
+  EXPECT_EQ(ReadBytes(dir_.File("a.asc")), asc);
+}
+
+TEST_F(ConvertTest, TargetOverItsOwnInputIsAnInputThatCannotBeOpened) {
+  WriteBytes(dir_.File("ch.csv"), kOriginalList);
+  const Outcome outcome = Convert({"csv", dir_.File("ch.csv")});
+  EXPECT_EQ(outcome.status, kExitFailure);
+  EXPECT_EQ(outcome.err, "kalvora-convert: " + dir_.File("ch.csv") + ": Datei-E/A-Fehler\n");
+  EXPECT_EQ(ReadBytes(dir_.File("ch.csv")), kOriginalList);
+}
+
+// GPSBabel's field splitter for Garmin POI lists reads both fields with their quotes and
+// splits at every comma, so a description is compared up to its first comma.
+struct Pitch {
+  std::string latitude, longitude, name, description;
+};
+
+// The fields of one line of GPSBabel's unicsv output.
+std::vector<std::string> UnicsvFields(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else if (c != '\r') {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+TEST_F(ConvertTest, GpsBabelReadsTheNuviCsvAsGarminPoints) {
+  if (!::kalvora::testing::OnPath("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
+  // GPSBabel takes file names as UTF-8, so this list lives in a plain ASCII folder.
+  const TempDir lists;
+  const std::string asc = lists.File("alpen.asc");
+  WriteBytes(asc,
+             "; Stellplaetze Alpen\n"
+             "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"\n"
+             "8.30940, 47.05020,\"6000 LUZERN Inseli P am See\"\n"
+             "11.08550, 47.49210,\"82467 GARMISCH-PARTENKIRCHEN Am Hausberg [Strom, WC]\"\n"
+             "7.74770, 46.02000,\"3920 ZERMATT TAESCH Bahnhof\"\n"
+             "\n"
+             "-0.52740, 45.94410,\"17400 ST. JEAN d\xB4"
+             "ANGELY Aire de services\"\n"
+             "10.89320, 47.56670,\"87629 F\xDCSSEN Wohnmobilplatz [V/E]\"\n");
+  const Outcome original = RunProgram({"original", asc}, scratch_);
+  ASSERT_EQ(original.status, kExitSuccess) << original.err;
+  const Outcome nuvi = RunProgram({"nuvi", lists.File("alpen_Original.txt")}, scratch_);
+  ASSERT_EQ(nuvi.status, kExitSuccess) << nuvi.err;
+  ASSERT_EQ(nuvi.out, lists.File("alpen.csv") + "\n");
+
+  const std::string unicsv = lists.File("alpen-read.csv");
+  const auto babel = ::kalvora::testing::RunCommand(
+      {"gpsbabel", "-i", "garmin_poi", "-f", lists.File("alpen.csv"), "-o", "unicsv", "-F", unicsv},
+      scratch_);
+  ASSERT_EQ(babel.status, 0) << babel.err;
+
+  const std::vector<Pitch> expected = {
+      {"47.423300", "9.375100", "9000 ST. GALLEN", "Parkplatz Kreuzbleiche [WC]"},
+      {"47.050200", "8.309400", "6000 LUZERN", "Inseli P am See"},
+      {"47.492100", "11.085500", "82467 GARMISCH-PARTE_", "NKIRCHEN Am Hausberg [Strom"},
+      {"46.020000", "7.747700", "3920 ZERMATT TAESCH", "Bahnhof"},
+      {"45.944100", "-0.527400", "17400 ST. JEAN d", "Aire de services"},
+      {"47.566700", "10.893200", "87629 F", "Wohnmobilplatz [V/E]"}};
+  std::vector<std::string> lines;
+  const std::string read = ReadBytes(unicsv);
+  std::string_view text = read;
+  for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;
+       text.remove_prefix(end + 1)) {
+    lines.emplace_back(text.substr(0, end));
+  }
+  ASSERT_EQ(lines.size(), expected.size() + 1) << read;
+  EXPECT_EQ(UnicsvFields(lines[0]),
+            (std::vector<std::string>{"No", "Latitude", "Longitude", "Name", "Description"}));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::vector<std::string> fields = UnicsvFields(lines[i + 1]);
+    ASSERT_EQ(fields.size(), 5u) << lines[i + 1];
+    EXPECT_EQ(fields[1], expected[i].latitude);
+    EXPECT_EQ(fields[2], expected[i].longitude);
+    // Both text fields keep their quotes; bytes above 0x7F are not UTF-8 to GPSBabel, so names
+    // with them are compared up to that byte.
+    EXPECT_EQ(fields[3].substr(0, expected[i].name.size() + 1), "\"" + expected[i].name) << i;
+    EXPECT_EQ(fields[4].substr(0, expected[i].description.size() + 1),
+              "\"" + expected[i].description)
+        << i;
+  }
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ TEST(IoErrorTest, PlatformCodesHaveTheirGermanTexts) {
 
 TEST(IoErrorTest, SystemErrorsMapToTheCodesThatMeanTheSame) {
   const std::vector<std::pair<int, int>> cases = {
-      {ENOENT, kFileNotFound}, {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
-      {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied}, {EPERM, kAccessDenied},
-      {EISDIR, kAccessDenied}, {ENOSPC, kDiskFull}, {EDQUOT, kDiskFull}};
+      {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
+      {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},  {EPERM, kAccessDenied},
+      {EISDIR, kAccessDenied},     {ENOSPC, kDiskFull},      {EDQUOT, kDiskFull}};
   for (const auto& [err, code] : cases) {
     const IoError error = IoError::FromErrno(err, true);
     EXPECT_EQ(error.Code(), code) << err;

@@ -283,6 +283,14 @@ void LineWriter::Abandon() noexcept {
   used_ = 0;
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) noexcept {
+  if (a == b) return true;
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 void CopyWithCrLf(const std::string& inputPath, LineWriter& output) {
   ScopedFd input(OpenForReading(inputPath));
   std::vector<char> raw(kReadChunk);

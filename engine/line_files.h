@@ -97,6 +97,9 @@ class LineWriter {
   std::size_t used_ = 0;
 };
 
+// True when both paths name one existing file, also through links.
+bool IsSameFile(const std::string& a, const std::string& b) noexcept;
+
 // Copies the input file from its first byte to its physical end into output, each LF as CR LF
 // and each NUL dropped; throws IoError marked IsInputOpen when the input cannot be opened.
 void CopyWithCrLf(const std::string& inputPath, LineWriter& output);

@@ -81,14 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
     LineEnds, ReadLineTest,
     ::testing::Values(ReadCase{"A\r\nB\r\n", {"A", "B"}}, ReadCase{"A\r\nB", {"A", "B"}},
                       ReadCase{"A\r\r\nB\r\r\n", {"A", "", "B", ""}},
-                      ReadCase{"A\nB\n", {"A\nB\n"}}, ReadCase{"A\r\n\x1A" "B\r\n", {"A"}},
-                      ReadCase{"", {""}}, ReadCase{"A\rB", {"A", "B"}},
-                      ReadCase{"\x1A", {""}}, ReadCase{std::string(300, 'x'), {std::string(300, 'x')}},
+                      ReadCase{"A\nB\n", {"A\nB\n"}},
+                      ReadCase{"A\r\n\x1A"
+                               "B\r\n",
+                               {"A"}},
+                      ReadCase{"", {""}}, ReadCase{"A\rB", {"A", "B"}}, ReadCase{"\x1A", {""}},
+                      ReadCase{std::string(300, 'x'), {std::string(300, 'x')}},
                       ReadCase{std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}}));
 
 TEST_F(LineFilesTest, EndMarkIsNeverConsumed) {
   ListLineReader reader;
-  reader.Open(Write("A\r\n\x1A" "B"));
+  reader.Open(
+      Write("A\r\n\x1A"
+            "B"));
   EXPECT_EQ(reader.ReadLine(), "A");
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(reader.ReadLine(), "");
@@ -132,7 +137,8 @@ TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
 TEST_F(LineFilesTest, CrLfSplitAcrossTheBufferEdgeIsOneLineEnd) {
   for (std::size_t length : {131071u, 131072u, 262143u}) {
     const std::string bytes = std::string(length, 'x') + "\r\nB";
-    EXPECT_EQ(StandardLoop(Write(bytes), ReadFilter::kNone), ReferenceLoop(bytes, ReadFilter::kNone));
+    EXPECT_EQ(StandardLoop(Write(bytes), ReadFilter::kNone),
+              ReferenceLoop(bytes, ReadFilter::kNone));
   }
 }
 
@@ -186,7 +192,11 @@ TEST_P(CopyWithCrLfTest, TurnsLfIntoCrLfAndDropsNul) {
 INSTANTIATE_TEST_SUITE_P(Bytes, CopyWithCrLfTest,
                          ::testing::Values(CopyCase{"A\nB", "A\r\nB"}, CopyCase{"A\r\n", "A\r\r\n"},
                                            CopyCase{std::string("A\0B", 3), "AB"},
-                                           CopyCase{"A\x1A" "B", "A\x1A" "B"}, CopyCase{"", ""}));
+                                           CopyCase{"A\x1A"
+                                                    "B",
+                                                    "A\x1A"
+                                                    "B"},
+                                           CopyCase{"", ""}));
 
 TEST_F(LineFilesTest, WriterAppendsCrLfOnlyToLines) {
   const std::string path = dir_.File("out");

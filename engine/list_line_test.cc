@@ -29,8 +29,7 @@ TEST_P(SplitFirstTest, GivesPositionAndPieces) {
 INSTANTIATE_TEST_SUITE_P(
     Pieces, SplitFirstTest,
     ::testing::Values(PieceCase{"9.37510, 47.42330,", ',', 8, "9.37510,", "9.37510", " 47.42330,"},
-                      PieceCase{"abc", ',', 0, "", "", "abc"},
-                      PieceCase{"", ',', 0, "", "", ""},
+                      PieceCase{"abc", ',', 0, "", "", "abc"}, PieceCase{"", ',', 0, "", "", ""},
                       PieceCase{",", ',', 1, ",", "", ""},
                       PieceCase{"a;b;c", ';', 2, "a;", "a", "b;c"},
                       // High bytes are ordinary bytes and never match a low separator.
@@ -53,9 +52,8 @@ TEST_P(TakeWordTest, TakesTheWordBeforeTheFirstSpace) {
 
 INSTANTIATE_TEST_SUITE_P(Words, TakeWordTest,
                          ::testing::Values(WordCase{"ABC", "", "ABC"}, WordCase{" ABC", "", "ABC"},
-                                           WordCase{"AB C", "AB", "C"},
-                                           WordCase{"  C", "", " C"}, WordCase{"", "", ""},
-                                           WordCase{"A\tB C", "A\tB", "C"}));
+                                           WordCase{"AB C", "AB", "C"}, WordCase{"  C", "", " C"},
+                                           WordCase{"", "", ""}, WordCase{"A\tB C", "A\tB", "C"}));
 
 TEST(TakeWordTest, KeepsYieldingEmptyWordsOnceNoSpaceIsLeft) {
   std::string_view s = "A B\"";

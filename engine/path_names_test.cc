@@ -16,10 +16,17 @@ TEST(PathNamesTest, EndsWithIgnoresAsciiCaseOnly) {
 
 TEST(PathNamesTest, DropExtensionLooksAtTheLastComponentOnly) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/listen/ch.txt", "/listen/ch"},     {"/listen/ch", "/listen/ch"},
-      {"/listen.d/ch", "/listen.d/ch"},     {"a.b.c", "a.b"},
-      {"/listen/.liste", "/listen/.liste"}, {"/listen/ch.", "/listen/ch"},
-      {"ch", "ch"},                         {"/st\xE4" "dte/ch.csv", "/st\xE4" "dte/ch"}};
+      {"/listen/ch.txt", "/listen/ch"},
+      {"/listen/ch", "/listen/ch"},
+      {"/listen.d/ch", "/listen.d/ch"},
+      {"a.b.c", "a.b"},
+      {"/listen/.liste", "/listen/.liste"},
+      {"/listen/ch.", "/listen/ch"},
+      {"ch", "ch"},
+      {"/st\xE4"
+       "dte/ch.csv",
+       "/st\xE4"
+       "dte/ch"}};
   for (const auto& [path, base] : cases) EXPECT_EQ(DropExtension(path), base) << path;
 }
 

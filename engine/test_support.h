@@ -73,3 +73,21 @@ class SmallDisk {
 };
 
 }  // namespace kalvora::testing
+
+namespace kalvora::testing {
+
+// What a finished command left: its exit status (-1 when it did not exit) and its output.
+struct CommandResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program, found on PATH unless the name holds a "/", with its output caught in files
+// of scratch.
+CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch);
+
+// True when a program of that name is on PATH.
+bool OnPath(std::string_view program);
+
+}  // namespace kalvora::testing

@@ -8,7 +8,7 @@ namespace kalvora {
 namespace {
 
 constexpr std::array<std::string_view, 19> kTownStopWords = {
-    "P",  "~",  "P?", "SP",  "SS",   "BP",   "SB",    "OT",    "VE",  "CP",
+    "P",  "~",   "P?",   "SP",   "SS",    "BP",    "SB",   "OT",   "VE",  "CP",
     "GH", "LGP", "GH/P", "P/CP", "GH/CP", "SP-CP", "P-SP", "P/SP", "ESSO"};
 
 constexpr char kAcuteAccent = '\xB4';

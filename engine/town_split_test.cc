@@ -20,20 +20,23 @@ TEST_P(IsTownWordTest, Decides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, IsTownWordTest,
-    ::testing::Values(TownWordCase{"GALLEN", true}, TownWordCase{"ST.", true},
-                      TownWordCase{"SAINT-LAURENT", true}, TownWordCase{"L'ISLE/SORGUE\"", true},
-                      TownWordCase{"M\xDCNCHEN", true}, TownWordCase{"\xE9T\xE9", true},
-                      TownWordCase{"d\xB4" "ANGELY", true}, TownWordCase{"d\xB4" "a1+", true},
-                      TownWordCase{"", false}, TownWordCase{"Parkplatz", false},
-                      TownWordCase{"A9", false}, TownWordCase{"A+B", false},
-                      TownWordCase{"@", false}, TownWordCase{"&", false},
-                      TownWordCase{"[WC]", false}, TownWordCase{"d", false},
-                      TownWordCase{"P", false}, TownWordCase{"~", false},
-                      TownWordCase{"P?", false}, TownWordCase{"GH/CP", false},
-                      TownWordCase{"SP-CP", false}, TownWordCase{"ESSO", false},
-                      // Stop words match whole words only, case-sensitively.
-                      TownWordCase{"PP", true}, TownWordCase{"ESSO\"", true},
-                      TownWordCase{"p", false}));
+    ::testing::Values(
+        TownWordCase{"GALLEN", true}, TownWordCase{"ST.", true},
+        TownWordCase{"SAINT-LAURENT", true}, TownWordCase{"L'ISLE/SORGUE\"", true},
+        TownWordCase{"M\xDCNCHEN", true}, TownWordCase{"\xE9T\xE9", true},
+        TownWordCase{"d\xB4"
+                     "ANGELY",
+                     true},
+        TownWordCase{"d\xB4"
+                     "a1+",
+                     true},
+        TownWordCase{"", false}, TownWordCase{"Parkplatz", false}, TownWordCase{"A9", false},
+        TownWordCase{"A+B", false}, TownWordCase{"@", false}, TownWordCase{"&", false},
+        TownWordCase{"[WC]", false}, TownWordCase{"d", false}, TownWordCase{"P", false},
+        TownWordCase{"~", false}, TownWordCase{"P?", false}, TownWordCase{"GH/CP", false},
+        TownWordCase{"SP-CP", false}, TownWordCase{"ESSO", false},
+        // Stop words match whole words only, case-sensitively.
+        TownWordCase{"PP", true}, TownWordCase{"ESSO\"", true}, TownWordCase{"p", false}));
 
 struct SplitCase {
   std::string asc;
@@ -63,8 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "7.74770, 46.02000,\"3920 ZERMATT TAESCH;Bahnhof [Strom, WC]\""},
         SplitCase{"11.57550, 48.13710,\"80331 M\xDCNCHEN CP Thalkirchen\"",
                   "11.57550, 48.13710,\"80331 M\xDCNCHEN;CP Thalkirchen\""},
-        SplitCase{"-0.52740, 45.94410,\"17400 ST. JEAN d\xB4" "ANGELY Aire de services\"",
-                  "-0.52740, 45.94410,\"17400 ST. JEAN d\xB4" "ANGELY;Aire de services\""},
+        SplitCase{"-0.52740, 45.94410,\"17400 ST. JEAN d\xB4"
+                  "ANGELY Aire de services\"",
+                  "-0.52740, 45.94410,\"17400 ST. JEAN d\xB4"
+                  "ANGELY;Aire de services\""},
         SplitCase{"1.0,2.0, \"1234 ORT  Info\"", "1.0,2.0,\"1234 ORT;Info\""},
         SplitCase{"1,2,\"1234 ORT SAINT-LAURENT\"", "1,2,\"1234 ORT;SAINT-LAURENT\""},
         SplitCase{"1,2,\"1234 ORT A B C\"", "1,2,\"1234 ORT A B;C\""},

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalvora {
+
+// The three files an Original list can become.
+enum class TargetKind {
+  Nuvi,  // CSV whose name field fits the Nüvi display
+  Csv,   // plain CSV, the description in one field
+  Asc    // a new ASC list
+};
+
+// The path of the kind's target file made from the Original list at inputPath, in the same
+// folder: a name ending in "_Original.txt" (any case) loses those 13 characters, any other loses
+// its extension, and ".csv" or ".asc" follows.
+std::string TargetOutputPath(TargetKind kind, std::string_view inputPath);
+
+// Turns the Original list at inputPath into the kind's target file, replacing any file of that
+// name only once the target is complete, and returns the target's path. Throws IoError; one
+// marked IsInputOpen (also when the target would be the input itself) means that nothing was
+// created or changed.
+std::string RunTarget(TargetKind kind, const std::string& inputPath);
+
+}  // namespace kalvora

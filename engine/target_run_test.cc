@@ -1,0 +1,118 @@
+#include "target_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "io_error.h"
+#include "test_support.h"
+
+namespace kalvora {
+namespace {
+
+using ::kalvora::testing::ReadBytes;
+using ::kalvora::testing::TempDir;
+using ::kalvora::testing::WriteBytes;
+
+const std::string kGarmisch = "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"";
+const std::string kNuvi = "8.1,47.2,\"12345 GARMISCH-PARTE_\",\"NKIRCHEN Parkplatz [WC]\"\r\n";
+const std::string kCsv = "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\r\n";
+const std::string kAsc = ";Kopf\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\n";
+
+TEST(TargetOutputPathTest, FollowsTheInputName) {
+  struct Case {
+    std::string input;
+    TargetKind kind;
+    std::string output;
+  };
+  const std::vector<Case> cases = {{"/listen/ch_Original.txt", TargetKind::Nuvi, "/listen/ch.csv"},
+                                   {"/listen/ch_Original.txt", TargetKind::Csv, "/listen/ch.csv"},
+                                   {"/listen/ch_Original.txt", TargetKind::Asc, "/listen/ch.asc"},
+                                   {"/listen/ch_ORIGINAL.TXT", TargetKind::Asc, "/listen/ch.asc"},
+                                   {"/listen/ch.txt", TargetKind::Csv, "/listen/ch.csv"},
+                                   {"/listen/ch", TargetKind::Csv, "/listen/ch.csv"},
+                                   {"/listen.alt/ch", TargetKind::Asc, "/listen.alt/ch.asc"},
+                                   {"/listen/_Original.txt", TargetKind::Csv, "/listen/.csv"},
+                                   {"_Original.txt", TargetKind::Asc, ".asc"}};
+  for (const Case& c : cases) EXPECT_EQ(TargetOutputPath(c.kind, c.input), c.output) << c.input;
+}
+
+class RunTargetTest : public ::testing::Test {
+ protected:
+  // Runs kind on an Original list of the given bytes and returns the target's bytes.
+  std::string Convert(TargetKind kind, std::string_view original) {
+    WriteBytes(input_, original);
+    const std::string output = RunTarget(kind, input_);
+    EXPECT_EQ(output, TargetOutputPath(kind, input_));
+    return ReadBytes(output);
+  }
+
+  TempDir dir_{
+      "St\xE4"
+      "dte"};
+  std::string input_ = dir_.File("ch_Original.txt");
+};
+
+TEST_F(RunTargetTest, WritesEachKindOfTarget) {
+  // CR LF as the Original run writes it, CR alone, and bare LF as Linux editors save it.
+  for (const std::string end : {"\r\n", "\r", "\n", "\r\r\n"}) {
+    const std::string original = ";Kopf" + end + kGarmisch + end + end;
+    EXPECT_EQ(Convert(TargetKind::Nuvi, original), kNuvi);
+    EXPECT_EQ(Convert(TargetKind::Csv, original), kCsv);
+    EXPECT_EQ(Convert(TargetKind::Asc, original), kAsc);
+  }
+}
+
+TEST_F(RunTargetTest, EndMarkEndsTheListAndNulBytesAreDropped) {
+  const std::string original = std::string("1,2,\"1 A\0;b\"\r\n\x1A", 15) + kGarmisch + "\r\n";
+  EXPECT_EQ(Convert(TargetKind::Csv, original), "1,2,\"1 A b\"\r\n");
+  EXPECT_EQ(Convert(TargetKind::Asc, original), "1,2,\"1 A b\"\n");
+}
+
+TEST_F(RunTargetTest, EmptyListGivesAnEmptyTarget) {
+  EXPECT_EQ(Convert(TargetKind::Nuvi, ""), "");
+  EXPECT_EQ(Convert(TargetKind::Asc, "\r\n\r\n"), "");
+}
+
+TEST_F(RunTargetTest, PlainCsvReplacesTheNuviCsv) {
+  Convert(TargetKind::Nuvi, kGarmisch + "\r\n");
+  EXPECT_EQ(Convert(TargetKind::Csv, kGarmisch + "\r\n"), kCsv);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.csv", "ch_Original.txt"}));
+}
+
+TEST_F(RunTargetTest, MissingInputCreatesNothing) {
+  try {
+    RunTarget(TargetKind::Asc, input_);
+    FAIL() << "converted a missing list";
+  } catch (const IoError& e) {
+    EXPECT_TRUE(e.IsInputOpen());
+    EXPECT_EQ(e.Code(), kFileNotFound);
+  }
+  EXPECT_TRUE(dir_.Names().empty());
+}
+
+TEST_F(RunTargetTest, RefusesToWriteOverItsOwnInput) {
+  const std::string csv = dir_.File("ch.csv");
+  WriteBytes(csv, kGarmisch + "\r\n");
+  const std::string linked = dir_.File("link_Original.txt");
+  const std::string linkTarget = dir_.File("link.asc");
+  WriteBytes(linkTarget, kGarmisch + "\r\n");
+  ASSERT_EQ(::symlink(linkTarget.c_str(), linked.c_str()), 0);
+  for (const auto& [kind, path] :
+       {std::pair{TargetKind::Csv, csv}, std::pair{TargetKind::Asc, linked}}) {
+    try {
+      RunTarget(kind, path);
+      ADD_FAILURE() << "wrote over " << path;
+    } catch (const IoError& e) {
+      EXPECT_TRUE(e.IsInputOpen());
+    }
+  }
+  EXPECT_EQ(ReadBytes(csv), kGarmisch + "\r\n");
+  EXPECT_EQ(ReadBytes(linkTarget), kGarmisch + "\r\n");
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.csv", "link.asc", "link_Original.txt"}));
+}
+
+}  // namespace
+}  // namespace kalvora
