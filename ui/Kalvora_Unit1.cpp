@@ -1,0 +1,395 @@
+#include "Kalvora_Unit1.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QWindow>
+
+#include <exception>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+#include "Loeschen.h"
+#include "about.h"
+#include "io_error.h"
+#include "original_run.h"
+#include "program_start.h"
+
+namespace kalvora {
+namespace {
+
+const QColor kBlue(0, 0, 255);
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
+constexpr int kOuterWidth = 1009;
+constexpr int kOuterHeight = 760;
+
+const QString kAscFilter = QStringLiteral("asc Datei (*.asc)|*.asc");
+const QString kOriginalFilter = QStringLiteral("*_Original.txt Datei (*.txt)|*.txt");
+
+// The scroll-bar colour the window takes: the system's on Windows, its standard value elsewhere.
+QColor ScrollBarColour() {
+#ifdef Q_OS_WIN
+  const COLORREF colour = ::GetSysColor(COLOR_SCROLLBAR);
+  return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+#else
+  return QColor(200, 200, 200);
+#endif
+}
+
+// The engine takes and gives paths as the system's bytes, exactly as the dialog named them.
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString FromPath(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& caption,
+                  const QFont& font, const QColor& colour = QColor(0, 0, 0)) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setFont(font);
+  SetColour(label, QPalette::WindowText, colour);
+  label->setGeometry(geometry);
+  return label;
+}
+
+QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QPoint position,
+                             const QString& caption, const QColor& colour = QColor(0, 0, 0)) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(caption);
+  button->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
+  button->setIconSize(QSize(16, 16));
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setFont(KalvoraFont(16));
+  button->setFocusPolicy(Qt::NoFocus);
+  SetColour(button, QPalette::ButtonText, colour);
+  button->setGeometry(QRect(position, QSize(280, 80)));
+  return button;
+}
+
+QLabel* MakeArrow(QWidget* parent, const char* name, QPoint position, const QPixmap& arrow) {
+  auto* image = new QLabel(parent);
+  image->setObjectName(QString::fromLatin1(name));
+  image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  image->setPixmap(arrow);
+  image->setGeometry(QRect(position, QSize(33, 33)));
+  return image;
+}
+
+// The window's own dialogs, shown modally over it.
+class PlatformDialogs : public TForm1::Dialogs {
+ public:
+  explicit PlatformDialogs(TForm1* owner) : owner_(owner) {}
+
+  std::optional<QString> RunOpenDialog(QFileDialog& dialog) override {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return files.first();
+  }
+
+  void ShowOverwriteBox(bool& overwriteConfirmed) override {
+    TLoeschenBox box(overwriteConfirmed, owner_);
+    box.exec();
+  }
+
+  void ShowAboutBox() override {
+    TAboutBox box(owner_);
+    box.exec();
+  }
+
+  void ShowOpenError() override { MakeOpenErrorBox(owner_)->exec(); }
+
+  void ShowErrorReport(const QString& failure) override {
+    MakeErrorReportBox(failure, owner_)->exec();
+  }
+
+  void Beep() override { QApplication::beep(); }
+
+ private:
+  TForm1* owner_;
+};
+
+}  // namespace
+
+QString QtFileFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& description = parts[i];
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    // Qt takes the patterns from the last parentheses, which the description often already has.
+    filters << (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))
+                    ? description
+                    : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+QString ErrorReportText(const QString& failure) {
+  if (!failure.isEmpty() && failure.back() > QLatin1Char('.')) return failure + QLatin1Char('.');
+  return failure;
+}
+
+std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent) {
+  return std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Fehler"),
+                                       QStringLiteral("Datei-E/A-Fehler"), QMessageBox::Ok, parent);
+}
+
+std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& failure, QWidget* parent) {
+  return std::make_unique<QMessageBox>(QMessageBox::Critical, QApplication::applicationName(),
+                                       ErrorReportText(failure), QMessageBox::Ok, parent);
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
+      dialogs_(std::make_unique<PlatformDialogs>(this)) {
+  setObjectName(QStringLiteral("Form1"));
+  setFont(KalvoraFont(11));
+  setWindowIcon(QIcon(QStringLiteral(":/images/kalvora-64.png")));
+  move(2, 1);
+  resize(kOuterWidth, kOuterHeight);
+
+  const QFont plain16 = KalvoraFont(16);
+  const QFont bold24 = KalvoraFont(24, true);
+  const QFont bold19 = KalvoraFont(19, true);
+  const QFont plain13 = KalvoraFont(13);
+
+  SpeedButtonOriginal = MakeSpeedButton(
+      this, "SpeedButtonOriginal", {64, 216},
+      QStringLiteral("Datei *.asc öffnen\nund umwandeln in\nDatei *_Original.txt "));
+  LabelFertig = MakeLabel(this, "LabelFertig", {352, 248, 295, 20},
+                          QStringLiteral("Fertig: Datei *.txt wurde gespeichert."),
+                          KalvoraFont(16, true), kGreen);
+  SpeedButtonNuvi = MakeSpeedButton(
+      this, "SpeedButtonNuvi", {64, 380},
+      QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \n"
+                     "für komplette Anzeige im Nüvi"));
+  SpeedButtonCsv = MakeSpeedButton(
+      this, "SpeedButtonCsv", {352, 380},
+      QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \n"
+                     "(Original *.csv)"));
+  SpeedButtonAsc = MakeSpeedButton(
+      this, "SpeedButtonAsc", {640, 380},
+      QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: *.asc \n"
+                     "(altes asc wird gelöscht)"),
+      kRed);
+
+  Label1 = MakeLabel(this, "Label1", {104, 496, 222, 29}, QStringLiteral("CSV für Nüvi 660  *"),
+                     bold24, kBlue);
+  Label2 = MakeLabel(this, "Label2", {392, 496, 222, 29}, QStringLiteral("CSV für Nüvi 350  *"),
+                     bold24, kBlue);
+  Label3 = MakeLabel(this, "Label3", {744, 496, 52, 29}, QStringLiteral("ASC"), bold24, kBlue);
+  Label4 = MakeLabel(this, "Label4", {68, 220, 12, 24}, QStringLiteral("1"), bold19, kBlue);
+  Label5 = MakeLabel(this, "Label5", {68, 384, 23, 24}, QStringLiteral("2a"), bold19, kBlue);
+  Label6 = MakeLabel(this, "Label6", {356, 384, 24, 24}, QStringLiteral("2b"), bold19, kBlue);
+  Label7 = MakeLabel(this, "Label7", {644, 384, 23, 24}, QStringLiteral("2c"), bold19, kBlue);
+  Label8 = MakeLabel(this, "Label8", {64, 14, 96, 24}, QStringLiteral("Anleitung:"), bold19);
+  Label9 = MakeLabel(this, "Label9", {168, 16, 386, 140},
+                     QStringLiteral("- Zuerst Knopf 1 anklicken.\n"
+                                    "- Datei  *.asc auswählen.\n"
+                                    "- Knopf öffnen anklicken.\n"
+                                    "  dann:\n"
+                                    "- Knopf 2a, 2b oder 2c anklicken. (Entsprechend GPS).\n"
+                                    "- Datei  *_Original.txt auswählen.\n"
+                                    "- Knopf öffnen anklicken. (fertig)."),
+                     plain16);
+  Label10 = MakeLabel(this, "Label10", {176, 160, 52, 29}, QStringLiteral("ASC"), bold24, kBlue);
+  Label11 = MakeLabel(this, "Label11", {408, 528, 150, 64},
+                      QStringLiteral("auch zum Umwandeln \nvon  ASC in CSV\nfür andere Geräte.\n"
+                                     "(Text bleibt unverändert). "),
+                      plain13, kBlue);
+  Label12 = MakeLabel(this, "Label12", {728, 528, 96, 48},
+                      QStringLiteral("Für Datenbank\nAdministratoren.\n"), plain13, kBlue);
+  Label13 = MakeLabel(this, "Label13", {72, 608, 582, 16},
+                      QStringLiteral("*  = Bei den andern GPS Geräten mit *.csv Dateien, "
+                                     "ausprobieren ob 2a oder 2b besser funktioniert."),
+                      plain13, kBlue);
+  const QString between = QStringLiteral("Zwischendatei:  *_Original.txt");
+  Label14 = MakeLabel(this, "Label14", {104, 328, 203, 20}, between, plain16, kBlue);
+  Label15 = MakeLabel(this, "Label15", {392, 328, 203, 20}, between, plain16, kBlue);
+  Label16 = MakeLabel(this, "Label16", {672, 328, 203, 20}, between, plain16, kBlue);
+
+  // Read through Qt's JPEG plugin, as the guide's arrow is a JPEG picture.
+  const QPixmap arrow =
+      QPixmap::fromImage(QImageReader(QStringLiteral(":/images/arrow.jpg")).read());
+  Image1 = MakeArrow(this, "Image1", {185, 186}, arrow);
+  Image2 = MakeArrow(this, "Image2", {185, 348}, arrow);
+  Image3 = MakeArrow(this, "Image3", {185, 296}, arrow);
+  Image4 = MakeArrow(this, "Image4", {185, 460}, arrow);
+  Image5 = MakeArrow(this, "Image5", {473, 348}, arrow);
+  Image6 = MakeArrow(this, "Image6", {753, 348}, arrow);
+  Image7 = MakeArrow(this, "Image7", {473, 460}, arrow);
+  Image8 = MakeArrow(this, "Image8", {753, 460}, arrow);
+
+  MemoFertig = new QPlainTextEdit(this);
+  MemoFertig->setObjectName(QStringLiteral("MemoFertig"));
+  MemoFertig->setGeometry(64, 632, 857, 76);
+  MemoFertig->setFont(KalvoraFont(16, true));
+  MemoFertig->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  MemoFertig->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  MemoFertig->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SetColour(MemoFertig, QPalette::Text, kGreen);
+
+  Panel1 = new QLabel(QStringLiteral("Info"), this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setTextFormat(Qt::PlainText);
+  Panel1->setGeometry(736, 2, 73, 33);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setAlignment(Qt::AlignCenter);
+  Panel1->setFont(plain16);
+  Panel1->setAutoFillBackground(true);
+  SetColour(Panel1, QPalette::Window, QApplication::palette().color(QPalette::Button));
+  Panel1->setMouseTracking(true);
+  Panel1->installEventFilter(this);
+
+  OpenDialog1 = new QFileDialog(this);
+  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog1->setFileMode(QFileDialog::AnyFile);
+  OpenDialog1->setSizeGripEnabled(true);
+
+  // The step numbers are drawn over the faces of their buttons.
+  for (QLabel* step : {Label4, Label5, Label6, Label7}) step->raise();
+
+  connect(SpeedButtonOriginal, &QToolButton::clicked, this, &TForm1::SpeedButtonOriginalClick);
+  connect(SpeedButtonNuvi, &QToolButton::clicked, this, &TForm1::SpeedButtonNuviClick);
+  connect(SpeedButtonCsv, &QToolButton::clicked, this, &TForm1::SpeedButtonCsvClick);
+  connect(SpeedButtonAsc, &QToolButton::clicked, this, &TForm1::SpeedButtonAscClick);
+
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
+void TForm1::FormCreate() {
+  QPalette windowPalette = palette();
+  windowPalette.setColor(QPalette::Window, ScrollBarColour());
+  setPalette(windowPalette);
+  setAutoFillBackground(true);
+  setWindowTitle(QStringLiteral("Kalvora    Version 1.21"));
+  LabelFertig->hide();
+  MemoFertig->hide();
+  OverwriteConfirmed = false;
+}
+
+void TForm1::SpeedButtonOriginalClick() {
+  const std::optional<QString> input = ChooseInput(kAscFilter);
+  if (!input) return;
+  const std::optional<QString> output = RunReported([&] { return RunOriginal(ToPath(*input)); });
+  if (!output) return;
+  LabelFertig->setText(QStringLiteral("Fertig: Datei: ") + *output +
+                       QStringLiteral(" wurde gespeichert."));
+  LabelFertig->adjustSize();
+  LabelFertig->show();
+  dialogs_->Beep();
+}
+
+void TForm1::SpeedButtonNuviClick() {
+  const std::optional<QString> input = ChooseInput(kOriginalFilter);
+  if (!input) return;
+  ShowTargetRun(TargetKind::Nuvi, *input);
+}
+
+void TForm1::SpeedButtonCsvClick() {
+  const std::optional<QString> input = ChooseInput(kOriginalFilter);
+  if (!input) return;
+  ShowTargetRun(TargetKind::Csv, *input);
+}
+
+void TForm1::SpeedButtonAscClick() {
+  OverwriteConfirmed = false;
+  const std::optional<QString> input = ChooseInput(kOriginalFilter);
+  if (!input) return;
+  dialogs_->ShowOverwriteBox(OverwriteConfirmed);
+  if (OverwriteConfirmed) {
+    ShowTargetRun(TargetKind::Asc, *input);
+  } else {
+    dialogs_->Beep();
+  }
+}
+
+void TForm1::Panel1MouseMove() { dialogs_->ShowAboutBox(); }
+
+void TForm1::ShowTargetRun(TargetKind kind, const QString& inputPath) {
+  const std::optional<QString> output =
+      RunReported([&] { return RunTarget(kind, ToPath(inputPath)); });
+  if (!output) return;
+  MemoFertig->setPlainText(QStringLiteral("Fertig: Die Datei: \n") + *output +
+                           QStringLiteral("\nist bereit zur Uebertragung ins GPS"));
+  MemoFertig->show();
+  dialogs_->Beep();
+}
+
+std::optional<QString> TForm1::ChooseInput(const QString& filter) {
+  // selectFile() ignores an empty name, so the name field and the picked entry are cleared
+  // directly; only Qt's own dialog is used, so they exist.
+  if (auto* fileName = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    fileName->clear();
+  }
+  for (auto* view : OpenDialog1->findChildren<QAbstractItemView*>()) view->clearSelection();
+  OpenDialog1->setNameFilter(QtFileFilter(filter));
+  return dialogs_->RunOpenDialog(*OpenDialog1);
+}
+
+// A failure never leaves a handler: the open of the input has its own box, every other
+// failure the general error report, and the window goes on.
+std::optional<QString> TForm1::RunReported(const std::function<std::string()>& run) {
+  try {
+    return FromPath(run());
+  } catch (const IoError& e) {
+    if (e.IsInputOpen()) {
+      dialogs_->ShowOpenError();
+    } else {
+      dialogs_->ShowErrorReport(QString::fromUtf8(e.what()));
+    }
+  } catch (const std::exception& e) {
+    dialogs_->ShowErrorReport(QString::fromLocal8Bit(e.what()));
+  }
+  return std::nullopt;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel1 && event->type() == QEvent::MouseMove) {
+    Panel1MouseMove();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// The window's outer size includes the frame, which is known only once the window is shown.
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (sizedToFrame_ || windowHandle() == nullptr) return;
+  sizedToFrame_ = true;
+  const QMargins frame = windowHandle()->frameMargins();
+  resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+  move(2, 1);
+}
+
+}  // namespace kalvora

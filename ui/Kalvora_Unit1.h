@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "target_run.h"
+
+class QFileDialog;
+class QLabel;
+class QMessageBox;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace kalvora {
+
+// The open dialog's filter of the guide's "description|pattern" form in Qt's syntax.
+QString QtFileFilter(const QString& filter);
+
+// The general error report's text: the failure's text, with a full stop added when its last
+// character sorts above ".".
+QString ErrorReportText(const QString& failure);
+
+// The error box for an input that cannot be opened: "Fehler", "Datei-E/A-Fehler", OK.
+std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent);
+
+// The general error report: the application's name as caption, the failure's text, OK.
+std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& failure, QWidget* parent);
+
+// The main window: the guide, the four conversion buttons and the completion texts.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Everything the window shows modally or sounds; tests put their own in its place.
+  class Dialogs {
+   public:
+    virtual ~Dialogs() = default;
+    // Shows the prepared open dialog; the chosen path, or nothing when it was cancelled.
+    virtual std::optional<QString> RunOpenDialog(QFileDialog& dialog) = 0;
+    // Shows the overwrite box, which answers into overwriteConfirmed.
+    virtual void ShowOverwriteBox(bool& overwriteConfirmed) = 0;
+    // Shows the information box.
+    virtual void ShowAboutBox() = 0;
+    // Shows the error box for an input that cannot be opened.
+    virtual void ShowOpenError() = 0;
+    // Shows the general error report for a failure's text.
+    virtual void ShowErrorReport(const QString& failure) = 0;
+    // Sounds the system's default message beep.
+    virtual void Beep() = 0;
+  };
+
+  // The window with the platform's own dialogs.
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Puts dialogs in place of the platform's.
+  void SetDialogs(std::unique_ptr<Dialogs> dialogs);
+
+  QToolButton* SpeedButtonOriginal;
+  QLabel* LabelFertig;
+  QToolButton* SpeedButtonNuvi;
+  QToolButton* SpeedButtonCsv;
+  QToolButton* SpeedButtonAsc;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* Label8;
+  QLabel* Label9;
+  QLabel* Label10;
+  QLabel* Label11;
+  QLabel* Label12;
+  QLabel* Label13;
+  QLabel* Label14;
+  QLabel* Label15;
+  QLabel* Label16;
+  QLabel* Image1;
+  QLabel* Image2;
+  QLabel* Image3;
+  QLabel* Image4;
+  QLabel* Image5;
+  QLabel* Image6;
+  QLabel* Image7;
+  QLabel* Image8;
+  QPlainTextEdit* MemoFertig;
+  QLabel* Panel1;
+  QFileDialog* OpenDialog1;
+
+  // The overwrite box's answer for the current "2c" run.
+  bool OverwriteConfirmed = false;
+
+  // Colour and caption, completion texts hidden, no consent.
+  void FormCreate();
+  // Button "1": an ASC list becomes its Original list.
+  void SpeedButtonOriginalClick();
+  // Button "2a": an Original list becomes the Nuevi CSV.
+  void SpeedButtonNuviClick();
+  // Button "2b": an Original list becomes the Plain CSV.
+  void SpeedButtonCsvClick();
+  // Button "2c": an Original list becomes a new ASC list, once the user agrees.
+  void SpeedButtonAscClick();
+  // The mouse over the "Info" panel opens the information box.
+  void Panel1MouseMove();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  std::optional<QString> ChooseInput(const QString& filter);
+  std::optional<QString> RunReported(const std::function<std::string()>& run);
+  void ShowTargetRun(TargetKind kind, const QString& inputPath);
+
+  std::unique_ptr<Dialogs> dialogs_;
+  bool sizedToFrame_ = false;
+};
+
+}  // namespace kalvora

@@ -1,0 +1,650 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <optional>
+
+#include "Kalvora_Unit1.h"
+#include "Loeschen.h"
+#include "about.h"
+
+namespace kalvora {
+namespace {
+
+// What the window asked of its dialogs, in order.
+struct DialogLog {
+  QStringList calls;
+  QString filter;
+};
+
+// Answers the window's dialogs as a user would, and notes what was shown.
+class FakeDialogs : public TForm1::Dialogs {
+ public:
+  FakeDialogs(std::shared_ptr<DialogLog> log, std::optional<QString> path, bool overwrite)
+      : log_(std::move(log)), path_(std::move(path)), overwrite_(overwrite) {}
+
+  std::optional<QString> RunOpenDialog(QFileDialog& dialog) override {
+    log_->calls << QStringLiteral("open");
+    log_->filter = dialog.nameFilters().join(QStringLiteral(";;"));
+    if (!dialog.selectedFiles().isEmpty() && !dialog.selectedFiles().first().isEmpty() &&
+        QFileInfo(dialog.selectedFiles().first()).isFile()) {
+      log_->calls << QStringLiteral("stale file name");
+    }
+    return path_;
+  }
+  void ShowOverwriteBox(bool& overwriteConfirmed) override {
+    log_->calls << QStringLiteral("overwrite box");
+    overwriteConfirmed = overwrite_;
+  }
+  void ShowAboutBox() override { log_->calls << QStringLiteral("about box"); }
+  void ShowOpenError() override { log_->calls << QStringLiteral("open error"); }
+  void ShowErrorReport(const QString& failure) override {
+    log_->calls << QStringLiteral("report: ") + failure;
+  }
+  void Beep() override { log_->calls << QStringLiteral("beep"); }
+
+ private:
+  std::shared_ptr<DialogLog> log_;
+  std::optional<QString> path_;
+  bool overwrite_;
+};
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+const QByteArray kAscList =
+    ";Schweiz\n9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"\n";
+const QByteArray kOriginalList =
+    ";Kopf\r\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"\r\n";
+
+}  // namespace
+
+class KalvoraUiTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void layout_data();
+  void layout();
+  void captions_data();
+  void captions();
+  void fonts_data();
+  void fonts();
+  void startsAsFormCreateLeavesIt();
+
+  void originalRunAnnouncesTheOriginalList();
+  void targetRunsAnnounceTheTarget_data();
+  void targetRunsAnnounceTheTarget();
+  void ascRunAsksFirst_data();
+  void ascRunAsksFirst();
+  void bothCompletionTextsStay();
+  void cancelledDialogDoesNothing_data();
+  void cancelledDialogDoesNothing();
+  void inputThatCannotBeOpenedShowsTheErrorBox_data();
+  void inputThatCannotBeOpenedShowsTheErrorBox();
+  void otherFailuresReachTheErrorReport();
+
+  void messageBoxes();
+  void errorReportText_data();
+  void errorReportText();
+  void qtFileFilter_data();
+  void qtFileFilter();
+  void openDialogTakesATypedName();
+  void mouseOverInfoPanelOpensTheInformationBox();
+
+  void overwriteBoxAnswers_data();
+  void overwriteBoxAnswers();
+  void overwriteBoxIgnoresEnterAndEscape();
+  void aboutBoxLines_data();
+  void aboutBoxLines();
+  void aboutBoxKeyboard();
+
+ private:
+  // Gives the window dialogs that choose path (nothing: cancel) and answer the overwrite box.
+  void Answer(std::optional<QString> path, bool overwrite = false);
+  QString File(const QString& name) const { return dir_->filePath(name); }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TForm1> form_;
+  std::shared_ptr<DialogLog> log_;
+};
+
+void KalvoraUiTest::initTestCase() { QApplication::setApplicationName(QStringLiteral("Kalvora")); }
+
+void KalvoraUiTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Stellplätze-XXXXXX"));
+  QVERIFY(dir_->isValid());
+  form_ = std::make_unique<TForm1>();
+  Answer(std::nullopt);
+}
+
+void KalvoraUiTest::cleanup() {
+  form_.reset();
+  dir_.reset();
+}
+
+void KalvoraUiTest::Answer(std::optional<QString> path, bool overwrite) {
+  log_ = std::make_shared<DialogLog>();
+  form_->SetDialogs(std::make_unique<FakeDialogs>(log_, std::move(path), overwrite));
+}
+
+void KalvoraUiTest::layout_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("geometry");
+  const auto row = [](const char* name, int x, int y, int w, int h) {
+    QTest::newRow(name) << QString::fromLatin1(name) << QRect(x, y, w, h);
+  };
+  row("SpeedButtonOriginal", 64, 216, 280, 80);
+  row("LabelFertig", 352, 248, 295, 20);
+  row("SpeedButtonNuvi", 64, 380, 280, 80);
+  row("SpeedButtonCsv", 352, 380, 280, 80);
+  row("SpeedButtonAsc", 640, 380, 280, 80);
+  row("Label1", 104, 496, 222, 29);
+  row("Label2", 392, 496, 222, 29);
+  row("Label3", 744, 496, 52, 29);
+  row("Label4", 68, 220, 12, 24);
+  row("Label5", 68, 384, 23, 24);
+  row("Label6", 356, 384, 24, 24);
+  row("Label7", 644, 384, 23, 24);
+  row("Label8", 64, 14, 96, 24);
+  row("Label9", 168, 16, 386, 140);
+  row("Label10", 176, 160, 52, 29);
+  row("Label11", 408, 528, 150, 64);
+  row("Label12", 728, 528, 96, 48);
+  row("Label13", 72, 608, 582, 16);
+  row("Label14", 104, 328, 203, 20);
+  row("Label15", 392, 328, 203, 20);
+  row("Label16", 672, 328, 203, 20);
+  row("Image1", 185, 186, 33, 33);
+  row("Image2", 185, 348, 33, 33);
+  row("Image3", 185, 296, 33, 33);
+  row("Image4", 185, 460, 33, 33);
+  row("Image5", 473, 348, 33, 33);
+  row("Image6", 753, 348, 33, 33);
+  row("Image7", 473, 460, 33, 33);
+  row("Image8", 753, 460, 33, 33);
+  row("MemoFertig", 64, 632, 857, 76);
+  row("Panel1", 736, 2, 73, 33);
+}
+
+void KalvoraUiTest::layout() {
+  QFETCH(QString, name);
+  QFETCH(QRect, geometry);
+  const QWidget* control = form_->findChild<QWidget*>(name);
+  QVERIFY(control != nullptr);
+  QCOMPARE(control->parentWidget(), form_.get());
+  QCOMPARE(control->geometry(), geometry);
+}
+
+void KalvoraUiTest::captions_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("caption");
+  const auto row = [](const char* name, const QString& caption) {
+    QTest::newRow(name) << QString::fromLatin1(name) << caption;
+  };
+  row("SpeedButtonOriginal",
+      QStringLiteral("Datei *.asc öffnen\nund umwandeln in\nDatei *_Original.txt "));
+  row("SpeedButtonNuvi", QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: "
+                                        "*.csv \nfür komplette Anzeige im Nüvi"));
+  row("SpeedButtonCsv",
+      QStringLiteral(
+          "Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \n(Original *.csv)"));
+  row("SpeedButtonAsc", QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: "
+                                       "*.asc \n(altes asc wird gelöscht)"));
+  row("LabelFertig", QStringLiteral("Fertig: Datei *.txt wurde gespeichert."));
+  row("Label1", QStringLiteral("CSV für Nüvi 660  *"));
+  row("Label2", QStringLiteral("CSV für Nüvi 350  *"));
+  row("Label3", QStringLiteral("ASC"));
+  row("Label4", QStringLiteral("1"));
+  row("Label5", QStringLiteral("2a"));
+  row("Label6", QStringLiteral("2b"));
+  row("Label7", QStringLiteral("2c"));
+  row("Label8", QStringLiteral("Anleitung:"));
+  row("Label9", QStringLiteral(
+                    "- Zuerst Knopf 1 anklicken.\n- Datei  *.asc auswählen.\n- Knopf öffnen "
+                    "anklicken.\n  dann:\n- Knopf 2a, 2b oder 2c anklicken. (Entsprechend GPS).\n- "
+                    "Datei  *_Original.txt auswählen.\n- Knopf öffnen anklicken. (fertig)."));
+  row("Label10", QStringLiteral("ASC"));
+  row("Label11",
+      QStringLiteral(
+          "auch zum Umwandeln \nvon  ASC in CSV\nfür andere Geräte.\n(Text bleibt unverändert). "));
+  row("Label12", QStringLiteral("Für Datenbank\nAdministratoren.\n"));
+  row("Label13", QStringLiteral("*  = Bei den andern GPS Geräten mit *.csv Dateien, ausprobieren "
+                                "ob 2a oder 2b besser funktioniert."));
+  row("Label14", QStringLiteral("Zwischendatei:  *_Original.txt"));
+  row("Label15", QStringLiteral("Zwischendatei:  *_Original.txt"));
+  row("Label16", QStringLiteral("Zwischendatei:  *_Original.txt"));
+  row("Panel1", QStringLiteral("Info"));
+}
+
+void KalvoraUiTest::captions() {
+  QFETCH(QString, name);
+  QFETCH(QString, caption);
+  if (const auto* label = form_->findChild<QLabel*>(name)) {
+    QCOMPARE(label->text(), caption);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+  } else {
+    const auto* button = form_->findChild<QToolButton*>(name);
+    QVERIFY(button != nullptr);
+    QCOMPARE(button->text(), caption);
+  }
+}
+
+void KalvoraUiTest::fonts_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("pixelSize");
+  QTest::addColumn<bool>("bold");
+  QTest::addColumn<QColor>("colour");
+  const QColor blue(0, 0, 255), green(0, 128, 0), red(255, 0, 0), black(0, 0, 0);
+  QTest::newRow("SpeedButtonOriginal") << "SpeedButtonOriginal" << 16 << false << black;
+  QTest::newRow("SpeedButtonAsc") << "SpeedButtonAsc" << 16 << false << red;
+  QTest::newRow("LabelFertig") << "LabelFertig" << 16 << true << green;
+  QTest::newRow("Label1") << "Label1" << 24 << true << blue;
+  QTest::newRow("Label5") << "Label5" << 19 << true << blue;
+  QTest::newRow("Label8") << "Label8" << 19 << true << black;
+  QTest::newRow("Label9") << "Label9" << 16 << false << black;
+  QTest::newRow("Label11") << "Label11" << 13 << false << blue;
+  QTest::newRow("Label14") << "Label14" << 16 << false << blue;
+  QTest::newRow("MemoFertig") << "MemoFertig" << 16 << true << green;
+  QTest::newRow("Panel1") << "Panel1" << 16 << false << black;
+}
+
+void KalvoraUiTest::fonts() {
+  QFETCH(QString, name);
+  QFETCH(int, pixelSize);
+  QFETCH(bool, bold);
+  QFETCH(QColor, colour);
+  const QWidget* control = form_->findChild<QWidget*>(name);
+  QVERIFY(control != nullptr);
+  QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+  QCOMPARE(control->font().pixelSize(), pixelSize);
+  QCOMPARE(control->font().bold(), bold);
+  const QPalette::ColorRole role = qobject_cast<const QToolButton*>(control) ? QPalette::ButtonText
+                                   : qobject_cast<const QPlainTextEdit*>(control)
+                                       ? QPalette::Text
+                                       : QPalette::WindowText;
+  QCOMPARE(control->palette().color(role), colour);
+}
+
+void KalvoraUiTest::startsAsFormCreateLeavesIt() {
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Kalvora    Version 1.21"));
+  QCOMPARE(form_->palette().color(QPalette::Window), QColor(200, 200, 200));
+  QCOMPARE(form_->font().pixelSize(), 11);
+  QVERIFY(form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  QVERIFY(form_->LabelFertig->isHidden());
+  QVERIFY(form_->MemoFertig->isHidden());
+  QVERIFY(!form_->MemoFertig->isReadOnly());
+  QCOMPARE(form_->MemoFertig->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QVERIFY(!form_->OverwriteConfirmed);
+  for (QToolButton* button : {form_->SpeedButtonOriginal, form_->SpeedButtonNuvi,
+                              form_->SpeedButtonCsv, form_->SpeedButtonAsc}) {
+    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QVERIFY(!button->icon().pixmap(16, 16).isNull());
+  }
+  for (QLabel* image : {form_->Image1, form_->Image2, form_->Image3, form_->Image4, form_->Image5,
+                        form_->Image6, form_->Image7, form_->Image8}) {
+    QCOMPARE(image->pixmap().size(), QSize(32, 30));
+  }
+  // The arrow is blue in the middle of its shaft.
+  const QColor shaft = form_->Image1->pixmap().toImage().pixelColor(15, 6);
+  QVERIFY2(shaft.blue() > 200 && shaft.red() < 60 && shaft.green() < 60, qPrintable(shaft.name()));
+  QVERIFY(form_->Panel1->hasMouseTracking());
+  QCOMPARE(form_->Panel1->palette().color(QPalette::Window),
+           QApplication::palette().color(QPalette::Button));
+  QVERIFY(!form_->windowIcon().isNull());
+}
+
+void KalvoraUiTest::originalRunAnnouncesTheOriginalList() {
+  WriteFile(File("ch.asc"), kAscList);
+  Answer(File("ch.asc"));
+  form_->SpeedButtonOriginal->click();
+  QCOMPARE(log_->calls, (QStringList{"open", "beep"}));
+  QCOMPARE(log_->filter, QStringLiteral("asc Datei (*.asc)"));
+  QCOMPARE(ReadFile(File("ch_Original.txt")),
+           QByteArray(";Schweiz\r\n9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche "
+                      "[WC]\"\r\n"));
+  QCOMPARE(form_->LabelFertig->text(), QStringLiteral("Fertig: Datei: ") + File("ch_Original.txt") +
+                                           QStringLiteral(" wurde gespeichert."));
+  QVERIFY(form_->LabelFertig->isVisibleTo(form_.get()));
+  QVERIFY(form_->LabelFertig->width() >= form_->LabelFertig->sizeHint().width());
+  QVERIFY(form_->MemoFertig->isHidden());
+}
+
+void KalvoraUiTest::targetRunsAnnounceTheTarget_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("2a") << "SpeedButtonNuvi"
+                      << "ch.csv"
+                      << QByteArray(
+                             "8.1,47.2,\"12345 GARMISCH-PARTE_\",\"NKIRCHEN Parkplatz [WC]\"\r\n");
+  QTest::newRow("2b") << "SpeedButtonCsv"
+                      << "ch.csv"
+                      << QByteArray("8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\r\n");
+}
+
+void KalvoraUiTest::targetRunsAnnounceTheTarget() {
+  QFETCH(QString, button);
+  QFETCH(QString, output);
+  QFETCH(QByteArray, bytes);
+  WriteFile(File("ch_Original.txt"), kOriginalList);
+  Answer(File("ch_Original.txt"));
+  form_->findChild<QToolButton*>(button)->click();
+  QCOMPARE(log_->calls, (QStringList{"open", "beep"}));
+  QCOMPARE(log_->filter, QStringLiteral("*_Original.txt Datei (*.txt)"));
+  QCOMPARE(ReadFile(File(output)), bytes);
+  QCOMPARE(
+      form_->MemoFertig->toPlainText().split(QLatin1Char('\n')),
+      (QStringList{"Fertig: Die Datei: ", File(output), "ist bereit zur Uebertragung ins GPS"}));
+  QVERIFY(form_->MemoFertig->isVisibleTo(form_.get()));
+  QVERIFY(form_->LabelFertig->isHidden());
+}
+
+void KalvoraUiTest::ascRunAsksFirst_data() {
+  QTest::addColumn<bool>("ja");
+  QTest::newRow("Ja") << true;
+  QTest::newRow("Nein") << false;
+}
+
+void KalvoraUiTest::ascRunAsksFirst() {
+  QFETCH(bool, ja);
+  WriteFile(File("ch_Original.txt"), kOriginalList);
+  WriteFile(File("ch.asc"), "old list\n");
+  form_->OverwriteConfirmed = true;
+  Answer(File("ch_Original.txt"), ja);
+  form_->SpeedButtonAsc->click();
+  QCOMPARE(log_->calls, (QStringList{"open", "overwrite box", "beep"}));
+  QCOMPARE(form_->OverwriteConfirmed, ja);
+  if (ja) {
+    QCOMPARE(ReadFile(File("ch.asc")),
+             QByteArray(";Kopf\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\n"));
+    QCOMPARE(form_->MemoFertig->toPlainText().split(QLatin1Char('\n')).value(1), File("ch.asc"));
+    QVERIFY(form_->MemoFertig->isVisibleTo(form_.get()));
+  } else {
+    QCOMPARE(ReadFile(File("ch.asc")), QByteArray("old list\n"));
+    QVERIFY(form_->MemoFertig->isHidden());
+  }
+}
+
+void KalvoraUiTest::bothCompletionTextsStay() {
+  WriteFile(File("ch.asc"), kAscList);
+  Answer(File("ch.asc"));
+  form_->SpeedButtonOriginal->click();
+  Answer(File("ch_Original.txt"));
+  form_->SpeedButtonCsv->click();
+  QCOMPARE(form_->LabelFertig->text(), QStringLiteral("Fertig: Datei: ") + File("ch_Original.txt") +
+                                           QStringLiteral(" wurde gespeichert."));
+  QCOMPARE(form_->MemoFertig->toPlainText().split(QLatin1Char('\n')).value(1), File("ch.csv"));
+  QVERIFY(form_->LabelFertig->isVisibleTo(form_.get()));
+  QVERIFY(form_->MemoFertig->isVisibleTo(form_.get()));
+}
+
+void KalvoraUiTest::cancelledDialogDoesNothing_data() {
+  QTest::addColumn<QString>("button");
+  for (const char* button :
+       {"SpeedButtonOriginal", "SpeedButtonNuvi", "SpeedButtonCsv", "SpeedButtonAsc"}) {
+    QTest::newRow(button) << QString::fromLatin1(button);
+  }
+}
+
+void KalvoraUiTest::cancelledDialogDoesNothing() {
+  QFETCH(QString, button);
+  WriteFile(File("ch_Original.txt"), kOriginalList);
+  // A file name left from an earlier choice must not be offered again.
+  form_->OpenDialog1->selectFile(File("ch_Original.txt"));
+  Answer(std::nullopt, true);
+  form_->findChild<QToolButton*>(button)->click();
+  QCOMPARE(log_->calls, QStringList{"open"});
+  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"ch_Original.txt"});
+  QVERIFY(form_->LabelFertig->isHidden());
+  QVERIFY(form_->MemoFertig->isHidden());
+}
+
+void KalvoraUiTest::inputThatCannotBeOpenedShowsTheErrorBox_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QStringList>("calls");
+  QTest::newRow("1") << "SpeedButtonOriginal" << QStringList{"open", "open error"};
+  QTest::newRow("2a") << "SpeedButtonNuvi" << QStringList{"open", "open error"};
+  QTest::newRow("2b") << "SpeedButtonCsv" << QStringList{"open", "open error"};
+  QTest::newRow("2c") << "SpeedButtonAsc" << QStringList{"open", "overwrite box", "open error"};
+}
+
+void KalvoraUiTest::inputThatCannotBeOpenedShowsTheErrorBox() {
+  QFETCH(QString, button);
+  QFETCH(QStringList, calls);
+  Answer(File("fehlt_Original.txt"), true);
+  form_->findChild<QToolButton*>(button)->click();
+  QCOMPARE(log_->calls, calls);
+  QVERIFY(QDir(dir_->path()).isEmpty());
+  QVERIFY(form_->LabelFertig->isHidden());
+  QVERIFY(form_->MemoFertig->isHidden());
+}
+
+void KalvoraUiTest::otherFailuresReachTheErrorReport() {
+  WriteFile(File("ch_Original.txt"), kOriginalList);
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("ch.csv")));
+  Answer(File("ch_Original.txt"));
+  form_->SpeedButtonNuvi->click();
+  QCOMPARE(log_->calls, (QStringList{"open", "report: Dateizugriff verweigert"}));
+  QVERIFY(form_->MemoFertig->isHidden());
+}
+
+void KalvoraUiTest::messageBoxes() {
+  const std::unique_ptr<QMessageBox> openError = MakeOpenErrorBox(form_.get());
+  QCOMPARE(openError->windowTitle(), QStringLiteral("Fehler"));
+  QCOMPARE(openError->text(), QStringLiteral("Datei-E/A-Fehler"));
+  QCOMPARE(openError->icon(), QMessageBox::Critical);
+  QCOMPARE(openError->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+
+  const std::unique_ptr<QMessageBox> report =
+      MakeErrorReportBox(QStringLiteral("Zu wenig Speicherplatz"), form_.get());
+  QCOMPARE(report->windowTitle(), QStringLiteral("Kalvora"));
+  QCOMPARE(report->text(), QStringLiteral("Zu wenig Speicherplatz."));
+  QCOMPARE(report->icon(), QMessageBox::Critical);
+  QCOMPARE(report->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void KalvoraUiTest::errorReportText_data() {
+  QTest::addColumn<QString>("failure");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("letter") << "Datei nicht gefunden"
+                          << "Datei nicht gefunden.";
+  QTest::newRow("digit") << "E/A-Fehler 5"
+                         << "E/A-Fehler 5.";
+  QTest::newRow("full stop") << "Fertig."
+                             << "Fertig.";
+  QTest::newRow("hyphen") << "A-"
+                          << "A-";
+  QTest::newRow("slash") << "A/"
+                         << "A/.";
+  QTest::newRow("empty") << ""
+                         << "";
+}
+
+void KalvoraUiTest::errorReportText() {
+  QFETCH(QString, failure);
+  QFETCH(QString, text);
+  QCOMPARE(ErrorReportText(failure), text);
+}
+
+void KalvoraUiTest::qtFileFilter_data() {
+  QTest::addColumn<QString>("filter");
+  QTest::addColumn<QString>("qt");
+  QTest::newRow("asc") << "asc Datei (*.asc)|*.asc"
+                       << "asc Datei (*.asc)";
+  QTest::newRow("original") << "*_Original.txt Datei (*.txt)|*.txt"
+                            << "*_Original.txt Datei (*.txt)";
+  QTest::newRow("two") << "Listen|*.asc;*.txt|Alle|*.*"
+                       << "Listen (*.asc *.txt);;Alle (*.*)";
+}
+
+void KalvoraUiTest::qtFileFilter() {
+  QFETCH(QString, filter);
+  QFETCH(QString, qt);
+  QCOMPARE(QtFileFilter(filter), qt);
+}
+
+void KalvoraUiTest::openDialogTakesATypedName() {
+  QFileDialog* dialog = form_->OpenDialog1;
+  QCOMPARE(dialog->parentWidget(), form_.get());
+  QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+  QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  QVERIFY(dialog->isSizeGripEnabled());
+  dialog->setDirectory(dir_->path());
+  QSignalSpy chosen(dialog, &QFileDialog::fileSelected);
+  dialog->open();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog));
+  auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QVERIFY(fileName != nullptr);
+  QTRY_COMPARE(dialog->focusWidget(), fileName);
+  QTest::keyClicks(fileName, QStringLiteral("neu.asc"));
+  QTest::keyClick(fileName, Qt::Key_Return);
+  QTRY_COMPARE(chosen.count(), 1);
+  QCOMPARE(chosen.first().first().toString(), File("neu.asc"));
+}
+
+void KalvoraUiTest::mouseOverInfoPanelOpensTheInformationBox() {
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  QTest::mouseMove(form_->Panel1, QPoint(10, 10));
+  QTest::mouseMove(form_->Panel1, QPoint(20, 12));
+  QTRY_VERIFY(log_->calls.contains(QStringLiteral("about box")));
+  QVERIFY(!log_->calls.contains(QStringLiteral("beep")));
+}
+
+void KalvoraUiTest::overwriteBoxAnswers_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<bool>("confirmed");
+  QTest::newRow("Ja") << "SpeedButtonJa" << true;
+  QTest::newRow("Nein") << "SpeedButtonNein" << false;
+}
+
+void KalvoraUiTest::overwriteBoxAnswers() {
+  QFETCH(QString, button);
+  QFETCH(bool, confirmed);
+  bool answer = !confirmed;
+  TLoeschenBox box(answer, form_.get());
+  QCOMPARE(box.windowTitle(), QString());
+  QCOMPARE(box.size(), QSize(265, 155));
+  QCOMPARE(box.Label1->text(), QStringLiteral("*.asc Datei überschreiben?"));
+  QCOMPARE(box.Label1->pos(), QPoint(24, 24));
+  QCOMPARE(box.Label1->size(), box.Label1->sizeHint());
+  QCOMPARE(box.SpeedButtonJa->geometry(), QRect(24, 96, 73, 25));
+  QCOMPARE(box.SpeedButtonNein->geometry(), QRect(168, 96, 73, 25));
+  QCOMPARE(box.SpeedButtonJa->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  QVERIFY(!box.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  QVERIFY(!box.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QTest::mouseClick(box.findChild<QToolButton*>(button), Qt::LeftButton);
+  QCOMPARE(answer, confirmed);
+  QVERIFY(!box.isVisible());
+}
+
+void KalvoraUiTest::overwriteBoxIgnoresEnterAndEscape() {
+  bool answer = false;
+  TLoeschenBox box(answer, form_.get());
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QCOMPARE(box.SpeedButtonJa->focusPolicy(), Qt::NoFocus);
+  QCOMPARE(box.SpeedButtonNein->focusPolicy(), Qt::NoFocus);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space}) {
+    QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+    QTest::keyClick(target, key);
+    QVERIFY(box.isVisible());
+  }
+  QVERIFY(!answer);
+  // Closing in any other way counts as "Nein".
+  box.close();
+  QVERIFY(!answer);
+}
+
+void KalvoraUiTest::aboutBoxLines_data() {
+  QTest::addColumn<int>("item");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("1") << 1 << "Programm Beschreibung: ";
+  QTest::newRow("3") << 3 << "";
+  QTest::newRow("5") << 5
+                     << "Die Originalliste wird dabei soweit verändert, dass nach dem Ort ein ; "
+                        "Strichpunkt eingeführt wird. ";
+  QTest::newRow("10") << 10
+                      << "Format *.asc:                 Längengrad, Breitengrad,\"PLZ ORT sonstige "
+                         "Infos [Ausstattung]\"      (LF)";
+  QTest::newRow("11") << 11
+                      << "Format *_Original.txt:   Längengrad, Breitengrad,\"PLZ ORT;sonstige "
+                         "Infos [Ausstattung]\"      (CR LF)";
+  QTest::newRow("13") << 13
+                      << "Format *.csv Nüvi:       Längengrad, Breitengrad,\"PLZ ORT\",\"sonstige "
+                         "Infos [Ausstattung]\"  (CR LF)";
+  QTest::newRow("14") << 14
+                      << "Achtung: Die Zeichen (CR) und (LF) sind mit einem \"normalen\" "
+                         "TextEditor nicht sichtbar.";
+  QTest::newRow("15")
+      << 15
+      << "CR heisst \"carriage return\" (Wagenrücklauf), LF heisst \"line feed\" (neue Linie).";
+  QTest::newRow("17") << 17 << QString(74, QLatin1Char('-'));
+  QTest::newRow("21") << 21 << QString(74, QLatin1Char('-'));
+  QTest::newRow("25") << 25 << "Ich wünsche euch allen schöne und unfallfreie Reisen.";
+  QTest::newRow("26") << 26 << "";
+}
+
+void KalvoraUiTest::aboutBoxLines() {
+  QFETCH(int, item);
+  QFETCH(QString, text);
+  TAboutBox box(form_.get());
+  const QStringList lines = box.Memo1->toPlainText().split(QLatin1Char('\n'));
+  QCOMPARE(lines.size(), 29);
+  QCOMPARE(lines[item - 1], text);
+  // The implementer's own items name no invented person, address or web site.
+  for (int own : {19, 22, 23, 24, 27, 28, 29}) {
+    QVERIFY(!lines[own - 1].isEmpty());
+    QVERIFY(!lines[own - 1].contains(QLatin1Char('@')));
+    QVERIFY(!lines[own - 1].contains(QStringLiteral("www")));
+  }
+}
+
+void KalvoraUiTest::aboutBoxKeyboard() {
+  TAboutBox box(form_.get());
+  QCOMPARE(box.windowTitle(), QStringLiteral("Programm Kalvora"));
+  QCOMPARE(box.size(), QSize(723, 507));
+  QCOMPARE(box.Memo1->geometry(), QRect(8, 8, 705, 489));
+  QVERIFY(box.Memo1->isReadOnly());
+  QCOMPARE(box.Button1->geometry(), QRect(632, 472, 75, 25));
+  QCOMPARE(box.Button1->text(), QStringLiteral("zurück"));
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QCOMPARE(box.focusWidget(), box.Button1);
+  QTest::keyClick(box.Button1, Qt::Key_Escape);
+  QVERIFY(box.isVisible());
+  QTest::keyClick(box.Button1, Qt::Key_Return);
+  QVERIFY(!box.isVisible());
+}
+
+}  // namespace kalvora
+
+QTEST_MAIN(kalvora::KalvoraUiTest)
+#include "kalvora_ui_test.moc"
