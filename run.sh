@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds, and starts the window.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/prepare.sh
-exec build/bin/kalvora-convert --help
+exec build/bin/kalvora

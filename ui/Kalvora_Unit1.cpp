@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -10,7 +11,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QWindow>
 
@@ -61,7 +63,7 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
   widget->setPalette(palette);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& caption,
+QLabel* MakeLabel(QWidget* parent, const char* name, QPoint position, const QString& caption,
                   const QFont& font, const QColor& colour = QColor(0, 0, 0)) {
   auto* label = new QLabel(caption, parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -69,13 +71,46 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QStri
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setFont(font);
   SetColour(label, QPalette::WindowText, colour);
-  label->setGeometry(geometry);
+  // Labels size themselves to their text, so a wider fallback font never clips them.
+  label->move(position);
+  label->adjustSize();
   return label;
 }
 
+// A speed button: its glyph and its centred caption lines drawn as one group in the middle of
+// the face, where a plain tool button would push them to the left edge under the step number.
+class SpeedButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+    constexpr int kGap = 4;
+    const QSize glyph = iconSize();
+    const QSize text = fontMetrics().size(0, caption);
+    const int left = (width() - glyph.width() - kGap - text.width()) / 2;
+    const int shift = isDown() ? 1 : 0;
+    icon().paint(&painter,
+                 QRect(QPoint(left + shift, (height() - glyph.height()) / 2 + shift), glyph));
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(
+        QRect(QPoint(left + glyph.width() + kGap + shift, (height() - text.height()) / 2 + shift),
+              text),
+        Qt::AlignHCenter | Qt::AlignTop, caption);
+  }
+};
+
 QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QPoint position,
                              const QString& caption, const QColor& colour = QColor(0, 0, 0)) {
-  auto* button = new QToolButton(parent);
+  auto* button = new SpeedButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setText(caption);
   button->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
@@ -180,7 +215,7 @@ TForm1::TForm1(QWidget* parent)
   SpeedButtonOriginal = MakeSpeedButton(
       this, "SpeedButtonOriginal", {64, 216},
       QStringLiteral("Datei *.asc öffnen\nund umwandeln in\nDatei *_Original.txt "));
-  LabelFertig = MakeLabel(this, "LabelFertig", {352, 248, 295, 20},
+  LabelFertig = MakeLabel(this, "LabelFertig", {352, 248},
                           QStringLiteral("Fertig: Datei *.txt wurde gespeichert."),
                           KalvoraFont(16, true), kGreen);
   SpeedButtonNuvi = MakeSpeedButton(
@@ -197,17 +232,17 @@ TForm1::TForm1(QWidget* parent)
                      "(altes asc wird gelöscht)"),
       kRed);
 
-  Label1 = MakeLabel(this, "Label1", {104, 496, 222, 29}, QStringLiteral("CSV für Nüvi 660  *"),
-                     bold24, kBlue);
-  Label2 = MakeLabel(this, "Label2", {392, 496, 222, 29}, QStringLiteral("CSV für Nüvi 350  *"),
-                     bold24, kBlue);
-  Label3 = MakeLabel(this, "Label3", {744, 496, 52, 29}, QStringLiteral("ASC"), bold24, kBlue);
-  Label4 = MakeLabel(this, "Label4", {68, 220, 12, 24}, QStringLiteral("1"), bold19, kBlue);
-  Label5 = MakeLabel(this, "Label5", {68, 384, 23, 24}, QStringLiteral("2a"), bold19, kBlue);
-  Label6 = MakeLabel(this, "Label6", {356, 384, 24, 24}, QStringLiteral("2b"), bold19, kBlue);
-  Label7 = MakeLabel(this, "Label7", {644, 384, 23, 24}, QStringLiteral("2c"), bold19, kBlue);
-  Label8 = MakeLabel(this, "Label8", {64, 14, 96, 24}, QStringLiteral("Anleitung:"), bold19);
-  Label9 = MakeLabel(this, "Label9", {168, 16, 386, 140},
+  Label1 =
+      MakeLabel(this, "Label1", {104, 496}, QStringLiteral("CSV für Nüvi 660  *"), bold24, kBlue);
+  Label2 =
+      MakeLabel(this, "Label2", {392, 496}, QStringLiteral("CSV für Nüvi 350  *"), bold24, kBlue);
+  Label3 = MakeLabel(this, "Label3", {744, 496}, QStringLiteral("ASC"), bold24, kBlue);
+  Label4 = MakeLabel(this, "Label4", {68, 220}, QStringLiteral("1"), bold19, kBlue);
+  Label5 = MakeLabel(this, "Label5", {68, 384}, QStringLiteral("2a"), bold19, kBlue);
+  Label6 = MakeLabel(this, "Label6", {356, 384}, QStringLiteral("2b"), bold19, kBlue);
+  Label7 = MakeLabel(this, "Label7", {644, 384}, QStringLiteral("2c"), bold19, kBlue);
+  Label8 = MakeLabel(this, "Label8", {64, 14}, QStringLiteral("Anleitung:"), bold19);
+  Label9 = MakeLabel(this, "Label9", {168, 16},
                      QStringLiteral("- Zuerst Knopf 1 anklicken.\n"
                                     "- Datei  *.asc auswählen.\n"
                                     "- Knopf öffnen anklicken.\n"
@@ -216,21 +251,21 @@ TForm1::TForm1(QWidget* parent)
                                     "- Datei  *_Original.txt auswählen.\n"
                                     "- Knopf öffnen anklicken. (fertig)."),
                      plain16);
-  Label10 = MakeLabel(this, "Label10", {176, 160, 52, 29}, QStringLiteral("ASC"), bold24, kBlue);
-  Label11 = MakeLabel(this, "Label11", {408, 528, 150, 64},
+  Label10 = MakeLabel(this, "Label10", {176, 160}, QStringLiteral("ASC"), bold24, kBlue);
+  Label11 = MakeLabel(this, "Label11", {408, 528},
                       QStringLiteral("auch zum Umwandeln \nvon  ASC in CSV\nfür andere Geräte.\n"
                                      "(Text bleibt unverändert). "),
                       plain13, kBlue);
-  Label12 = MakeLabel(this, "Label12", {728, 528, 96, 48},
+  Label12 = MakeLabel(this, "Label12", {728, 528},
                       QStringLiteral("Für Datenbank\nAdministratoren.\n"), plain13, kBlue);
-  Label13 = MakeLabel(this, "Label13", {72, 608, 582, 16},
+  Label13 = MakeLabel(this, "Label13", {72, 608},
                       QStringLiteral("*  = Bei den andern GPS Geräten mit *.csv Dateien, "
                                      "ausprobieren ob 2a oder 2b besser funktioniert."),
                       plain13, kBlue);
   const QString between = QStringLiteral("Zwischendatei:  *_Original.txt");
-  Label14 = MakeLabel(this, "Label14", {104, 328, 203, 20}, between, plain16, kBlue);
-  Label15 = MakeLabel(this, "Label15", {392, 328, 203, 20}, between, plain16, kBlue);
-  Label16 = MakeLabel(this, "Label16", {672, 328, 203, 20}, between, plain16, kBlue);
+  Label14 = MakeLabel(this, "Label14", {104, 328}, between, plain16, kBlue);
+  Label15 = MakeLabel(this, "Label15", {392, 328}, between, plain16, kBlue);
+  Label16 = MakeLabel(this, "Label16", {672, 328}, between, plain16, kBlue);
 
   // Read through Qt's JPEG plugin, as the guide's arrow is a JPEG picture.
   const QPixmap arrow =
@@ -349,12 +384,20 @@ void TForm1::ShowTargetRun(TargetKind kind, const QString& inputPath) {
 std::optional<QString> TForm1::ChooseInput(const QString& filter) {
   // selectFile() ignores an empty name, so the name field and the picked entry are cleared
   // directly; only Qt's own dialog is used, so they exist.
-  if (auto* fileName = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-    fileName->clear();
-  }
+  auto* fileName = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QCompleter* completer = fileName != nullptr ? fileName->completer() : nullptr;
+  if (fileName != nullptr) fileName->clear();
   for (auto* view : OpenDialog1->findChildren<QAbstractItemView*>()) view->clearSelection();
   OpenDialog1->setNameFilter(QtFileFilter(filter));
-  return dialogs_->RunOpenDialog(*OpenDialog1);
+  if (completer != nullptr) completer->setWidget(fileName);
+  std::optional<QString> chosen = dialogs_->RunOpenDialog(*OpenDialog1);
+  // The completer finishes reading a folder in the background and would then pop up its list
+  // over the window although the dialog is gone.
+  if (completer != nullptr) {
+    completer->popup()->hide();
+    completer->setWidget(nullptr);
+  }
+  return chosen;
 }
 
 // A failure never leaves a handler: the open of the input has its own box, every other

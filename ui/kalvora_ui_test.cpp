@@ -195,7 +195,13 @@ void KalvoraUiTest::layout() {
   const QWidget* control = form_->findChild<QWidget*>(name);
   QVERIFY(control != nullptr);
   QCOMPARE(control->parentWidget(), form_.get());
-  QCOMPARE(control->geometry(), geometry);
+  if (name.startsWith(QStringLiteral("Label"))) {
+    // Labels size themselves to their text; the size given is that of the original font.
+    QCOMPARE(control->pos(), geometry.topLeft());
+    QCOMPARE(control->size(), control->sizeHint());
+  } else {
+    QCOMPARE(control->geometry(), geometry);
+  }
 }
 
 void KalvoraUiTest::captions_data() {
@@ -278,7 +284,7 @@ void KalvoraUiTest::fonts() {
   QFETCH(QColor, colour);
   const QWidget* control = form_->findChild<QWidget*>(name);
   QVERIFY(control != nullptr);
-  QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+  QCOMPARE(control->font().families().value(0), QStringLiteral("MS Sans Serif"));
   QCOMPARE(control->font().pixelSize(), pixelSize);
   QCOMPARE(control->font().bold(), bold);
   const QPalette::ColorRole role = qobject_cast<const QToolButton*>(control) ? QPalette::ButtonText

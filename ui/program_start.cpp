@@ -50,7 +50,11 @@ bool InstallSystemTranslations(QApplication& app) {
 }
 
 QFont KalvoraFont(int pixelSize, bool bold) {
+  // Where the original font is missing, a font with Arial's metrics keeps the fixed layout as
+  // roomy as it was drawn; the platform's sans font is the last resort.
   QFont font(QStringLiteral("MS Sans Serif"));
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Arial")});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelSize);
   font.setBold(bold);
