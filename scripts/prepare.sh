@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config libgtest-dev
   qt6-base-dev qt6-translations-l10n libgl-dev fonts-liberation
-  gpsbabel xvfb xauth
+  gpsbabel
 )
 
 missing=()
