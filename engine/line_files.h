@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io_error.h"
+
 namespace kalvora {
 
 inline constexpr char kCr = '\x0D';
@@ -103,5 +105,25 @@ bool IsSameFile(const std::string& a, const std::string& b) noexcept;
 // Copies the input file from its first byte to its physical end into output, each LF as CR LF
 // and each NUL dropped; throws IoError marked IsInputOpen when the input cannot be opened.
 void CopyWithCrLf(const std::string& inputPath, LineWriter& output);
+
+// The standard loop of a run: reads the list at inputPath through the LF filter and hands each
+// non-empty line with the writer of outputPath to handleLine, which writes what it makes of it.
+// The input is never the output, not even through a link: that, like an input that cannot be
+// opened, throws IoError marked IsInputOpen before anything is created.
+template <typename HandleLine>
+void ConvertLines(const std::string& inputPath, const std::string& outputPath,
+                  HandleLine handleLine) {
+  ListLineReader reader;
+  reader.Open(inputPath, ReadFilter::kLfToCrLf);
+  if (IsSameFile(inputPath, outputPath)) throw IoError(kAccessDenied, true);
+  LineWriter writer;
+  writer.Create(outputPath);
+  do {
+    const std::string_view line = reader.ReadLine();
+    if (!line.empty()) handleLine(line, writer);
+  } while (!reader.AtEnd());
+  reader.Close();
+  writer.Close();
+}
 
 }  // namespace kalvora

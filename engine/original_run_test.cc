@@ -1,6 +1,7 @@
 #include "original_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -86,6 +87,20 @@ TEST_F(RunOriginalTest, MissingInputCreatesNothing) {
     EXPECT_EQ(e.Code(), kFileNotFound);
   }
   EXPECT_TRUE(dir_.Names().empty());
+}
+
+TEST_F(RunOriginalTest, RefusesAnInputThatIsALinkToItsOwnOutput) {
+  const std::string output = dir_.File("ch_Original.txt");
+  WriteBytes(output, kPitch + "\n");
+  ASSERT_EQ(::symlink(output.c_str(), dir_.File("ch.asc").c_str()), 0);
+  try {
+    RunOriginal(dir_.File("ch.asc"));
+    FAIL() << "the run wrote over its own input";
+  } catch (const IoError& e) {
+    EXPECT_TRUE(e.IsInputOpen());
+  }
+  EXPECT_EQ(ReadBytes(output), kPitch + "\n");
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
 }
 
 TEST(RunOriginalDiskTest, FullDiskKeepsTheEarlierOutputWhole) {

@@ -26,4 +26,14 @@ std::string_view DropExtension(std::string_view path) noexcept {
   return path.substr(0, dot);
 }
 
+std::string DerivedPath(std::string_view inputPath, std::string_view knownSuffix,
+                        std::string_view ending) {
+  const std::string_view base = EndsWithNoCase(inputPath, knownSuffix)
+                                    ? inputPath.substr(0, inputPath.size() - knownSuffix.size())
+                                    : DropExtension(inputPath);
+  std::string path(base);
+  path.append(ending);
+  return path;
+}
+
 }  // namespace kalvora
