@@ -413,6 +413,8 @@ std::optional<QString> TForm1::RunReported(const std::function<std::string()>& r
     }
   } catch (const std::exception& e) {
     dialogs_->ShowErrorReport(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    dialogs_->ShowErrorReport(QStringLiteral("Unbekannter Fehler"));
   }
   return std::nullopt;
 }
