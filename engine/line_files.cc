@@ -103,7 +103,23 @@ class ScopedFd {
 
 std::size_t ExpandLfDropNul(const char* in, std::size_t size, char* out) noexcept {
   char* next = out;
-  for (const char* end = in + size; in != end; ++in) {
+  const char* const end = in + size;
+  if (std::memchr(in, kNul, size) == nullptr) {
+    // The usual list has no NUL: copy whole lines and put CR before each LF.
+    while (const void* found = std::memchr(in, kLf, static_cast<std::size_t>(end - in))) {
+      const auto* lf = static_cast<const char*>(found);
+      const auto length = static_cast<std::size_t>(lf - in);
+      std::memcpy(next, in, length);
+      next += length;
+      *next++ = kCr;
+      *next++ = kLf;
+      in = lf + 1;
+    }
+    const auto rest = static_cast<std::size_t>(end - in);
+    std::memcpy(next, in, rest);
+    return static_cast<std::size_t>(next + rest - out);
+  }
+  for (; in != end; ++in) {
     const char c = *in;
     if (c == kLf) {
       *next++ = kCr;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 
 namespace kalvora {
 namespace {
@@ -118,9 +119,9 @@ constexpr U128 kLimit = ShiftLeft(U128{0, kWidthLimit}, kFractionBits);
 constexpr int kExtendedMantissaBits = 64;
 constexpr int kDoubleMantissaBits = 53;
 
-// A plain double sum strays from the exact one by far less than this over the at most 52 bytes
-// it takes to reach the limit, so a name whose plain sum stays below the limit by this margin
-// fits for certain, and only names near the limit need the exact sum.
+// A plain double sum strays from the exact one by far less than this over the at most 53 bytes
+// it takes to pass the limit, so the plain sum decides wherever it keeps this distance from the
+// limit; only a name whose running width comes this close to the limit needs the exact sum.
 constexpr double kEstimateMargin = 1e-6;
 
 std::size_t ExactCutPosition(std::string_view place) noexcept {
@@ -141,9 +142,10 @@ Extended NuviCharWidth(unsigned char b) noexcept { return kWidths.width[b]; }
 
 std::size_t NuviCutPosition(std::string_view place) noexcept {
   double estimate = 0;
-  for (const char c : place) {
-    estimate += kWidths.estimate[static_cast<unsigned char>(c)];
-    if (estimate >= kWidthLimit - kEstimateMargin) return ExactCutPosition(place);
+  for (std::size_t position = 1; position <= place.size(); ++position) {
+    estimate += kWidths.estimate[static_cast<unsigned char>(place[position - 1])];
+    if (std::abs(estimate - kWidthLimit) < kEstimateMargin) return ExactCutPosition(place);
+    if (estimate >= kWidthLimit) return position == place.size() ? 0 : position;
   }
   return 0;
 }

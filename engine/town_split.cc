@@ -13,10 +13,17 @@ constexpr std::array<std::string_view, 19> kTownStopWords = {
 
 constexpr char kAcuteAccent = '\xB4';
 
-bool FailsTownWord(unsigned char c) noexcept {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '+' || c == '@' || c == '&' ||
-         c == '[';
+// The bytes that make a word fail: digits, lower-case ASCII letters and four marks.
+constexpr std::array<bool, 256> MakeFailingBytes() {
+  std::array<bool, 256> failing{};
+  for (int c = '0'; c <= '9'; ++c) failing[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) failing[c] = true;
+  for (unsigned char c : {'+', '@', '&', '['}) failing[c] = true;
+  return failing;
 }
+
+constexpr std::array<bool, 256> kFailingBytes = MakeFailingBytes();
+constexpr std::size_t kLongestStopWord = 5;
 
 // w and the one space that follows it, or nothing for an empty word.
 void AppendSpaced(std::string& out, std::string_view w) {
@@ -30,11 +37,13 @@ void AppendSpaced(std::string& out, std::string_view w) {
 bool IsTownWord(std::string_view word) noexcept {
   if (word.size() >= 2 && word[0] == 'd' && word[1] == kAcuteAccent) return true;
   if (word.empty()) return false;
-  for (std::string_view stop : kTownStopWords) {
-    if (word == stop) return false;
-  }
   for (char c : word) {
-    if (FailsTownWord(static_cast<unsigned char>(c))) return false;
+    if (kFailingBytes[static_cast<unsigned char>(c)]) return false;
+  }
+  if (word.size() <= kLongestStopWord) {
+    for (std::string_view stop : kTownStopWords) {
+      if (word == stop) return false;
+    }
   }
   return true;
 }
