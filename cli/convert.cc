@@ -128,6 +128,11 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
   for (const std::string& file : request.files) {
     allConverted = ConvertOne(request, file, out, err) && allConverted;
   }
+  // A caller that never learns the written paths has not been served.
+  if (!out.flush()) {
+    err << kProgram << ": Standardausgabe: E/A-Fehler\n";
+    return kExitFailure;
+  }
   return allConverted ? kExitSuccess : kExitFailure;
 }
 

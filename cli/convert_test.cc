@@ -37,10 +37,12 @@ Outcome Convert(const std::vector<std::string>& args) {
 }
 
 // Runs the built kalvora-convert program, as a user would.
-Outcome RunProgram(const std::vector<std::string>& args, const TempDir& scratch) {
+Outcome RunProgram(const std::vector<std::string>& args, const TempDir& scratch,
+                   const std::string& stdoutPath = "") {
   std::vector<std::string> command{KALVORA_CONVERT_BINARY};
   command.insert(command.end(), args.begin(), args.end());
-  const ::kalvora::testing::CommandResult result = ::kalvora::testing::RunCommand(command, scratch);
+  const ::kalvora::testing::CommandResult result =
+      ::kalvora::testing::RunCommand(command, scratch, stdoutPath);
   return {result.status, result.out, result.err};
 }
 
@@ -83,6 +85,15 @@ TEST_F(ConvertTest, ConvertsEveryFileAndReportsEachFailure) {
   EXPECT_EQ(ReadBytes(dir_.File("c_Original.txt")), ";Kopf\r\n" + kPitchOriginal);
   EXPECT_EQ(dir_.Names(),
             (std::vector<std::string>{"a.asc", "a_Original.txt", "c.ASC", "c_Original.txt"}));
+}
+
+TEST_F(ConvertTest, OutputThatCannotBeWrittenIsAFailure) {
+  WriteBytes(dir_.File("a.asc"), kPitch);
+  const Outcome outcome =
+      RunProgram({"original", dir_.File("a.asc")}, scratch_, /*stdoutPath=*/"/dev/full");
+  EXPECT_EQ(outcome.status, kExitFailure);
+  EXPECT_EQ(outcome.err, "kalvora-convert: Standardausgabe: E/A-Fehler\n");
+  EXPECT_EQ(ReadBytes(dir_.File("a_Original.txt")), kPitchOriginal);
 }
 
 TEST_F(ConvertTest, DoubleDashLetsAFileNameStartWithADash) {

@@ -97,12 +97,14 @@ void SmallDisk::Fill(std::string_view name) const {
   ::close(fd);
 }
 
-CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch) {
-  const std::string outPath = scratch.File("command.out");
+CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch,
+                         const std::string& stdoutPath) {
+  const std::string outPath = stdoutPath.empty() ? scratch.File("command.out") : stdoutPath;
   const std::string errPath = scratch.File("command.err");
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int outFd =
+        ::open(outPath.c_str(), O_WRONLY | O_CREAT | (stdoutPath.empty() ? O_TRUNC : 0), 0644);
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
@@ -114,7 +116,8 @@ CommandResult RunCommand(const std::vector<std::string>& command, const TempDir&
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(outPath), ReadBytes(errPath)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          stdoutPath.empty() ? ReadBytes(outPath) : std::string(), ReadBytes(errPath)};
 }
 
 bool OnPath(std::string_view program) {

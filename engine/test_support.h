@@ -84,8 +84,9 @@ struct CommandResult {
 };
 
 // Runs a program, found on PATH unless the name holds a "/", with its output caught in files
-// of scratch.
-CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch);
+// of scratch; a stdoutPath sends the standard output there instead, uncaught.
+CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch,
+                         const std::string& stdoutPath = "");
 
 // True when a program of that name is on PATH.
 bool OnPath(std::string_view program);
