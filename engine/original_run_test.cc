@@ -12,7 +12,6 @@
 namespace kalvora {
 namespace {
 
-using ::kalvora::testing::Exists;
 using ::kalvora::testing::ReadBytes;
 using ::kalvora::testing::SmallDisk;
 using ::kalvora::testing::TempDir;

@@ -63,11 +63,6 @@ std::string ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool Exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
-}
-
 SmallDisk::SmallDisk(std::size_t bytes) {
   if (::geteuid() != 0) {
     reason_ = "mounting a small tmpfs needs root";

@@ -35,9 +35,6 @@ void WriteBytes(const std::string& path, std::string_view bytes);
 // The bytes of the file at path; fails the test when it cannot be read.
 std::string ReadBytes(const std::string& path);
 
-// True when a file or folder exists at path.
-bool Exists(const std::string& path);
-
 }  // namespace kalvora::testing
 
 namespace kalvora::testing {
