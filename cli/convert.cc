@@ -1,13 +1,12 @@
 #include "convert.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <optional>
 #include <string_view>
 
 #include "io_error.h"
 #include "original_run.h"
+#include "platform_files.h"
 #include "target_run.h"
 
 namespace kalvora {
@@ -94,17 +93,15 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
     }
     // The window asks before an ASC list is replaced; here --yes is that answer.
     const std::string output = TargetOutputPath(*target, file);
-    struct stat existing {};
-    if (*target == TargetKind::Asc && !request.yes && ::lstat(output.c_str(), &existing) == 0) {
+    if (*target == TargetKind::Asc && !request.yes && platform::InspectOutput(output).exists) {
       err << kProgram << ": " << file << ": " << output
           << " besteht bereits und wird nur mit --yes ersetzt\n";
       return false;
     }
     out << RunTarget(*target, file) << '\n' << std::flush;
     return true;
-  } catch (const IoError& e) {
-    err << kProgram << ": " << file << ": " << (e.IsInputOpen() ? "Datei-E/A-Fehler" : e.what())
-        << '\n';
+  } catch (const InputOpenError&) {
+    err << kProgram << ": " << file << ": " << InputOpenError::kMessage << '\n';
   } catch (const std::exception& e) {
     err << kProgram << ": " << file << ": " << e.what() << '\n';
   }

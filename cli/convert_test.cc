@@ -1,7 +1,6 @@
 #include "convert.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -47,7 +46,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const TempDir& scratch,
 
 class ConvertTest : public ::testing::Test {
  protected:
-  TempDir dir_{"Listen \xFC"};
+  TempDir dir_{::kalvora::testing::kUmlautFolder};
   TempDir scratch_;
 };
 
@@ -86,6 +85,7 @@ TEST_F(ConvertTest, ConvertsEveryFileAndReportsEachFailure) {
             (std::vector<std::string>{"a.asc", "a_Original.txt", "c.ASC", "c_Original.txt"}));
 }
 
+#ifndef _WIN32
 TEST_F(ConvertTest, OutputThatCannotBeWrittenIsAFailure) {
   WriteBytes(dir_.File("a.asc"), kPitch);
   const Outcome outcome =
@@ -94,13 +94,14 @@ TEST_F(ConvertTest, OutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(outcome.err, "kalvora-convert: Standardausgabe: E/A-Fehler\n");
   EXPECT_EQ(ReadBytes(dir_.File("a_Original.txt")), kPitchOriginal);
 }
+#endif
 
 TEST_F(ConvertTest, DoubleDashLetsAFileNameStartWithADash) {
   WriteBytes(dir_.File("-x.asc"), kPitch);
-  const std::string before = std::filesystem::current_path();
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(::kalvora::testing::FsPath(dir_.path()));
   const Outcome outcome = Convert({"original", "--", "-x.asc"});
-  ASSERT_EQ(::chdir(before.c_str()), 0);
+  std::filesystem::current_path(before);
   EXPECT_EQ(outcome.status, kExitSuccess) << outcome.err;
   EXPECT_EQ(outcome.out, "-x_Original.txt\n");
   EXPECT_EQ(ReadBytes(dir_.File("-x_Original.txt")), kPitchOriginal);

@@ -1,7 +1,5 @@
 #include "io_error.h"
 
-#include <cerrno>
-
 namespace kalvora {
 
 std::string IoErrorText(int code) {
@@ -25,37 +23,14 @@ std::string IoErrorText(int code) {
   }
 }
 
-int PlatformCodeForErrno(int errnoValue) noexcept {
-  switch (errnoValue) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:  // opening a folder as a file is refused as access on the platform
-      return kAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-      return kDiskFull;
-    default:
-      return 0;
-  }
+// An unmapped number may equal a platform code (EIO is 5), so its text is fixed here and never
+// looked up by value.
+IoError UnmappedIoError(int number) {
+  return IoError(number, "E/A-Fehler " + std::to_string(number));
 }
 
-IoError::IoError(int code, bool inputOpen) : IoError(code, IoErrorText(code), inputOpen) {}
+IoError::IoError(int code) : IoError(code, IoErrorText(code)) {}
 
-IoError::IoError(int code, const std::string& text, bool inputOpen)
-    : std::runtime_error(text), code_(code), inputOpen_(inputOpen) {}
-
-IoError IoError::FromErrno(int errnoValue, bool inputOpen) {
-  if (int code = PlatformCodeForErrno(errnoValue); code != 0) return IoError(code, inputOpen);
-  // An unmapped number may equal a platform code (EIO is 5), so its text is fixed here and
-  // never looked up by value.
-  return IoError(errnoValue, "E/A-Fehler " + std::to_string(errnoValue), inputOpen);
-}
+IoError::IoError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
 
 }  // namespace kalvora

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kalvora {
 
@@ -14,34 +15,38 @@ inline constexpr int kReadBeyondEnd = 100;
 inline constexpr int kDiskFull = 101;
 inline constexpr int kInvalidNumericInput = 106;
 
-// The one failure type of every open, read, write and close: a code, its German text (UTF-8),
-// and whether it happened while opening a run's input.
+// The one failure type of every open, read, write and close: a code and its German text (UTF-8).
 class IoError : public std::runtime_error {
  public:
   // A failure with a platform code, described by that code's text.
-  explicit IoError(int code, bool inputOpen = false);
+  explicit IoError(int code);
 
-  // A failure from an operating-system error number, mapped to the platform code that means
-  // the same; an unmapped number keeps its own value and reads "E/A-Fehler N".
-  static IoError FromErrno(int errnoValue, bool inputOpen = false);
+  // A failure with a code and a text of its own, for a system number that no platform code
+  // means and whose value must not borrow a platform code's text.
+  IoError(int code, const std::string& text);
 
   // The platform code, or the operating system's own number where none means the same.
   int Code() const noexcept { return code_; }
 
-  // True when the run could not open its input, so that nothing was created or changed.
-  bool IsInputOpen() const noexcept { return inputOpen_; }
-
  private:
-  IoError(int code, const std::string& text, bool inputOpen);
-
   int code_;
-  bool inputOpen_;
+};
+
+// The failure to open a run's input: nothing was created or changed. Front ends report it with
+// kMessage rather than the code's text.
+class InputOpenError : public IoError {
+ public:
+  // The text every front end shows for an input that cannot be opened.
+  static constexpr std::string_view kMessage = "Datei-E/A-Fehler";
+
+  // The open failure that cause describes.
+  explicit InputOpenError(const IoError& cause) : IoError(cause) {}
 };
 
 // The platform's German text (UTF-8) for a platform code; "E/A-Fehler N" for any other.
 std::string IoErrorText(int code);
 
-// The platform code that an operating-system error number means, or 0 when none does.
-int PlatformCodeForErrno(int errnoValue) noexcept;
+// The failure for a system error number that no platform code means: "E/A-Fehler N".
+IoError UnmappedIoError(int number);
 
 }  // namespace kalvora

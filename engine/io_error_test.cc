@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kalvora {
 namespace {
@@ -21,30 +23,23 @@ TEST(IoErrorTest, PlatformCodesHaveTheirGermanTexts) {
     const IoError error(code);
     EXPECT_EQ(error.Code(), code);
     EXPECT_EQ(error.what(), text);
-    EXPECT_FALSE(error.IsInputOpen());
   }
 }
 
-TEST(IoErrorTest, SystemErrorsMapToTheCodesThatMeanTheSame) {
-  const std::vector<std::pair<int, int>> cases = {
-      {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
-      {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},  {EPERM, kAccessDenied},
-      {EISDIR, kAccessDenied},     {ENOSPC, kDiskFull},      {EDQUOT, kDiskFull}};
-  for (const auto& [err, code] : cases) {
-    const IoError error = IoError::FromErrno(err, true);
-    EXPECT_EQ(error.Code(), code) << err;
-    EXPECT_EQ(error.what(), IoErrorText(code));
-    EXPECT_TRUE(error.IsInputOpen());
+TEST(IoErrorTest, UnmappedNumbersNeverBorrowAPlatformText) {
+  for (int number : {5, 101, 32}) {
+    const IoError error = UnmappedIoError(number);
+    EXPECT_EQ(error.Code(), number);
+    EXPECT_EQ(error.what(), "E/A-Fehler " + std::to_string(number));
   }
 }
 
-TEST(IoErrorTest, UnmappedSystemErrorsKeepTheirNumber) {
-  // EIO shares its number with "access denied" and must not borrow that text.
-  for (int err : {EIO, EROFS, ENETUNREACH}) {
-    const IoError error = IoError::FromErrno(err);
-    EXPECT_EQ(error.Code(), err);
-    EXPECT_EQ(error.what(), "E/A-Fehler " + std::to_string(err));
-  }
+TEST(IoErrorTest, InputOpenErrorKeepsTheCauseAndIsAnIoError) {
+  const InputOpenError error{IoError(kFileNotFound)};
+  const IoError& asIoError = error;
+  EXPECT_EQ(asIoError.Code(), kFileNotFound);
+  EXPECT_EQ(asIoError.what(), IoErrorText(kFileNotFound));
+  EXPECT_EQ(InputOpenError::kMessage, "Datei-E/A-Fehler");
 }
 
 }  // namespace

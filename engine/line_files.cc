@@ -1,13 +1,6 @@
 #include "line_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <random>
 
 #include "io_error.h"
 
@@ -18,86 +11,32 @@ constexpr std::size_t kReadChunk = 128 * 1024;
 constexpr std::size_t kWriteBuffer = 128 * 1024;
 constexpr int kTempNameAttempts = 64;
 
-// The folder part of path, for the checks and files that must live beside it.
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // A byte string that the system would silently cut at its first NUL names another file.
-void RejectEmbeddedNul(const std::string& path, bool inputOpen) {
-  if (path.find('\0') != std::string::npos) throw IoError(kPathNotFound, inputOpen);
+void RejectEmbeddedNul(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw IoError(kPathNotFound);
 }
 
-// The failure of an open: a missing file in a missing folder is "path not found", as on the
-// platform, rather than "file not found".
-[[noreturn]] void ThrowOpenFailure(int err, const std::string& path, bool inputOpen) {
-  if (err == ENOENT) {
-    struct stat st {};
-    if (::stat(DirectoryOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      throw IoError(kPathNotFound, inputOpen);
-    }
-  }
-  throw IoError::FromErrno(err, inputOpen);
-}
-
-int OpenForReading(const std::string& path) {
-  RejectEmbeddedNul(path, true);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowOpenFailure(errno, path, true);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    throw IoError::FromErrno(err, true);
-  }
-  return fd;
-}
-
-std::size_t ReadSome(int fd, char* data, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, data, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw IoError::FromErrno(errno);
-  }
-}
-
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError::FromErrno(errno);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-// A name nobody can guess, so that the temporary file is never one somebody placed there.
-std::string TempPathBeside(const std::string& path, std::random_device& random) {
+// A name in the output's folder that nobody can guess, so that the temporary file is never one
+// somebody placed there.
+std::string TempPathBeside(const std::string& path) {
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
-  std::string name = DirectoryOf(path) + "/.kalvora-";
-  for (int part = 0; part < 2; ++part) {
-    std::uint32_t bits = random();
-    for (int i = 0; i < 6; ++i, bits >>= 5) name += kDigits[bits & 31];
-  }
+  std::size_t nameStart = path.size();
+  while (nameStart > 0 && !platform::IsPathSeparator(path[nameStart - 1])) --nameStart;
+  unsigned char random[12];
+  platform::FillRandom(random, sizeof random);
+  std::string name = path.substr(0, nameStart) + ".kalvora-";
+  for (unsigned char byte : random) name += kDigits[byte & 31];
   return name + ".tmp";
 }
 
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() { ::close(fd_); }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+platform::File OpenInput(const std::string& path) {
+  try {
+    RejectEmbeddedNul(path);
+  } catch (const IoError& e) {
+    throw InputOpenError(e);
+  }
+  return platform::OpenForReading(path);
+}
 
 }  // namespace
 
@@ -135,7 +74,7 @@ ListLineReader::~ListLineReader() { Close(); }
 
 void ListLineReader::Open(const std::string& path, ReadFilter filter) {
   Close();
-  fd_ = OpenForReading(path);
+  file_ = OpenInput(path);
   filter_ = filter;
   raw_.resize(filter == ReadFilter::kNone ? 0 : kReadChunk);
   buffer_.resize(filter == ReadFilter::kNone ? kReadChunk : 2 * kReadChunk);
@@ -145,8 +84,7 @@ void ListLineReader::Open(const std::string& path, ReadFilter filter) {
 }
 
 void ListLineReader::Close() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_ = platform::File();
   stopped_ = true;
   pos_ = end_ = 0;
 }
@@ -158,10 +96,10 @@ bool ListLineReader::Fill() {
   std::size_t size = 0;
   while (size == 0) {
     if (filter_ == ReadFilter::kNone) {
-      size = ReadSome(fd_, buffer_.data(), buffer_.size());
+      size = platform::ReadSome(file_, buffer_.data(), buffer_.size());
       if (size == 0) break;
     } else {
-      const std::size_t raw = ReadSome(fd_, raw_.data(), raw_.size());
+      const std::size_t raw = platform::ReadSome(file_, raw_.data(), raw_.size());
       if (raw == 0) break;
       size = ExpandLfDropNul(raw_.data(), raw, buffer_.data());
     }
@@ -223,27 +161,14 @@ LineWriter::~LineWriter() { Abandon(); }
 
 void LineWriter::Create(const std::string& path) {
   Abandon();
-  RejectEmbeddedNul(path, false);
-  struct stat existing {};
-  const bool replaces = ::stat(path.c_str(), &existing) == 0;
-  if (replaces && S_ISDIR(existing.st_mode)) throw IoError(kAccessDenied);
-
-  std::random_device random;
-  for (int attempt = 0; fd_ < 0; ++attempt) {
-    std::string candidate = TempPathBeside(path, random);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_ = fd;
-      tempPath_ = std::move(candidate);
-    } else if (errno != EEXIST || attempt + 1 == kTempNameAttempts) {
-      ThrowOpenFailure(errno, candidate, false);
-    }
-  }
-  // A replaced list keeps its permissions; a new one gets what the umask gives.
-  if (replaces && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
-    const int err = errno;
-    Abandon();
-    throw IoError::FromErrno(err);
+  RejectEmbeddedNul(path);
+  const platform::ExistingOutput existing = platform::InspectOutput(path);
+  if (existing.isFolder) throw IoError(kAccessDenied);
+  for (int attempt = 0; !file_.IsOpen(); ++attempt) {
+    if (attempt == kTempNameAttempts) throw IoError(kAccessDenied);
+    std::string candidate = TempPathBeside(path);
+    file_ = platform::CreateNew(candidate, existing);
+    if (file_.IsOpen()) tempPath_ = std::move(candidate);
   }
   path_ = path;
   buffer_.resize(kWriteBuffer);
@@ -261,7 +186,7 @@ void LineWriter::Append(const char* data, std::size_t size) {
   if (used_ + size > buffer_.size()) {
     Flush();
     if (size >= buffer_.size()) {
-      WriteAll(fd_, data, size);
+      platform::WriteAll(file_, data, size);
       return;
     }
   }
@@ -272,18 +197,15 @@ void LineWriter::Append(const char* data, std::size_t size) {
 void LineWriter::Flush() {
   const std::size_t size = used_;
   used_ = 0;
-  WriteAll(fd_, buffer_.data(), size);
+  platform::WriteAll(file_, buffer_.data(), size);
 }
 
 void LineWriter::Close() {
-  if (fd_ < 0) return;
+  if (!file_.IsOpen()) return;
   try {
     Flush();
-    if (::fsync(fd_) != 0) throw IoError::FromErrno(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw IoError::FromErrno(errno);
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) throw IoError::FromErrno(errno);
+    platform::CloseDurably(file_);
+    platform::PutInPlace(tempPath_, path_);
   } catch (...) {
     Abandon();
     throw;
@@ -292,26 +214,17 @@ void LineWriter::Close() {
 }
 
 void LineWriter::Abandon() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  file_ = platform::File();
+  if (!tempPath_.empty()) platform::RemoveFile(tempPath_);
   tempPath_.clear();
   used_ = 0;
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) noexcept {
-  if (a == b) return true;
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 void CopyWithCrLf(const std::string& inputPath, LineWriter& output) {
-  ScopedFd input(OpenForReading(inputPath));
+  const platform::File input = OpenInput(inputPath);
   std::vector<char> raw(kReadChunk);
   std::vector<char> expanded(2 * kReadChunk);
-  while (const std::size_t size = ReadSome(input.get(), raw.data(), raw.size())) {
+  while (const std::size_t size = platform::ReadSome(input, raw.data(), raw.size())) {
     const std::size_t written = ExpandLfDropNul(raw.data(), size, expanded.data());
     output.WriteRaw({expanded.data(), written});
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io_error.h"
+#include "platform_files.h"
 
 namespace kalvora {
 
@@ -32,7 +33,7 @@ class ListLineReader {
   ListLineReader& operator=(const ListLineReader&) = delete;
   ~ListLineReader();
 
-  // Opens an existing file for reading; throws IoError marked IsInputOpen when it cannot.
+  // Opens an existing file for reading; throws InputOpenError when it cannot.
   void Open(const std::string& path, ReadFilter filter = ReadFilter::kNone);
 
   // The bytes up to the next CR or end mark or the end of the file, consuming a CR and one LF
@@ -50,7 +51,7 @@ class ListLineReader {
   bool Fill();
   void SkipPendingLf();
 
-  int fd_ = -1;
+  platform::File file_;
   ReadFilter filter_ = ReadFilter::kNone;
   std::vector<char> buffer_;
   std::vector<char> raw_;
@@ -92,30 +93,29 @@ class LineWriter {
   void Append(const char* data, std::size_t size);
   void Flush();
 
-  int fd_ = -1;
+  platform::File file_;
   std::string path_;
   std::string tempPath_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };
 
-// True when both paths name one existing file, also through links.
-bool IsSameFile(const std::string& a, const std::string& b) noexcept;
-
 // Copies the input file from its first byte to its physical end into output, each LF as CR LF
-// and each NUL dropped; throws IoError marked IsInputOpen when the input cannot be opened.
+// and each NUL dropped; throws InputOpenError when the input cannot be opened.
 void CopyWithCrLf(const std::string& inputPath, LineWriter& output);
 
 // The standard loop of a run: reads the list at inputPath through the LF filter and hands each
 // non-empty line with the writer of outputPath to handleLine, which writes what it makes of it.
 // The input is never the output, not even through a link: that, like an input that cannot be
-// opened, throws IoError marked IsInputOpen before anything is created.
+// opened, throws InputOpenError before anything is created.
 template <typename HandleLine>
 void ConvertLines(const std::string& inputPath, const std::string& outputPath,
                   HandleLine handleLine) {
   ListLineReader reader;
   reader.Open(inputPath, ReadFilter::kLfToCrLf);
-  if (IsSameFile(inputPath, outputPath)) throw IoError(kAccessDenied, true);
+  if (platform::IsSameFile(inputPath, outputPath)) {
+    throw InputOpenError(IoError(kAccessDenied));
+  }
   LineWriter writer;
   writer.Create(outputPath);
   do {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "io_error.h"
 #include "test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kalvora {
 namespace {
@@ -141,36 +146,35 @@ TEST_F(LineFilesTest, CrLfSplitAcrossTheBufferEdgeIsOneLineEnd) {
   }
 }
 
-TEST_F(LineFilesTest, OpeningAMissingFileIsAnInputOpenFailure) {
-  ListLineReader reader;
-  try {
-    reader.Open(dir_.File("missing.asc"));
-    FAIL() << "opened a missing file";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), kFileNotFound);
-    EXPECT_TRUE(e.IsInputOpen());
-  }
-}
-
-TEST_F(LineFilesTest, OpenFailuresCarryThePlatformCode) {
+TEST_F(LineFilesTest, OpenFailuresAreInputOpenErrorsWithThePlatformCode) {
   struct Case {
     std::string path;
     int code;
   };
-  const std::vector<Case> cases = {{dir_.File("no-folder/x.asc"), kPathNotFound},
+  const std::vector<Case> cases = {{dir_.File("missing.asc"), kFileNotFound},
+                                   {dir_.File("no-folder/x.asc"), kPathNotFound},
                                    {dir_.path(), kAccessDenied},
                                    {std::string("x\0y", 3), kPathNotFound}};
   for (const Case& c : cases) {
     ListLineReader reader;
-    try {
-      reader.Open(c.path);
-      ADD_FAILURE() << "opened " << c.path;
-    } catch (const IoError& e) {
-      EXPECT_EQ(e.Code(), c.code) << c.path;
-      EXPECT_TRUE(e.IsInputOpen());
-    }
+    EXPECT_INPUT_OPEN_ERROR(reader.Open(c.path), c.code);
   }
+  LineWriter writer;
+  writer.Create(dir_.File("out"));
+  EXPECT_INPUT_OPEN_ERROR(CopyWithCrLf(dir_.File("missing.asc"), writer), kFileNotFound);
 }
+
+#ifdef _WIN32
+TEST_F(LineFilesTest, AListHeldWithoutSharingCannotBeOpened) {
+  const std::string path = Write("A\r\n");
+  const HANDLE held = ::CreateFileW(::kalvora::testing::FsPath(path).c_str(), GENERIC_READ, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ListLineReader reader;
+  EXPECT_INPUT_OPEN_ERROR(reader.Open(path), ERROR_SHARING_VIOLATION);
+  ::CloseHandle(held);
+}
+#endif
 
 struct CopyCase {
   std::string in;
@@ -235,6 +239,7 @@ TEST_F(LineFilesTest, AbandonedWriterLeavesNoTraceAndTheOldFileWhole) {
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
 }
 
+#ifndef _WIN32
 TEST_F(LineFilesTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
   const std::string kept = dir_.File("kept.csv");
   WriteBytes(kept, "old");
@@ -254,18 +259,13 @@ TEST_F(LineFilesTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) 
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#endif
 
 TEST_F(LineFilesTest, WriterRefusesAFolderAsItsOutput) {
   const std::string folder = dir_.File("list.csv");
-  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(::kalvora::testing::FsPath(folder)));
   LineWriter writer;
-  try {
-    writer.Create(folder);
-    FAIL() << "writer accepted a folder";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), kAccessDenied);
-    EXPECT_FALSE(e.IsInputOpen());
-  }
+  EXPECT_IO_ERROR(writer.Create(folder), kAccessDenied);
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
 }
 

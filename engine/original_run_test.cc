@@ -1,7 +1,6 @@
 #include "original_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -44,7 +43,7 @@ class RunOriginalTest : public ::testing::Test {
     return ReadBytes(dir_.File("ch_Original.txt"));
   }
 
-  TempDir dir_{"Stellpl\xE4tze"};
+  TempDir dir_{::kalvora::testing::kUmlautFolder};
 };
 
 struct RunCase {
@@ -78,26 +77,15 @@ TEST_F(RunOriginalTest, ReplacesAnEarlierOriginalList) {
 }
 
 TEST_F(RunOriginalTest, MissingInputCreatesNothing) {
-  try {
-    RunOriginal(dir_.File("ch.asc"));
-    FAIL() << "converted a missing list";
-  } catch (const IoError& e) {
-    EXPECT_TRUE(e.IsInputOpen());
-    EXPECT_EQ(e.Code(), kFileNotFound);
-  }
+  EXPECT_INPUT_OPEN_ERROR(RunOriginal(dir_.File("ch.asc")), kFileNotFound);
   EXPECT_TRUE(dir_.Names().empty());
 }
 
 TEST_F(RunOriginalTest, RefusesAnInputThatIsALinkToItsOwnOutput) {
   const std::string output = dir_.File("ch_Original.txt");
   WriteBytes(output, kPitch + "\n");
-  ASSERT_EQ(::symlink(output.c_str(), dir_.File("ch.asc").c_str()), 0);
-  try {
-    RunOriginal(dir_.File("ch.asc"));
-    FAIL() << "the run wrote over its own input";
-  } catch (const IoError& e) {
-    EXPECT_TRUE(e.IsInputOpen());
-  }
+  ::kalvora::testing::MakeLink(output, dir_.File("ch.asc"));
+  EXPECT_INPUT_OPEN_ERROR(RunOriginal(dir_.File("ch.asc")), kAccessDenied);
   EXPECT_EQ(ReadBytes(output), kPitch + "\n");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
 }
@@ -112,13 +100,7 @@ TEST(RunOriginalDiskTest, FullDiskKeepsTheEarlierOutputWhole) {
   WriteBytes(input, list);
   WriteBytes(output, "earlier list\r\n");
   disk.Fill("filler");
-  try {
-    RunOriginal(input);
-    FAIL() << "a full disk went unnoticed";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), kDiskFull);
-    EXPECT_FALSE(e.IsInputOpen());
-  }
+  EXPECT_IO_ERROR(RunOriginal(input), kDiskFull);
   EXPECT_EQ(ReadBytes(output), "earlier list\r\n");
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt", "filler"}));
 }

@@ -1,5 +1,7 @@
 #include "path_names.h"
 
+#include "platform_files.h"
+
 namespace kalvora {
 namespace {
 
@@ -19,8 +21,8 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix) noexcept {
 }
 
 std::string_view DropExtension(std::string_view path) noexcept {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  std::size_t nameStart = path.size();
+  while (nameStart > 0 && !platform::IsPathSeparator(path[nameStart - 1])) --nameStart;
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string_view::npos || dot <= nameStart) return path;
   return path.substr(0, dot);

@@ -30,5 +30,17 @@ TEST(PathNamesTest, DropExtensionLooksAtTheLastComponentOnly) {
   for (const auto& [path, base] : cases) EXPECT_EQ(DropExtension(path), base) << path;
 }
 
+#ifdef _WIN32
+TEST(PathNamesTest, WindowsPathsEndTheirFolderAtABackslashOrADrive) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"C:\\Listen\\ch.asc", "C:\\Listen\\ch"},
+      {"C:\\Listen.alt\\ch", "C:\\Listen.alt\\ch"},
+      {"C:\\Listen\\.liste", "C:\\Listen\\.liste"},
+      {"D:.liste", "D:.liste"},
+      {"\\\\server\\share.d\\ch", "\\\\server\\share.d\\ch"}};
+  for (const auto& [path, base] : cases) EXPECT_EQ(DropExtension(path), base) << path;
+}
+#endif
+
 }  // namespace
 }  // namespace kalvora

@@ -1,7 +1,6 @@
 #include "target_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -49,9 +48,7 @@ class RunTargetTest : public ::testing::Test {
     return ReadBytes(output);
   }
 
-  TempDir dir_{
-      "St\xE4"
-      "dte"};
+  TempDir dir_{::kalvora::testing::kUmlautFolder};
   std::string input_ = dir_.File("ch_Original.txt");
 };
 
@@ -83,13 +80,7 @@ TEST_F(RunTargetTest, PlainCsvReplacesTheNuviCsv) {
 }
 
 TEST_F(RunTargetTest, MissingInputCreatesNothing) {
-  try {
-    RunTarget(TargetKind::Asc, input_);
-    FAIL() << "converted a missing list";
-  } catch (const IoError& e) {
-    EXPECT_TRUE(e.IsInputOpen());
-    EXPECT_EQ(e.Code(), kFileNotFound);
-  }
+  EXPECT_INPUT_OPEN_ERROR(RunTarget(TargetKind::Asc, input_), kFileNotFound);
   EXPECT_TRUE(dir_.Names().empty());
 }
 
@@ -99,15 +90,10 @@ TEST_F(RunTargetTest, RefusesToWriteOverItsOwnInput) {
   const std::string linked = dir_.File("link_Original.txt");
   const std::string linkTarget = dir_.File("link.asc");
   WriteBytes(linkTarget, kGarmisch + "\r\n");
-  ASSERT_EQ(::symlink(linkTarget.c_str(), linked.c_str()), 0);
+  ::kalvora::testing::MakeLink(linkTarget, linked);
   for (const auto& [kind, path] :
        {std::pair{TargetKind::Csv, csv}, std::pair{TargetKind::Asc, linked}}) {
-    try {
-      RunTarget(kind, path);
-      ADD_FAILURE() << "wrote over " << path;
-    } catch (const IoError& e) {
-      EXPECT_TRUE(e.IsInputOpen());
-    }
+    EXPECT_INPUT_OPEN_ERROR(RunTarget(kind, path), kAccessDenied);
   }
   EXPECT_EQ(ReadBytes(csv), kGarmisch + "\r\n");
   EXPECT_EQ(ReadBytes(linkTarget), kGarmisch + "\r\n");

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -16,52 +19,160 @@
 
 #include <cerrno>
 #include <cstring>
+#endif
 
 namespace kalvora::testing {
+namespace fs = std::filesystem;
+
+fs::path FsPath(const std::string& path) {
+#ifdef _WIN32
+  return fs::path(std::u8string(path.begin(), path.end()));
+#else
+  return fs::path(path);
+#endif
+}
+
+namespace {
+
+std::string EnginePath(const fs::path& path) {
+#ifdef _WIN32
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+#else
+  return path.string();
+#endif
+}
+
+}  // namespace
 
 TempDir::TempDir(std::string_view suffix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kalvora-test-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  if (!suffix.empty()) {
-    path_ += "/";
-    path_ += suffix;
-    std::filesystem::create_directory(path_);
+  std::random_device random;
+  std::error_code error;
+  fs::path made;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    made = fs::temp_directory_path() / ("kalvora-test-" + std::to_string(random()));
+    if (fs::create_directory(made, error)) break;
+    made.clear();
   }
-  root_ = pattern;
+  if (made.empty()) throw std::runtime_error("cannot make a test folder");
+  root_ = EnginePath(made);
+  path_ = root_;
+  if (!suffix.empty()) {
+    path_ = EnginePath(made / FsPath(std::string(suffix)));
+    fs::create_directory(FsPath(path_));
+  }
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
+  fs::remove_all(FsPath(root_), ignored);
 }
 
-std::string TempDir::File(std::string_view name) const { return path_ + "/" + std::string(name); }
+std::string TempDir::File(std::string_view name) const {
+  return EnginePath(FsPath(path_) / FsPath(std::string(name)));
+}
 
 std::vector<std::string> TempDir::Names() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(FsPath(path_))) {
+    names.push_back(EnginePath(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+void MakeLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+  fs::create_hard_link(FsPath(target), FsPath(link));
+#else
+  fs::create_symlink(FsPath(target), FsPath(link));
+#endif
+}
+
 void WriteBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) {
     ADD_FAILURE() << "cannot read " << path;
     return {};
   }
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+#ifdef _WIN32
+
+SmallDisk::SmallDisk(std::size_t) { reason_ = "a small disk is mounted on Linux only"; }
+
+SmallDisk::~SmallDisk() = default;
+
+void SmallDisk::Fill(std::string_view) const {}
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) { return FsPath(utf8).wstring(); }
+
+// One argument quoted as the C runtime splits a command line.
+std::wstring Quoted(const std::wstring& arg) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+HANDLE InheritableFile(const std::string& path, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch,
+                         const std::string& stdoutPath) {
+  const std::string outPath = stdoutPath.empty() ? scratch.File("command.out") : stdoutPath;
+  const std::string errPath = scratch.File("command.err");
+  std::wstring line;
+  for (const std::string& arg : command) line += (line.empty() ? L"" : L" ") + Quoted(Wide(arg));
+  const HANDLE out = InheritableFile(outPath, stdoutPath.empty() ? CREATE_ALWAYS : OPEN_ALWAYS);
+  const HANDLE err = InheritableFile(errPath, CREATE_ALWAYS);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  int status = -1;
+  if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (::GetExitCodeProcess(process.hProcess, &code)) status = static_cast<int>(code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  return {status, stdoutPath.empty() ? ReadBytes(outPath) : std::string(), ReadBytes(errPath)};
+}
+
+bool OnPath(std::string_view) { return false; }
+
+#else
 
 SmallDisk::SmallDisk(std::size_t bytes) {
   if (::geteuid() != 0) {
@@ -126,5 +237,7 @@ bool OnPath(std::string_view program) {
   }
   return false;
 }
+
+#endif
 
 }  // namespace kalvora::testing

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "io_error.h"
 
 namespace kalvora::testing {
 
@@ -29,13 +35,55 @@ class TempDir {
   std::string path_;
 };
 
+// A folder name with an umlaut, as the platform spells paths: a Windows-1252 byte on POSIX,
+// UTF-8 on Windows.
+#ifdef _WIN32
+inline const std::string kUmlautFolder = "Listen \xC3\xBC";
+#else
+inline const std::string kUmlautFolder = "Listen \xFC";
+#endif
+
+// The standard library's path for an engine path (UTF-8 on Windows, the system's bytes elsewhere).
+std::filesystem::path FsPath(const std::string& path);
+
+// Makes link a second name of the existing file target: a symbolic link on POSIX, a hard link
+// on Windows, where links need no rights.
+void MakeLink(const std::string& target, const std::string& link);
+
 // Writes bytes to path, replacing the file.
 void WriteBytes(const std::string& path, std::string_view bytes);
 
 // The bytes of the file at path; fails the test when it cannot be read.
 std::string ReadBytes(const std::string& path);
 
+// True when e is the failure to open a run's input.
+inline bool IsInputOpenError(const IoError& e) {
+  return dynamic_cast<const InputOpenError*>(&e) != nullptr;
+}
+
 }  // namespace kalvora::testing
+
+// Expects statement to throw an IoError of exactly the kind Type (IoError or InputOpenError)
+// carrying code.
+#define EXPECT_IO_ERROR_OF(Type, statement, code)                                     \
+  do {                                                                                \
+    try {                                                                             \
+      statement;                                                                      \
+      ADD_FAILURE() << "no " #Type " from " #statement;                               \
+    } catch (const ::kalvora::IoError& ioError) {                                     \
+      EXPECT_EQ(::kalvora::testing::IsInputOpenError(ioError),                        \
+                (std::is_same_v<Type, ::kalvora::InputOpenError>))                    \
+          << #statement << ": " << ioError.what();                                    \
+      EXPECT_EQ(ioError.Code(), code) << #statement << ": " << ioError.what();        \
+    }                                                                                 \
+  } while (false)
+
+// Expects statement to throw an IoError other than the input's open failure, carrying code.
+#define EXPECT_IO_ERROR(statement, code) EXPECT_IO_ERROR_OF(::kalvora::IoError, statement, code)
+
+// Expects statement to throw the input's open failure, carrying code.
+#define EXPECT_INPUT_OPEN_ERROR(statement, code) \
+  EXPECT_IO_ERROR_OF(::kalvora::InputOpenError, statement, code)
 
 namespace kalvora::testing {
 

@@ -50,11 +50,22 @@ QColor ScrollBarColour() {
 #endif
 }
 
-// The engine takes and gives paths as the system's bytes, exactly as the dialog named them.
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// The engine takes and gives paths as UTF-8 on Windows, so that any name opens, and as the
+// system's bytes elsewhere, exactly as the dialog named them.
+std::string ToPath(const QString& path) {
+#ifdef Q_OS_WIN
+  return path.toStdString();
+#else
+  return QFile::encodeName(path).toStdString();
+#endif
+}
 
 QString FromPath(const std::string& path) {
+#ifdef Q_OS_WIN
+  return QString::fromStdString(path);
+#else
   return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
 }
 
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
@@ -190,7 +201,9 @@ QString ErrorReportText(const QString& failure) {
 
 std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent) {
   return std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Fehler"),
-                                       QStringLiteral("Datei-E/A-Fehler"), QMessageBox::Ok, parent);
+                                       QString::fromUtf8(InputOpenError::kMessage.data(),
+                                                         InputOpenError::kMessage.size()),
+                                       QMessageBox::Ok, parent);
 }
 
 std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& failure, QWidget* parent) {
@@ -405,12 +418,10 @@ std::optional<QString> TForm1::ChooseInput(const QString& filter) {
 std::optional<QString> TForm1::RunReported(const std::function<std::string()>& run) {
   try {
     return FromPath(run());
+  } catch (const InputOpenError&) {
+    dialogs_->ShowOpenError();
   } catch (const IoError& e) {
-    if (e.IsInputOpen()) {
-      dialogs_->ShowOpenError();
-    } else {
-      dialogs_->ShowErrorReport(QString::fromUtf8(e.what()));
-    }
+    dialogs_->ShowErrorReport(QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
     dialogs_->ShowErrorReport(QString::fromLocal8Bit(e.what()));
   } catch (...) {

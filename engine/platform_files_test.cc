@@ -1,0 +1,89 @@
+#include "platform_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "test_support.h"
+
+namespace kalvora::platform {
+namespace {
+
+using ::kalvora::testing::TempDir;
+using ::kalvora::testing::WriteBytes;
+
+TEST(SystemErrorTest, SystemNumbersMapToTheCodesThatMeanTheSame) {
+  const std::vector<std::pair<int, int>> cases = {
+#ifdef _WIN32
+      {ERROR_FILE_NOT_FOUND, kFileNotFound},      {ERROR_PATH_NOT_FOUND, kPathNotFound},
+      {ERROR_TOO_MANY_OPEN_FILES, kTooManyOpenFiles}, {ERROR_ACCESS_DENIED, kAccessDenied},
+      {ERROR_DISK_FULL, kDiskFull},               {ERROR_HANDLE_DISK_FULL, kDiskFull},
+#else
+      {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
+      {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},  {EPERM, kAccessDenied},
+      {EISDIR, kAccessDenied},     {ENOSPC, kDiskFull},      {EDQUOT, kDiskFull},
+#endif
+  };
+  for (const auto& [number, code] : cases) {
+    const IoError error = SystemError(number);
+    EXPECT_EQ(error.Code(), code) << number;
+    EXPECT_EQ(error.what(), IoErrorText(code));
+  }
+}
+
+TEST(SystemErrorTest, UnmappedNumbersKeepTheirNumber) {
+#ifdef _WIN32
+  // A sharing violation is 32; a locked region 33.
+  const std::vector<int> numbers = {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION,
+                                    ERROR_INVALID_NAME};
+#else
+  // EIO shares its number with "access denied" and must not borrow that text.
+  const std::vector<int> numbers = {EIO, EROFS, ENETUNREACH};
+#endif
+  for (int number : numbers) {
+    const IoError error = SystemError(number);
+    EXPECT_EQ(error.Code(), number);
+    EXPECT_EQ(error.what(), "E/A-Fehler " + std::to_string(number));
+  }
+}
+
+TEST(PlatformFilesTest, ANameTakenIsNoFileAndNoFailure) {
+  const TempDir dir;
+  const std::string path = dir.File("taken");
+  WriteBytes(path, "x");
+  EXPECT_FALSE(CreateNew(path, {}).IsOpen());
+  File fresh = CreateNew(dir.File("fresh"), {});
+  ASSERT_TRUE(fresh.IsOpen());
+  WriteAll(fresh, "abc", 3);
+  CloseDurably(fresh);
+  EXPECT_FALSE(fresh.IsOpen());
+  EXPECT_EQ(::kalvora::testing::ReadBytes(dir.File("fresh")), "abc");
+}
+
+TEST(PlatformFilesTest, SameFileAlsoThroughALink) {
+  const TempDir dir;
+  WriteBytes(dir.File("a"), "x");
+  WriteBytes(dir.File("b"), "x");
+  ::kalvora::testing::MakeLink(dir.File("a"), dir.File("link"));
+  EXPECT_TRUE(IsSameFile(dir.File("a"), dir.File("link")));
+  EXPECT_FALSE(IsSameFile(dir.File("a"), dir.File("b")));
+  EXPECT_FALSE(IsSameFile(dir.File("a"), dir.File("missing")));
+}
+
+TEST(PlatformFilesTest, RandomBytesDiffer) {
+  unsigned char first[16] = {};
+  unsigned char second[16] = {};
+  FillRandom(first, sizeof first);
+  FillRandom(second, sizeof second);
+  EXPECT_NE(std::string(first, first + 16), std::string(second, second + 16));
+}
+
+}  // namespace
+}  // namespace kalvora::platform
