@@ -72,8 +72,7 @@ class StandardHandleBuffer : public std::streambuf {
       const int length = ::MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(size),
                                                wide.data(), static_cast<int>(wide.size()));
       DWORD done = 0;
-      return ::WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(length), &done, nullptr) !=
-             0;
+      return ::WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(length), &done, nullptr) != 0;
     }
     while (size > 0) {
       DWORD done = 0;

@@ -1,13 +1,10 @@
 #include "list_line.h"
 
-#include <cstring>
-
 namespace kalvora {
 
 std::size_t FindFirst(std::string_view s, char b) noexcept {
-  if (s.empty()) return 0;
-  const void* hit = std::memchr(s.data(), static_cast<unsigned char>(b), s.size());
-  return hit == nullptr ? 0 : static_cast<const char*>(hit) - s.data() + 1;
+  const std::size_t index = s.find(b);
+  return index == std::string_view::npos ? 0 : index + 1;
 }
 
 std::string_view Head(std::string_view s, std::size_t p) noexcept { return s.substr(0, p); }

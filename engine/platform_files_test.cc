@@ -22,9 +22,12 @@ using ::kalvora::testing::WriteBytes;
 TEST(SystemErrorTest, SystemNumbersMapToTheCodesThatMeanTheSame) {
   const std::vector<std::pair<int, int>> cases = {
 #ifdef _WIN32
-      {ERROR_FILE_NOT_FOUND, kFileNotFound},      {ERROR_PATH_NOT_FOUND, kPathNotFound},
-      {ERROR_TOO_MANY_OPEN_FILES, kTooManyOpenFiles}, {ERROR_ACCESS_DENIED, kAccessDenied},
-      {ERROR_DISK_FULL, kDiskFull},               {ERROR_HANDLE_DISK_FULL, kDiskFull},
+      {ERROR_FILE_NOT_FOUND, kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, kPathNotFound},
+      {ERROR_TOO_MANY_OPEN_FILES, kTooManyOpenFiles},
+      {ERROR_ACCESS_DENIED, kAccessDenied},
+      {ERROR_DISK_FULL, kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, kDiskFull},
 #else
       {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
       {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},  {EPERM, kAccessDenied},

@@ -31,9 +31,8 @@ std::wstring Wide(const std::string& path) {
 IoError LastError() { return SystemError(static_cast<int>(::GetLastError())); }
 
 // Attributes a replaced list keeps; read-only is left to the refusal of the replace itself.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -165,8 +164,8 @@ bool IsSameFile(const std::string& a, const std::string& b) noexcept {
 }
 
 void FillRandom(unsigned char* data, std::size_t size) {
-  const NTSTATUS status = ::BCryptGenRandom(nullptr, data, static_cast<ULONG>(size),
-                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  const NTSTATUS status =
+      ::BCryptGenRandom(nullptr, data, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (status != 0) throw UnmappedIoError(static_cast<int>(status));
 }
 

@@ -65,17 +65,17 @@ inline bool IsInputOpenError(const IoError& e) {
 
 // Expects statement to throw an IoError of exactly the kind Type (IoError or InputOpenError)
 // carrying code.
-#define EXPECT_IO_ERROR_OF(Type, statement, code)                                     \
-  do {                                                                                \
-    try {                                                                             \
-      statement;                                                                      \
-      ADD_FAILURE() << "no " #Type " from " #statement;                               \
-    } catch (const ::kalvora::IoError& ioError) {                                     \
-      EXPECT_EQ(::kalvora::testing::IsInputOpenError(ioError),                        \
-                (std::is_same_v<Type, ::kalvora::InputOpenError>))                    \
-          << #statement << ": " << ioError.what();                                    \
-      EXPECT_EQ(ioError.Code(), code) << #statement << ": " << ioError.what();        \
-    }                                                                                 \
+#define EXPECT_IO_ERROR_OF(Type, statement, code)                              \
+  do {                                                                         \
+    try {                                                                      \
+      statement;                                                               \
+      ADD_FAILURE() << "no " #Type " from " #statement;                        \
+    } catch (const ::kalvora::IoError& ioError) {                              \
+      EXPECT_EQ(::kalvora::testing::IsInputOpenError(ioError),                 \
+                (std::is_same_v<Type, ::kalvora::InputOpenError>))             \
+          << #statement << ": " << ioError.what();                             \
+      EXPECT_EQ(ioError.Code(), code) << #statement << ": " << ioError.what(); \
+    }                                                                          \
   } while (false)
 
 // Expects statement to throw an IoError other than the input's open failure, carrying code.

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: installs the Debian packages that are missing, then builds
-# into build/. Sourced, so that both commands stay one step for the user.
+# into build/. Sourced, so that both commands stay one step for the user; a caller that needs
+# more sets extra_packages first.
 set -euo pipefail
+extra_packages=("${extra_packages[@]+"${extra_packages[@]}"}")
 
 packages=(
   cmake g++ ninja-build pkg-config libgtest-dev
   qt6-base-dev qt6-translations-l10n libgl-dev fonts-liberation
   gpsbabel
+  "${extra_packages[@]}"
 )
 
 missing=()

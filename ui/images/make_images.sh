@@ -31,3 +31,6 @@ for size in 64 128; do
     -fill white -stroke none -draw 'circle 64,22 64,15' \
     -resize "${size}x${size}" PNG32:"kalvora-${size}.png"
 done
+
+# The Windows icon of kalvora.exe, in the sizes Explorer and the taskbar ask for.
+"$magick" kalvora-128.png -define icon:auto-resize=128,64,48,32,16 kalvora.ico

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Runs the Windows converter under Wine as a user would and compares every output byte for
+# byte with the Linux build's, and checks the zip. Usage: windows_checks.sh LINUX_BUILD WINDOWS_BUILD
+set -euo pipefail
+
+linux_convert=$(realpath "$1/bin/kalvora-convert")
+win_build=$(realpath "$2")
+win_bin=$win_build/bin
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+export WINEDEBUG=-all LC_ALL=C.UTF-8
+prefix=${WINEPREFIX:-$HOME/.wine}
+
+work=$(mktemp -d)
+drives=()
+holder=
+cleanup() {
+  [[ -n $holder ]] && kill "$holder" 2>/dev/null || true
+  for drive in "${drives[@]}"; do rm -f "$prefix/dosdevices/$drive"; done
+  mountpoint -q "$work/small" 2>/dev/null && umount "$work/small"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: counts one check
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+  fi
+}
+
+# A drive letter for a folder of this machine, as a user's own drive would be.
+map_drive() {  # map_drive LETTER FOLDER
+  ln -sfn "$2" "$prefix/dosdevices/$1:"
+  drives+=("$1:")
+}
+
+win_convert() { "$wine" "$win_bin/kalvora-convert.exe" "$@"; }
+
+# Lists of every line-end style, with comments, umlauts in Windows-1252, TABs, NUL, Ctrl-Z,
+# empty lines, a long line and no final line end.
+lists=$work/lists
+mkdir -p "$lists"
+pitch='9.37510, 47.42330,"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]"'
+muenchen=$'11.57550, 48.13710,"80331 M\xdcNCHEN CP Thalkirchen"'
+garmisch=$'11.08550,\t47.49210,\t"82467 GARMISCH-PARTENKIRCHEN Am Hausberg [Strom, WC]"'
+printf '%s\n;Kopf\n%s\n%s\n' "$pitch" "$muenchen" "$garmisch" >"$lists/lf.asc"
+printf '%s\r\n;Kopf\r\n%s\r\n%s\r\n' "$pitch" "$muenchen" "$garmisch" >"$lists/crlf.asc"
+printf '%s\r;Kopf\r%s\r%s' "$pitch" "$muenchen" "$garmisch" >"$lists/cr.asc"
+printf '%s\r\r\n\r\n;Kopf\r\r\n%s\n%s' "$pitch" "$muenchen" "$garmisch" >"$lists/mixed.asc"
+printf '%s\n\0%s\n\x1a%s\n' "$pitch" "$muenchen" "$garmisch" >"$lists/nul-endmark.asc"
+: >"$lists/empty.asc"
+{ printf '1,2,"1234 ORT '; head -c 300000 /dev/zero | tr '\0' 'x'; printf '"\n'; } >"$lists/long.asc"
+
+for style in "$lists"/*.asc; do
+  name=$(basename "$style" .asc)
+  for side in linux windows; do
+    mkdir -p "$work/$side"
+    cp "$style" "$work/$side/$name.asc"
+  done
+  linux_list=$work/linux/$name
+  win_list="Z:${work//\//\\}\\windows\\$name"
+  "$linux_convert" original "$linux_list.asc" >/dev/null
+  win_convert original "$win_list.asc" >/dev/null
+  check "$name: Original list" cmp "$linux_list"_Original.txt "$work/windows/$name"_Original.txt
+  for kind in nuvi csv asc; do
+    extension=csv
+    [[ $kind == asc ]] && extension=asc
+    "$linux_convert" "$kind" --yes "$linux_list"_Original.txt >/dev/null
+    win_convert "$kind" --yes "$win_list"_Original.txt >/dev/null
+    check "$name: $kind" cmp "$linux_list.$extension" "$work/windows/$name.$extension"
+    cp "$linux_list.$extension" "$linux_list-$kind.out"
+  done
+done
+
+# A drive letter, backslashes and a folder named with an umlaut.
+mkdir -p "$work/drive/Listen ü"
+cp "$lists/lf.asc" "$work/drive/Listen ü/ch.asc"
+map_drive k "$work/drive"
+out=$(win_convert original 'K:\Listen ü\ch.asc')
+check "drive letter: reported path" test "$out" = 'K:\Listen ü\ch_Original.txt'
+check "drive letter: Original list" cmp "$work/linux/lf_Original.txt" \
+  "$work/drive/Listen ü/ch_Original.txt"
+out=$(win_convert nuvi 'K:\Listen ü\ch_Original.txt')
+check "drive letter: nuvi path" test "$out" = 'K:\Listen ü\ch.csv'
+check "drive letter: nuvi list" cmp "$work/linux/lf-nuvi.out" "$work/drive/Listen ü/ch.csv"
+
+# What a failure leaves: the status, the exact text, and no file created.
+expect_failure() {  # expect_failure NAME FOLDER STDERR COMMAND...
+  local name=$1 folder=$2 text=$3
+  shift 3
+  local before after err status=0
+  before=$(ls -A "$folder")
+  err=$("$@" 2>&1 >/dev/null) || status=$?
+  after=$(ls -A "$folder")
+  check "$name: status 1" test "$status" -eq 1
+  check "$name: text" test "$err" = "$text"
+  check "$name: nothing created" test "$before" = "$after"
+}
+
+expect_failure "missing input" "$work/drive/Listen ü" \
+  'kalvora-convert: K:\Listen ü\fehlt.asc: Datei-E/A-Fehler' \
+  win_convert original 'K:\Listen ü\fehlt.asc'
+expect_failure "missing folder" "$work/drive" \
+  'kalvora-convert: K:\Fehlt\ch.asc: Datei-E/A-Fehler' \
+  win_convert original 'K:\Fehlt\ch.asc'
+
+# An input that another program holds without sharing.
+cp "$lists/crlf.asc" "$work/drive/Listen ü/locked.asc"
+"$wine" "$win_bin/kalvora-hold-file.exe" 'K:\Listen ü\locked.asc' >"$work/held" &
+holder=$!
+for _ in $(seq 100); do
+  grep -q held "$work/held" 2>/dev/null && break
+  sleep 0.1
+done
+check "held input: the helper holds it" grep -q held "$work/held"
+expect_failure "held input" "$work/drive/Listen ü" \
+  'kalvora-convert: K:\Listen ü\locked.asc: Datei-E/A-Fehler' \
+  win_convert original 'K:\Listen ü\locked.asc'
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+holder=
+
+# A full disk: a small tmpfs that Wine sees as drive T:.
+mkdir -p "$work/small"
+if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=256k tmpfs "$work/small" 2>/dev/null; then
+  for _ in $(seq 2000); do printf '%s\n' "$pitch"; done >"$work/small/ch.asc"
+  printf 'earlier\r\n' >"$work/small/ch_Original.txt"
+  head -c 10M /dev/zero >"$work/small/filler" 2>/dev/null || true
+  map_drive t "$work/small"
+  expect_failure "full disk" "$work/small" \
+    'kalvora-convert: T:\ch.asc: Zu wenig Speicherplatz' win_convert original 'T:\ch.asc'
+  check "full disk: earlier output whole" test "$(cat "$work/small/ch_Original.txt")" = \
+    $'earlier\r'
+else
+  echo "SKIPPED: full disk (mounting a small tmpfs needs root)"
+fi
+
+# The zip holds the converter and the README, and nothing else.
+(cd "$win_build" && cpack -G ZIP >/dev/null)
+zip=$(ls "$win_build"/kalvora-*-win64.zip)
+contents=$(cd "$win_build" && cmake -E tar tf "$zip" | sort | tr '\n' ' ')
+check "zip contents" test "$contents" = "README.md kalvora-convert.exe "
+
+echo "Windows checks under Wine:"
+echo "wine: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
