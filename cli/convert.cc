@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "io_error.h"
+#include "list_check.h"
 #include "original_run.h"
 #include "platform_files.h"
 #include "target_run.h"
@@ -15,21 +16,24 @@ namespace {
 constexpr std::string_view kProgram = "kalvora-convert";
 
 constexpr std::string_view kUsage =
-    "Aufruf: kalvora-convert original|nuvi|csv|asc [--yes] DATEI...\n"
+    "Aufruf: kalvora-convert original|nuvi|csv|asc|check [--yes] DATEI...\n"
     "\n"
     "  original  Stellplatz-Liste *.asc in *_Original.txt umwandeln\n"
     "  nuvi      *_Original.txt in *.csv umwandeln, für komplette Anzeige im Nüvi\n"
     "  csv       *_Original.txt in *.csv umwandeln (Original *.csv)\n"
     "  asc       *_Original.txt in *.asc umwandeln (altes asc wird gelöscht)\n"
+    "  check     Liste prüfen, ohne etwas zu schreiben: DATEI:ZEILE: Fehler|Hinweis: TEXT\n"
     "  --yes     ein bestehendes *.asc ersetzen; ohne --yes wird es nicht angetastet\n"
     "  --help    diese Hilfe zeigen\n"
     "\n"
     "Jede geschriebene Datei wird mit ihrem Pfad auf einer eigenen Zeile gemeldet.\n"
-    "Exit-Status: 0 alle Dateien umgewandelt, 1 mindestens eine nicht, 2 falscher Aufruf.\n";
+    "Exit-Status: 0 alle Dateien umgewandelt (geprüft ohne Fehler), 1 mindestens eine nicht,\n"
+    "2 falscher Aufruf.\n";
 
-// The run a kind names: the Original run when no target kind is set.
+// The work a kind names: the Original run when neither a target kind nor the check is set.
 struct Conversion {
   std::optional<TargetKind> target;
+  bool check = false;
 };
 
 // The conversion a kind's name stands for, or nothing for an unknown name.
@@ -38,6 +42,7 @@ std::optional<Conversion> ConversionNamed(std::string_view name) {
   if (name == "nuvi") return Conversion{TargetKind::Nuvi};
   if (name == "csv") return Conversion{TargetKind::Csv};
   if (name == "asc") return Conversion{TargetKind::Asc};
+  if (name == "check") return Conversion{std::nullopt, true};
   return std::nullopt;
 }
 
@@ -82,10 +87,23 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
   return problem.empty();
 }
 
-// Converts one file; returns false after reporting its failure on err.
+// Checks one list: each finding on out, the summary on err; true when it holds no error.
+bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err) {
+  const CheckSummary summary = CheckList(file, [&](const Finding& finding) {
+    out << file << ':' << finding.line << (IsError(finding.kind) ? ": Fehler: " : ": Hinweis: ")
+        << finding.text << '\n';
+  });
+  out << std::flush;
+  err << file << ": " << summary.lines << " Zeilen, " << summary.errors << " Fehler, "
+      << summary.notes << " Hinweise\n";
+  return summary.errors == 0;
+}
+
+// Converts or checks one file; returns false after reporting its failure on err.
 bool ConvertOne(const Request& request, const std::string& file, std::ostream& out,
                 std::ostream& err) {
   try {
+    if (request.conversion.check) return CheckOne(file, out, err);
     const std::optional<TargetKind> target = request.conversion.target;
     if (!target) {
       out << RunOriginal(file) << '\n' << std::flush;

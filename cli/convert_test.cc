@@ -173,6 +173,30 @@ TEST_F(ConvertTest, TargetOverItsOwnInputIsAnInputThatCannotBeOpened) {
   EXPECT_EQ(ReadBytes(dir_.File("ch.csv")), kOriginalList);
 }
 
+TEST_F(ConvertTest, CheckReportsFindingsAndFailsOnErrorsOnly) {
+  const std::string clean = dir_.File("clean.asc");
+  const std::string broken = dir_.File("broken_Original.txt");
+  const std::string missing = dir_.File("missing.asc");
+  WriteBytes(clean, kPitch);
+  WriteBytes(broken,
+             "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"\r\n;x\r\n\r\n" + kPitch);
+  const Outcome passed = RunProgram({"check", clean}, scratch_);
+  EXPECT_EQ(passed.status, kExitSuccess);
+  EXPECT_EQ(passed.out, "");
+  EXPECT_EQ(passed.err, clean + ": 1 Zeilen, 0 Fehler, 0 Hinweise\n");
+
+  const Outcome failed = RunProgram({"check", broken, missing, clean}, scratch_);
+  EXPECT_EQ(failed.status, kExitFailure);
+  EXPECT_EQ(failed.out, broken + ":1: Hinweis: N\xC3\xBCvi zeigt \"12345 GARMISCH-PARTE_\"\n" +
+                            broken +
+                            ":4: Fehler: kein \";\" nach dem Ortsnamen: der Name f\xC3\xBCr den "
+                            "N\xC3\xBCvi bleibt leer\n");
+  EXPECT_EQ(failed.err, broken + ": 4 Zeilen, 1 Fehler, 1 Hinweise\n" +
+                            "kalvora-convert: " + missing + ": Datei-E/A-Fehler\n" + clean +
+                            ": 1 Zeilen, 0 Fehler, 0 Hinweise\n");
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"broken_Original.txt", "clean.asc"}));
+}
+
 // GPSBabel's field splitter for Garmin POI lists reads both fields with their quotes and
 // splits at every comma, so a description is compared up to its first comma.
 struct Pitch {

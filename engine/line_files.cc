@@ -81,6 +81,7 @@ void ListLineReader::Open(const std::string& path, ReadFilter filter) {
   pos_ = end_ = 0;
   stopped_ = false;
   pendingLf_ = false;
+  lastEnd_ = LineEnd::kNone;
 }
 
 void ListLineReader::Close() noexcept {
@@ -121,11 +122,15 @@ bool ListLineReader::Fill() {
 void ListLineReader::SkipPendingLf() {
   if (!pendingLf_) return;
   pendingLf_ = false;
-  if (Fill() && buffer_[pos_] == kLf) ++pos_;
+  if (Fill() && buffer_[pos_] == kLf) {
+    ++pos_;
+    lastEnd_ = LineEnd::kCrLf;
+  }
 }
 
 std::string_view ListLineReader::ReadLine() {
   SkipPendingLf();
+  lastEnd_ = LineEnd::kNone;
   bool spilled = false;
   spill_.clear();
   while (Fill()) {
@@ -140,8 +145,12 @@ std::string_view ListLineReader::ReadLine() {
     }
     const std::size_t length = static_cast<std::size_t>(cr - start);
     pos_ += length + 1;
+    lastEnd_ = LineEnd::kCr;
     if (pos_ < end_) {
-      if (buffer_[pos_] == kLf) ++pos_;
+      if (buffer_[pos_] == kLf) {
+        ++pos_;
+        lastEnd_ = LineEnd::kCrLf;
+      }
     } else {
       pendingLf_ = true;
     }

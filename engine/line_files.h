@@ -25,6 +25,13 @@ enum class ReadFilter {
 // is) to out, which must hold 2 * size bytes, and returns how many bytes it wrote.
 std::size_t ExpandLfDropNul(const char* in, std::size_t size, char* out) noexcept;
 
+// What ended the line a reader handed over last.
+enum class LineEnd {
+  kNone,  // the end of the file or the end mark
+  kCr,    // a CR alone
+  kCrLf   // a CR and the LF right after it
+};
+
 // Reads a list file line by line through a buffer; memory is bounded by the longest line.
 class ListLineReader {
  public:
@@ -44,6 +51,9 @@ class ListLineReader {
   // True when no byte is left or the next byte is the end mark.
   bool AtEnd();
 
+  // What ended the last line; final once AtEnd has been asked after that line.
+  LineEnd LastLineEnd() const noexcept { return lastEnd_; }
+
   // Closes the file; reading afterwards sees the end.
   void Close() noexcept;
 
@@ -59,6 +69,7 @@ class ListLineReader {
   std::size_t end_ = 0;
   bool stopped_ = true;
   bool pendingLf_ = false;
+  LineEnd lastEnd_ = LineEnd::kNone;
   std::string spill_;
 };
 

@@ -1,0 +1,331 @@
+#include "list_check.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "line_files.h"
+#include "list_line.h"
+#include "nuvi_fit.h"
+#include "path_names.h"
+#include "target_rewriters.h"
+
+namespace kalvora {
+namespace {
+
+constexpr std::size_t kLongestQuote = 40;
+
+// The Unicode code points of Windows-1252's bytes 0x80 to 0x9F; 0 where the code page has none.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Bytes of the list as the device shows them (Windows-1252), in the UTF-8 of the messages;
+// control bytes and bytes the code page lacks become "?", and a long quote is cut.
+std::string Shown(std::string_view bytes) {
+  std::string out;
+  const bool cut = bytes.size() > kLongestQuote;
+  for (unsigned char b : bytes.substr(0, kLongestQuote)) {
+    if (b < 0x20 || b == 0x7F) {
+      out += '?';
+    } else if (b >= 0x80 && b < 0xA0) {
+      const char16_t c = kCp1252High[b - 0x80];
+      if (c == 0) {
+        out += '?';
+      } else {
+        AppendUtf8(out, c);
+      }
+    } else {
+      AppendUtf8(out, b);
+    }
+  }
+  if (cut) out += "\xE2\x80\xA6";
+  return out;
+}
+
+std::string Quoted(std::string_view bytes) {
+  std::string out = "\"";
+  out += Shown(bytes);
+  out += '"';
+  return out;
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (!out.empty()) out += ' ';
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view s) noexcept {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The value of a decimal number: an optional sign, digits, an optional point and digits.
+bool ParseDecimal(std::string_view s, double& value) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::size_t digits = i;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  if (i == digits) return false;
+  if (i < s.size() && s[i] == '.') {
+    const std::size_t fraction = ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    if (i == fraction) return false;
+  }
+  if (i != s.size()) return false;
+  if (s[0] == '+') s.remove_prefix(1);
+  return std::from_chars(s.data(), s.data() + s.size(), value).ec == std::errc();
+}
+
+std::uint64_t KeyOf(double value) noexcept {
+  value += 0.0;  // -0 and 0 are one place
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// The length of the valid UTF-8 sequence of two or more bytes at the start of s, or 0.
+std::size_t Utf8SequenceLength(std::string_view s) noexcept {
+  const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+ListKind ListKindOf(std::string_view path) noexcept {
+  return EndsWithNoCase(path, "_Original.txt") ? ListKind::Original : ListKind::Asc;
+}
+
+bool IsError(FindingKind kind) noexcept {
+  return kind != FindingKind::kSameCoordinates && kind != FindingKind::kNuviCut;
+}
+
+std::uint64_t ListChecker::SeenTable::FirstLine(std::uint64_t longitude, std::uint64_t latitude,
+                                                std::uint64_t number) {
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  // A 64-bit mix of both keys (the finaliser of SplitMix64), so that neighbouring places spread.
+  std::uint64_t hash = longitude ^ (latitude * 0x9E3779B97F4A7C15ull);
+  hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
+  hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
+  hash ^= hash >> 31;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.line == 0) {
+      slot = {longitude, latitude, number};
+      ++used_;
+      return 0;
+    }
+    if (slot.longitude == longitude && slot.latitude == latitude) return slot.line;
+  }
+}
+
+void ListChecker::SeenTable::Grow() {
+  std::vector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size());
+  old.swap(slots_);
+  used_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.line != 0) FirstLine(slot.longitude, slot.latitude, slot.line);
+  }
+}
+
+ListChecker::ListChecker(ListKind kind, std::function<void(const Finding&)> report)
+    : kind_(kind), report_(std::move(report)) {}
+
+void ListChecker::Report(std::uint64_t line, FindingKind kind, std::string text) {
+  ++(IsError(kind) ? summary_.errors : summary_.notes);
+  report_(Finding{line, kind, std::move(text)});
+}
+
+void ListChecker::CheckLine(std::string_view line, std::uint64_t number) {
+  summary_.lines = number;
+  if (IsCommentLine(line)) return;
+  CheckBytes(line, number);
+  const Split first = SplitFirst(line, ',');
+  const Split second = SplitFirst(first.after, ',');
+  if (second.pos == 0) {
+    Report(number, FindingKind::kNoCoordinates, "keine Koordinaten: weniger als zwei Kommas");
+    return;
+  }
+  CheckCoordinates(line, number);
+  const std::string_view description = second.after;
+  CheckDescription(description, number);
+  if (kind_ == ListKind::Original) {
+    if (FindFirst(description, ';') == 0) {
+      Report(number, FindingKind::kNoSemicolon,
+             "kein \";\" nach dem Ortsnamen: der Name für den Nüvi bleibt leer");
+    } else {
+      CheckNuviName(line, number);
+    }
+  }
+}
+
+void ListChecker::CheckCoordinates(std::string_view line, std::uint64_t number) {
+  const Split first = SplitFirst(line, ',');
+  const Split second = SplitFirst(first.after, ',');
+  const std::string_view longitude = Trimmed(first.before);
+  const std::string_view latitude = Trimmed(second.before);
+  double x = 0;
+  double y = 0;
+  bool valid = true;
+  if (!ParseDecimal(longitude, x)) {
+    Report(number, FindingKind::kLongitudeNotDecimal,
+           "Längengrad " + Quoted(longitude) + " ist keine Dezimalzahl");
+    valid = false;
+  } else if (x < -180 || x > 180) {
+    Report(number, FindingKind::kLongitudeOutOfRange,
+           "Längengrad " + Shown(longitude) + " liegt nicht zwischen -180 und 180");
+    valid = false;
+  }
+  if (!ParseDecimal(latitude, y)) {
+    Report(number, FindingKind::kLatitudeNotDecimal,
+           "Breitengrad " + Quoted(latitude) + " ist keine Dezimalzahl");
+    valid = false;
+  } else if (y < -90 || y > 90) {
+    Report(number, FindingKind::kLatitudeOutOfRange,
+           "Breitengrad " + Shown(latitude) + " liegt nicht zwischen -90 und 90");
+    valid = false;
+  }
+  if (!valid) return;
+  if (const std::uint64_t earlier = seen_.FirstLine(KeyOf(x), KeyOf(y), number)) {
+    Report(number, FindingKind::kSameCoordinates,
+           "gleiche Koordinaten wie Zeile " + std::to_string(earlier));
+  }
+}
+
+void ListChecker::CheckDescription(std::string_view description, std::uint64_t number) {
+  while (!description.empty() && IsBlank(description.front())) description.remove_prefix(1);
+  if (description.size() < 2 || description.front() != '"' || description.back() != '"') {
+    Report(number, FindingKind::kDescriptionNotQuoted,
+           "Beschreibung beginnt und endet nicht mit einem Anführungszeichen");
+  } else if (description.substr(1, description.size() - 2).find('"') != std::string_view::npos) {
+    Report(number, FindingKind::kQuoteInDescription,
+           "Anführungszeichen innerhalb der Beschreibung");
+  }
+  // The postcode word, without the opening quote and without a closing one right after it.
+  std::string_view word = description.substr(description.starts_with('"') ? 1 : 0);
+  word = word.substr(0, word.find_first_of(" ;\""));
+  bool digit = false;
+  for (char c : word) digit = digit || IsDigit(c);
+  if (!digit) {
+    Report(number, FindingKind::kNoPostcode,
+           "erstes Wort " + Quoted(word) +
+               " enthält keine Ziffer: keine Postleitzahl, der Ortsname wird falsch abgetrennt");
+  }
+}
+
+void ListChecker::CheckBytes(std::string_view line, std::uint64_t number) {
+  bool control = false;
+  bool utf8 = false;
+  for (std::size_t i = 0; i < line.size() && !(control && utf8); ++i) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b < 0x80) {
+      if (!control && ((b < 0x20 && b != '\t') || b == 0x7F)) {
+        control = true;
+        Report(number, FindingKind::kControlByte,
+               "Steuerzeichen " + Hex(line.substr(i, 1)) + " an Stelle " + std::to_string(i + 1));
+      }
+      continue;
+    }
+    if (utf8) continue;
+    const std::size_t length = Utf8SequenceLength(line.substr(i));
+    if (length == 0) continue;
+    utf8 = true;
+    const std::string_view sequence = line.substr(i, length);
+    if (sequence == "\xEF\xBB\xBF") {
+      Report(number, FindingKind::kByteOrderMark,
+             "UTF-8-Markierung " + Quoted(sequence) +
+                 " (EF BB BF): die Liste ist als UTF-8 "
+                 "gespeichert, das Gerät zeigt Umlaute falsch");
+    } else {
+      Report(number, FindingKind::kUtf8Sequence,
+             Quoted(sequence) + " (" + Hex(sequence) + ") ist UTF-8 für \"" +
+                 std::string(sequence) +
+                 "\": die Liste ist als UTF-8 gespeichert, das Gerät zeigt Umlaute falsch");
+    }
+    i += length - 1;
+  }
+}
+
+void ListChecker::CheckNuviName(std::string_view line, std::uint64_t number) {
+  // The plain CSV line has the Nüvi line's split with the place part whole.
+  scratch_.clear();
+  OriginalToCsvLine(line, scratch_);
+  const std::size_t head = CoordinateHeadLength(line);
+  const std::size_t semicolon = FindFirst(line.substr(head), ';');
+  const std::string_view place = std::string_view(scratch_).substr(head, semicolon - 1);
+  const std::size_t cut = NuviCutPosition(place);
+  if (cut == 0) return;
+  Report(number, FindingKind::kNuviCut, "Nüvi zeigt " + Shown(place.substr(0, cut - 1)) + "_\"");
+}
+
+CheckSummary CheckList(const std::string& path, const std::function<void(const Finding&)>& report) {
+  ListLineReader reader;
+  reader.Open(path, ReadFilter::kLfToCrLf);
+  ListChecker checker(ListKindOf(path), report);
+  // The filter hands an original CR LF over as CR and CR LF: the empty line between them is no
+  // line of the editor's.
+  std::uint64_t number = 0;
+  LineEnd previous = LineEnd::kNone;
+  bool atEnd = false;
+  do {
+    const std::string_view line = reader.ReadLine();
+    const bool empty = line.empty();
+    if (!empty) checker.CheckLine(line, ++number);
+    atEnd = reader.AtEnd();
+    const LineEnd end = reader.LastLineEnd();
+    if (empty && end != LineEnd::kNone && !(end == LineEnd::kCrLf && previous == LineEnd::kCr)) {
+      checker.CountLine(++number);
+    }
+    previous = end;
+  } while (!atEnd);
+  return checker.Summary();
+}
+
+}  // namespace kalvora

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvora {
+
+// The two kinds of list a check tells apart.
+enum class ListKind {
+  Asc,      // read by the Original run
+  Original  // read by the target runs, with a ";" after each town name
+};
+
+// The kind a list's name says: a name ending in "_Original.txt" (any case) is an Original list,
+// any other an ASC list.
+ListKind ListKindOf(std::string_view path) noexcept;
+
+// What a check can find in a data line; each kind has one fixed text.
+enum class FindingKind {
+  kNoCoordinates,         // fewer than two commas
+  kLongitudeNotDecimal,   // not sign, digits, point and digits
+  kLatitudeNotDecimal,    //
+  kLongitudeOutOfRange,   // outside -180 ... 180
+  kLatitudeOutOfRange,    // outside -90 ... 90
+  kDescriptionNotQuoted,  // does not begin and end with a double quote
+  kQuoteInDescription,    // a double quote inside the description
+  kNoPostcode,            // the first word holds no digit
+  kByteOrderMark,         // the list was saved as UTF-8 with a mark
+  kUtf8Sequence,          // the list was saved as UTF-8
+  kControlByte,           // a control byte other than TAB
+  kNoSemicolon,           // an Original line without ";"
+  kSameCoordinates,       // note: as an earlier line
+  kNuviCut                // note: the Nüvi cuts the place part
+};
+
+// True for the kinds that are errors ("Fehler"); the others are notes ("Hinweis").
+bool IsError(FindingKind kind) noexcept;
+
+// One finding at one line, as a text editor numbers the lines (from 1).
+struct Finding {
+  std::uint64_t line;
+  FindingKind kind;
+  std::string text;  // German, UTF-8; bytes quoted from the list are shown as Windows-1252
+};
+
+// What a whole list gave.
+struct CheckSummary {
+  std::uint64_t lines = 0;
+  std::uint64_t errors = 0;
+  std::uint64_t notes = 0;
+};
+
+// Checks the lines of one list in order; remembers the coordinates it has seen.
+class ListChecker {
+ public:
+  // Hands every finding to report.
+  ListChecker(ListKind kind, std::function<void(const Finding&)> report);
+
+  // Checks one non-empty list line at its line number; comment lines give nothing.
+  void CheckLine(std::string_view line, std::uint64_t number);
+
+  // The counts so far; lines is the highest number checked or counted.
+  const CheckSummary& Summary() const noexcept { return summary_; }
+
+  // Counts a line that holds nothing to check.
+  void CountLine(std::uint64_t number) noexcept { summary_.lines = number; }
+
+ private:
+  // The coordinates seen, each with the first line that had them: open addressing in one
+  // array, since a node per line would cost a list of millions of lines most of its time.
+  class SeenTable {
+   public:
+    // The line first seen with these coordinates; records number and gives 0 when none was.
+    std::uint64_t FirstLine(std::uint64_t longitude, std::uint64_t latitude, std::uint64_t number);
+
+   private:
+    struct Slot {
+      std::uint64_t longitude;
+      std::uint64_t latitude;
+      std::uint64_t line;  // 0 for an empty slot
+    };
+    void Grow();
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
+
+  void Report(std::uint64_t line, FindingKind kind, std::string text);
+  void CheckCoordinates(std::string_view line, std::uint64_t number);
+  void CheckDescription(std::string_view description, std::uint64_t number);
+  void CheckBytes(std::string_view line, std::uint64_t number);
+  void CheckNuviName(std::string_view line, std::uint64_t number);
+
+  ListKind kind_;
+  std::function<void(const Finding&)> report_;
+  CheckSummary summary_;
+  SeenTable seen_;
+  std::string scratch_;
+};
+
+// Reads the list at path exactly as the runs read it and hands each finding to report, in line
+// order; writes nothing. Throws InputOpenError when the list cannot be opened, IoError on
+// any other failure.
+CheckSummary CheckList(const std::string& path, const std::function<void(const Finding&)>& report);
+
+}  // namespace kalvora

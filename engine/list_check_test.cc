@@ -1,0 +1,162 @@
+#include "list_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "original_run.h"
+#include "test_support.h"
+
+namespace kalvora {
+namespace {
+
+using ::kalvora::testing::TempDir;
+using ::kalvora::testing::WriteBytes;
+using Found = std::pair<std::uint64_t, FindingKind>;
+
+const std::string kGallen = "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"";
+const std::string kGallenOriginal =
+    "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"";
+const std::string kLuzern = "8.30940, 47.05020,\"6000 LUZERN Inseli P am See\"";
+
+struct CheckResult {
+  std::vector<Finding> findings;
+  CheckSummary summary;
+};
+
+CheckResult Check(const TempDir& dir, const std::string& name, std::string_view bytes) {
+  const std::string path = dir.File(name);
+  WriteBytes(path, bytes);
+  CheckResult result;
+  result.summary = CheckList(path, [&](const Finding& f) { result.findings.push_back(f); });
+  return result;
+}
+
+std::vector<Found> Kinds(const std::vector<Finding>& findings) {
+  std::vector<Found> found;
+  for (const Finding& f : findings) found.emplace_back(f.line, f.kind);
+  return found;
+}
+
+struct CheckCase {
+  std::string name;  // of the list file
+  std::string bytes;
+  std::vector<Found> found;
+};
+
+class CheckCaseTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckCaseTest, FindsWhatIsWrongAtItsLine) {
+  const TempDir dir;
+  const CheckResult result = Check(dir, GetParam().name, GetParam().bytes);
+  EXPECT_EQ(Kinds(result.findings), GetParam().found);
+}
+
+using K = FindingKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CheckCaseTest,
+    ::testing::Values(
+        // Coordinates.
+        CheckCase{"a.asc", "1.5\n", {{1, K::kNoCoordinates}}},
+        CheckCase{"a.asc", "x,47.1,\"1 A b\"\n", {{1, K::kLongitudeNotDecimal}}},
+        CheckCase{"a.asc", "8.,47.1,\"1 A b\"\n", {{1, K::kLongitudeNotDecimal}}},
+        CheckCase{"a.asc", "8.1,4 7,\"1 A b\"\n", {{1, K::kLatitudeNotDecimal}}},
+        CheckCase{"a.asc", "-180.5,47.1,\"1 A b\"\n", {{1, K::kLongitudeOutOfRange}}},
+        CheckCase{"a.asc", "+180, -90.0001 ,\"1 A b\"\n", {{1, K::kLatitudeOutOfRange}}},
+        CheckCase{"a.asc", " +180.000 ,\t-90 ,\t\"1 A b\"\n", {}},
+        // The description.
+        CheckCase{"a.asc", "8.1,47.1,1 A b\"\n", {{1, K::kDescriptionNotQuoted}}},
+        CheckCase{"a.asc", "8.1,47.1,\"1 A b\" \n", {{1, K::kDescriptionNotQuoted}}},
+        CheckCase{"a.asc", "8.1,47.1,\"\n", {{1, K::kDescriptionNotQuoted}, {1, K::kNoPostcode}}},
+        CheckCase{"a.asc", "8.1,47.1,\"1 A \"b\"\"\n", {{1, K::kQuoteInDescription}}},
+        CheckCase{"a.asc", "8.1,47.1,\"LUZERN Inseli\"\n", {{1, K::kNoPostcode}}},
+        // Bytes: UTF-8, the mark, control bytes; Windows-1252 umlauts are right.
+        CheckCase{"a.asc",
+                  "8.1,47.1,\"80331 M\xC3\x9C"
+                  "NCHEN x \xC3\xA4\"\n",
+                  {{1, K::kUtf8Sequence}}},
+        CheckCase{"a.asc",
+                  "\xEF\xBB\xBF;Kopf\n" + kGallen + "\n",
+                  {{1, K::kByteOrderMark}, {1, K::kNoCoordinates}}},
+        CheckCase{"a.asc",
+                  "8.1,47.1,\"80331 M\xDCNCHEN \xE4\xF6\xFC\xDF d\xB4"
+                  "A\"\n",
+                  {}},
+        CheckCase{"a.asc", "8.1,47.1,\"1 A\x0B b\x1B\"\n", {{1, K::kControlByte}}},
+        CheckCase{"a.asc", "8.1,47.1,\"1 A\tb\"\n", {}},
+        // Duplicates name the earlier line; the same place written otherwise is the same.
+        CheckCase{"a.asc",
+                  kGallen + "\n" + kLuzern + "\n" + "9.3751, +47.42330,\"1 X y\"\n",
+                  {{3, K::kSameCoordinates}}},
+        // Original lists.
+        CheckCase{"a_Original.txt", kGallen + "\r\n", {{1, K::kNoSemicolon}}},
+        CheckCase{"a_ORIGINAL.TXT",
+                  "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"\r\n",
+                  {{1, K::kNuviCut}}},
+        CheckCase{"a.asc", "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\n", {}},
+        // Line numbers as an editor shows them: CR LF, CR and LF each end one line, empty
+        // lines count, and nothing after the end mark is read.
+        CheckCase{"a.asc", kGallen + "\r\n\r\n" + kLuzern + "\r\nx\r\n", {{4, K::kNoCoordinates}}},
+        CheckCase{"a.asc", kGallen + "\r\r" + kLuzern + "\n\nx", {{5, K::kNoCoordinates}}},
+        CheckCase{"a.asc", "\r\n\n\r;Kopf\r\r\nx\n", {{6, K::kNoCoordinates}}},
+        CheckCase{"a.asc", kGallen + "\r\n\x1Ax\r\n", {}},
+        CheckCase{"a.asc", std::string("8.1,47.1,\"1 A\0B\"\n", 17), {}}));
+
+TEST(ListCheckTest, TextsNameWhatIsWrong) {
+  const TempDir dir;
+  const CheckResult asc = Check(dir, "a.asc",
+                                "8.1,47.1,\"80331 M\xC3\x9C"
+                                "NCHEN\"\n8.1, 47.1,\"LUZERN x\"\n");
+  ASSERT_EQ(asc.findings.size(), 3u);
+  EXPECT_EQ(asc.findings[0].text,
+            "\"\xC3\x83\xC5\x93\" (C3 9C) ist UTF-8 f\xC3\xBCr \"\xC3\x9C\": die Liste ist als "
+            "UTF-8 gespeichert, das Ger\xC3\xA4t zeigt Umlaute falsch");
+  EXPECT_EQ(asc.findings[1].text, "gleiche Koordinaten wie Zeile 1");
+  EXPECT_EQ(asc.findings[2].text,
+            "erstes Wort \"LUZERN\" enth\xC3\xA4lt keine Ziffer: keine Postleitzahl, der "
+            "Ortsname wird falsch abgetrennt");
+
+  const CheckResult original =
+      Check(dir, "b_Original.txt", "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"\r\n");
+  ASSERT_EQ(original.findings.size(), 1u);
+  EXPECT_EQ(original.findings[0].text, "N\xC3\xBCvi zeigt \"12345 GARMISCH-PARTE_\"");
+}
+
+TEST(ListCheckTest, SummaryCountsLinesErrorsAndNotes) {
+  const TempDir dir;
+  const CheckResult result = Check(dir, "a.asc", kGallen + "\r\n;x\r\n\r\n" + kGallen + "\r\nx");
+  EXPECT_EQ(result.summary.lines, 5u);
+  EXPECT_EQ(result.summary.errors, 1u);
+  EXPECT_EQ(result.summary.notes, 1u);
+  EXPECT_EQ(Check(dir, "e.asc", "").summary.lines, 0u);
+}
+
+// Lists as the Original run writes them and as users keep them must give nothing.
+TEST(ListCheckTest, RealListsGiveNoFinding) {
+  const std::string list = "; Stellplaetze Schweiz und Bayern\n" + kGallen + "\n" + kLuzern + "\n" +
+                           "7.74770, 46.02000,\"3920 ZERMATT TAESCH Bahnhof [Strom, WC]\"\n"
+                           "11.57550, 48.13710,\"80331 M\xDCNCHEN CP Thalkirchen\"\n"
+                           "-0.52740, 45.94410,\"17400 ST. JEAN d\xB4"
+                           "ANGELY Aire de services\"\n"
+                           "10.89320,\t47.56670,\t\"87629 F\xDCSSEN Wohnmobilplatz [V/E]\"\n";
+  const TempDir dir;
+  const CheckResult asc = Check(dir, "alpen.asc", list);
+  EXPECT_TRUE(asc.findings.empty()) << asc.findings.front().text;
+  EXPECT_EQ(asc.summary.lines, 7u);
+  // The Original list the run makes of it, as the target runs will read it.
+  const std::string originalPath = RunOriginal(dir.File("alpen.asc"));
+  std::vector<Finding> findings;
+  CheckList(originalPath, [&](const Finding& f) { findings.push_back(f); });
+  EXPECT_TRUE(findings.empty()) << findings.front().text;
+}
+
+TEST(ListCheckTest, AListThatCannotBeOpenedIsAnInputOpenError) {
+  const TempDir dir;
+  EXPECT_INPUT_OPEN_ERROR(CheckList(dir.File("missing.asc"), [](const Finding&) {}), kFileNotFound);
+}
+
+}  // namespace
+}  // namespace kalvora
