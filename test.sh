@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the Linux build, then the Windows
-# build (cross-built with mingw-w64) under Wine.
+# Installs what is missing, builds, and runs every test: the Linux build; the engine and
+# converter tests with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
+# fuzz target; then the Windows build (cross-built with mingw-w64) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
-extra_packages=(g++-mingw-w64-x86-64 wine64)
+extra_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64)
 source scripts/prepare.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKALVORA_SANITIZE=ON -DKALVORA_FUZZ=ON -DKALVORA_BUILD_UI=OFF
+cmake --build build-fuzz
+ctest --test-dir build-fuzz --output-on-failure -j "$(nproc)"
+bash scripts/fuzz.sh build-fuzz "${KALVORA_FUZZ_SECONDS:-30}"
 
 export WINEDEBUG=-all
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake

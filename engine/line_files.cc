@@ -7,7 +7,6 @@
 namespace kalvora {
 namespace {
 
-constexpr std::size_t kReadChunk = 128 * 1024;
 constexpr std::size_t kWriteBuffer = 128 * 1024;
 constexpr int kTempNameAttempts = 64;
 
@@ -76,8 +75,8 @@ void ListLineReader::Open(const std::string& path, ReadFilter filter) {
   Close();
   file_ = OpenInput(path);
   filter_ = filter;
-  raw_.resize(filter == ReadFilter::kNone ? 0 : kReadChunk);
-  buffer_.resize(filter == ReadFilter::kNone ? kReadChunk : 2 * kReadChunk);
+  raw_.Resize(filter == ReadFilter::kNone ? 0 : chunk_);
+  buffer_.Resize(filter == ReadFilter::kNone ? chunk_ : 2 * chunk_);
   pos_ = end_ = 0;
   stopped_ = false;
   pendingLf_ = false;
@@ -180,7 +179,7 @@ void LineWriter::Create(const std::string& path) {
     if (file_.IsOpen()) tempPath_ = std::move(candidate);
   }
   path_ = path;
-  buffer_.resize(kWriteBuffer);
+  buffer_.Resize(kWriteBuffer);
   used_ = 0;
 }
 
@@ -231,8 +230,10 @@ void LineWriter::Abandon() noexcept {
 
 void CopyWithCrLf(const std::string& inputPath, LineWriter& output) {
   const platform::File input = OpenInput(inputPath);
-  std::vector<char> raw(kReadChunk);
-  std::vector<char> expanded(2 * kReadChunk);
+  ByteBuffer raw;
+  raw.Resize(kDefaultReadChunk);
+  ByteBuffer expanded;
+  expanded.Resize(2 * kDefaultReadChunk);
   while (const std::size_t size = platform::ReadSome(input, raw.data(), raw.size())) {
     const std::size_t written = ExpandLfDropNul(raw.data(), size, expanded.data());
     output.WriteRaw({expanded.data(), written});

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io_error.h"
 #include "platform_files.h"
@@ -32,10 +32,35 @@ enum class LineEnd {
   kCrLf   // a CR and the LF right after it
 };
 
+// A buffer of bytes that are never cleared: each is written before it is read, and zeroing a
+// fresh buffer would cost a small list more than reading it.
+class ByteBuffer {
+ public:
+  // Makes the buffer size bytes long; its bytes are unspecified after a change of size.
+  void Resize(std::size_t size) {
+    if (size == size_) return;
+    data_ = size == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(size);
+    size_ = size;
+  }
+  char* data() noexcept { return data_.get(); }
+  const char* data() const noexcept { return data_.get(); }
+  std::size_t size() const noexcept { return size_; }
+  char& operator[](std::size_t i) noexcept { return data_[i]; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// How many bytes a reader asks the system for at a time, unless told otherwise.
+inline constexpr std::size_t kDefaultReadChunk = 128 * 1024;
+
 // Reads a list file line by line through a buffer; memory is bounded by the longest line.
 class ListLineReader {
  public:
-  ListLineReader() = default;
+  // A reader that reads chunk bytes at a time (at least 1); tests and fuzzing make it small so
+  // that lines and line ends fall across reads.
+  explicit ListLineReader(std::size_t chunk = kDefaultReadChunk) : chunk_(chunk > 0 ? chunk : 1) {}
   ListLineReader(const ListLineReader&) = delete;
   ListLineReader& operator=(const ListLineReader&) = delete;
   ~ListLineReader();
@@ -61,10 +86,11 @@ class ListLineReader {
   bool Fill();
   void SkipPendingLf();
 
+  std::size_t chunk_;
   platform::File file_;
   ReadFilter filter_ = ReadFilter::kNone;
-  std::vector<char> buffer_;
-  std::vector<char> raw_;
+  ByteBuffer buffer_;
+  ByteBuffer raw_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool stopped_ = true;
@@ -107,7 +133,7 @@ class LineWriter {
   platform::File file_;
   std::string path_;
   std::string tempPath_;
-  std::vector<char> buffer_;
+  ByteBuffer buffer_;
   std::size_t used_ = 0;
 };
 

@@ -1,0 +1,68 @@
+// Whole runs on any bytes end, and write exactly one line for each non-empty input line that
+// they keep, in order: every line for the Original and ASC runs, every data line for the CSV
+// runs.
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "line_files.h"
+#include "list_line.h"
+#include "original_run.h"
+#include "target_rewriters.h"
+#include "target_run.h"
+#include "town_split.h"
+
+namespace kalvora::fuzz {
+namespace {
+
+std::vector<std::string> NonEmptyLines(const std::string& path) {
+  ListLineReader reader;
+  reader.Open(path, ReadFilter::kLfToCrLf);
+  std::vector<std::string> lines;
+  do {
+    const std::string_view line = reader.ReadLine();
+    if (!line.empty()) lines.emplace_back(line);
+  } while (!reader.AtEnd());
+  return lines;
+}
+
+void Expect(const std::string& output, const std::string& expected, std::string_view run) {
+  if (ReadAll(output) != expected) Fail(std::string(run) + " run wrote other lines");
+}
+
+}  // namespace
+}  // namespace kalvora::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kalvora;
+  using namespace kalvora::fuzz;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string asc = WriteScratch("list.asc", bytes);
+  const std::vector<std::string> lines = NonEmptyLines(asc);
+
+  std::string expected;
+  for (const std::string& line : lines) {
+    if (IsCommentLine(line)) {
+      expected += line;
+    } else {
+      AscToOriginalLine(line, expected);
+    }
+    expected += "\r\n";
+  }
+  Expect(RunOriginal(asc), expected, "Original");
+
+  const std::string original = WriteScratch("list_Original.txt", bytes);
+  std::string nuvi, csv, ascOut;
+  for (const std::string& line : lines) {
+    OriginalToAscLine(line, ascOut);
+    if (IsCommentLine(line)) continue;
+    OriginalToNuviLine(line, nuvi);
+    nuvi += "\r\n";
+    OriginalToCsvLine(line, csv);
+    csv += "\r\n";
+  }
+  Expect(RunTarget(TargetKind::Nuvi, original), nuvi, "Nuevi");
+  Expect(RunTarget(TargetKind::Csv, original), csv, "CSV");
+  Expect(RunTarget(TargetKind::Asc, original), ascOut, "ASC");
+  return 0;
+}
