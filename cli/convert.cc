@@ -1,13 +1,13 @@
 #include "convert.h"
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <string_view>
 
 #include "io_error.h"
 #include "list_check.h"
 #include "original_run.h"
-#include "platform_files.h"
 #include "target_run.h"
 
 namespace kalvora {
@@ -109,17 +109,19 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
       out << RunOriginal(file) << '\n' << std::flush;
       return true;
     }
-    // The window asks before an ASC list is replaced; here --yes is that answer.
-    const std::string output = TargetOutputPath(*target, file);
-    if (*target == TargetKind::Asc && !request.yes && platform::InspectOutput(output).exists) {
-      err << kProgram << ": " << file << ": " << output
-          << " besteht bereits und wird nur mit --yes ersetzt\n";
-      return false;
-    }
-    out << RunTarget(*target, file) << '\n' << std::flush;
+    // The window asks before an ASC list is replaced; here --yes is that answer, and without it
+    // the list is refused also when it appears while the new one is written.
+    const Replace replace =
+        *target == TargetKind::Asc && !request.yes ? Replace::kRefused : Replace::kAllowed;
+    out << RunTarget(*target, file, replace) << '\n' << std::flush;
     return true;
+  } catch (const OutputExistsError&) {
+    err << kProgram << ": " << file << ": " << TargetOutputPath(TargetKind::Asc, file)
+        << " besteht bereits und wird nur mit --yes ersetzt\n";
   } catch (const InputOpenError&) {
     err << kProgram << ": " << file << ": " << InputOpenError::kMessage << '\n';
+  } catch (const std::bad_alloc&) {
+    err << kProgram << ": " << file << ": " << IoErrorText(kOutOfMemory) << '\n';
   } catch (const std::exception& e) {
     err << kProgram << ": " << file << ": " << e.what() << '\n';
   }
@@ -133,11 +135,11 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
   std::string problem;
   if (!Parse(args, request, problem)) {
     err << kProgram << ": " << problem << "\n\n" << kUsage;
-    return kExitUsage;
+    return err.flush() ? kExitUsage : kExitFailure;
   }
   if (request.help) {
     out << kUsage;
-    return kExitSuccess;
+    return out.flush() ? kExitSuccess : kExitFailure;
   }
   bool allConverted = true;
   for (const std::string& file : request.files) {

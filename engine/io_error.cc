@@ -12,6 +12,10 @@ std::string IoErrorText(int code) {
       return "Zu viele geöffnete Dateien";
     case kAccessDenied:
       return "Dateizugriff verweigert";
+    case kOutOfMemory:
+      return "Zu wenig Arbeitsspeicher";
+    case kFileExists:
+      return "Datei existiert bereits";
     case kReadBeyondEnd:
       return "Versuch hinter dem Dateiende zu lesen";
     case kDiskFull:

@@ -11,6 +11,8 @@ inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
+inline constexpr int kOutOfMemory = 8;
+inline constexpr int kFileExists = 80;
 inline constexpr int kReadBeyondEnd = 100;
 inline constexpr int kDiskFull = 101;
 inline constexpr int kInvalidNumericInput = 106;
@@ -41,6 +43,14 @@ class InputOpenError : public IoError {
 
   // The open failure that cause describes.
   explicit InputOpenError(const IoError& cause) : IoError(cause) {}
+};
+
+// The refusal to put an output in place of a file that appeared at its name although the
+// caller asked to replace none.
+class OutputExistsError : public IoError {
+ public:
+  // The refusal for the output that already exists.
+  OutputExistsError() : IoError(kFileExists) {}
 };
 
 // The platform's German text (UTF-8) for a platform code; "E/A-Fehler N" for any other.

@@ -15,6 +15,8 @@ TEST(IoErrorTest, PlatformCodesHaveTheirGermanTexts) {
       {kPathNotFound, "Ungültiger Dateiname"},
       {kTooManyOpenFiles, "Zu viele geöffnete Dateien"},
       {kAccessDenied, "Dateizugriff verweigert"},
+      {kOutOfMemory, "Zu wenig Arbeitsspeicher"},
+      {kFileExists, "Datei existiert bereits"},
       {kReadBeyondEnd, "Versuch hinter dem Dateiende zu lesen"},
       {kDiskFull, "Zu wenig Speicherplatz"},
       {kInvalidNumericInput, "Ungültige numerische Eingabe"},

@@ -167,18 +167,21 @@ bool ListLineReader::AtEnd() {
 
 LineWriter::~LineWriter() { Abandon(); }
 
-void LineWriter::Create(const std::string& path) {
+void LineWriter::Create(const std::string& path, Replace replace) {
   Abandon();
   RejectEmbeddedNul(path);
-  const platform::ExistingOutput existing = platform::InspectOutput(path);
-  if (existing.isFolder) throw IoError(kAccessDenied);
+  platform::ExistingOutput existing = platform::InspectOutput(path);
+  // Refused as a plain write would refuse it, although a rename could replace it.
+  if (existing.isFolder || (existing.exists && !existing.writable)) throw IoError(kAccessDenied);
+  if (existing.exists && replace == Replace::kRefused) throw OutputExistsError();
   for (int attempt = 0; !file_.IsOpen(); ++attempt) {
     if (attempt == kTempNameAttempts) throw IoError(kAccessDenied);
-    std::string candidate = TempPathBeside(path);
-    file_ = platform::CreateNew(candidate, existing);
+    std::string candidate = TempPathBeside(existing.target);
+    file_ = platform::CreateTemporary(candidate, existing);
     if (file_.IsOpen()) tempPath_ = std::move(candidate);
   }
-  path_ = path;
+  path_ = std::move(existing.target);
+  replace_ = replace;
   buffer_.Resize(kWriteBuffer);
   used_ = 0;
 }
@@ -213,7 +216,7 @@ void LineWriter::Close() {
   try {
     Flush();
     platform::CloseDurably(file_);
-    platform::PutInPlace(tempPath_, path_);
+    platform::PutInPlace(tempPath_, path_, replace_ == Replace::kAllowed);
   } catch (...) {
     Abandon();
     throw;
@@ -223,7 +226,7 @@ void LineWriter::Close() {
 
 void LineWriter::Abandon() noexcept {
   file_ = platform::File();
-  if (!tempPath_.empty()) platform::RemoveFile(tempPath_);
+  if (!tempPath_.empty()) platform::RemoveTemporary(tempPath_);
   tempPath_.clear();
   used_ = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -99,6 +100,12 @@ class ListLineReader {
   std::string spill_;
 };
 
+// Whether an output may take the place of a file already at its name.
+enum class Replace {
+  kAllowed,  // the file is replaced
+  kRefused   // the file stays, also one that appears while the output is written
+};
+
 // Writes an output file through a buffer without ever exposing half a file: the bytes go to a
 // fresh temporary file beside the output, and only Close puts it in the output's place. Until
 // then, and after any failure, a file already at the output path stays exactly as it was.
@@ -110,8 +117,10 @@ class LineWriter {
   // Abandons an output that was not closed.
   ~LineWriter();
 
-  // Starts the output that Close will put at path; throws IoError when it cannot.
-  void Create(const std::string& path);
+  // Starts the output that Close will put at path, or at what a link there leads to; throws
+  // IoError when it cannot, and OutputExistsError when a file is there that must not be
+  // replaced.
+  void Create(const std::string& path, Replace replace = Replace::kAllowed);
 
   // Writes the bytes of s, then CR LF.
   void WriteLine(std::string_view s);
@@ -133,6 +142,7 @@ class LineWriter {
   platform::File file_;
   std::string path_;
   std::string tempPath_;
+  Replace replace_ = Replace::kAllowed;
   ByteBuffer buffer_;
   std::size_t used_ = 0;
 };
@@ -144,23 +154,29 @@ void CopyWithCrLf(const std::string& inputPath, LineWriter& output);
 // The standard loop of a run: reads the list at inputPath through the LF filter and hands each
 // non-empty line with the writer of outputPath to handleLine, which writes what it makes of it.
 // The input is never the output, not even through a link: that, like an input that cannot be
-// opened, throws InputOpenError before anything is created.
+// opened, throws InputOpenError before anything is created. replace says whether a file at
+// outputPath may be replaced; running out of memory throws IoError(kOutOfMemory).
 template <typename HandleLine>
 void ConvertLines(const std::string& inputPath, const std::string& outputPath,
-                  HandleLine handleLine) {
-  ListLineReader reader;
-  reader.Open(inputPath, ReadFilter::kLfToCrLf);
-  if (platform::IsSameFile(inputPath, outputPath)) {
-    throw InputOpenError(IoError(kAccessDenied));
+                  HandleLine handleLine, Replace replace = Replace::kAllowed) {
+  try {
+    ListLineReader reader;
+    reader.Open(inputPath, ReadFilter::kLfToCrLf);
+    if (platform::IsSameFile(inputPath, outputPath)) {
+      throw InputOpenError(IoError(kAccessDenied));
+    }
+    LineWriter writer;
+    writer.Create(outputPath, replace);
+    do {
+      const std::string_view line = reader.ReadLine();
+      if (!line.empty()) handleLine(line, writer);
+    } while (!reader.AtEnd());
+    reader.Close();
+    writer.Close();
+  } catch (const std::bad_alloc&) {
+    // A line longer than the memory left is a failure of the run like any other.
+    throw IoError(kOutOfMemory);
   }
-  LineWriter writer;
-  writer.Create(outputPath);
-  do {
-    const std::string_view line = reader.ReadLine();
-    if (!line.empty()) handleLine(line, writer);
-  } while (!reader.AtEnd());
-  reader.Close();
-  writer.Close();
 }
 
 }  // namespace kalvora

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <new>
 
 #include "line_files.h"
 #include "list_line.h"
@@ -305,7 +306,10 @@ void ListChecker::CheckNuviName(std::string_view line, std::uint64_t number) {
   Report(number, FindingKind::kNuviCut, "Nüvi zeigt " + Shown(place.substr(0, cut - 1)) + "_\"");
 }
 
-CheckSummary CheckList(const std::string& path, const std::function<void(const Finding&)>& report) {
+namespace {
+
+CheckSummary CheckLines(const std::string& path,
+                        const std::function<void(const Finding&)>& report) {
   ListLineReader reader;
   reader.Open(path, ReadFilter::kLfToCrLf);
   ListChecker checker(ListKindOf(path), report);
@@ -326,6 +330,17 @@ CheckSummary CheckList(const std::string& path, const std::function<void(const F
     previous = end;
   } while (!atEnd);
   return checker.Summary();
+}
+
+}  // namespace
+
+CheckSummary CheckList(const std::string& path, const std::function<void(const Finding&)>& report) {
+  try {
+    return CheckLines(path, report);
+  } catch (const std::bad_alloc&) {
+    // A line longer than the memory left is a failure of the check like any other.
+    throw IoError(kOutOfMemory);
+  }
 }
 
 }  // namespace kalvora

@@ -11,8 +11,8 @@ namespace kalvora {
 std::string OriginalOutputPath(std::string_view inputPath);
 
 // Turns the ASC list at inputPath into its Original list, replacing any file of that name only
-// once the list is complete, and returns the Original list's path. Throws IoError; one marked
-// IsInputOpen means that nothing was created or changed.
+// once the list is complete, and returns the Original list's path. Throws IoError;
+// InputOpenError means that nothing was created or changed.
 std::string RunOriginal(const std::string& inputPath);
 
 }  // namespace kalvora

@@ -62,19 +62,23 @@ File OpenForReading(const std::string& path);
 // Reads up to size bytes; 0 only at the end of the file. Throws IoError.
 std::size_t ReadSome(const File& file, char* data, std::size_t size);
 
-// What a writer must know of the file it will replace.
+// What a writer must know of the place it will write to.
 struct ExistingOutput {
-  bool exists = false;
+  std::string target;   // where the output lands: the path, or what its links lead to
+  bool exists = false;  // a file (or folder) is at target
   bool isFolder = false;
+  bool writable = true;    // the user may write the file at target, as a plain write would ask
   std::uint32_t keep = 0;  // the permissions (POSIX) or attributes (Windows) a new file takes
 };
 
-// What is at path now; nothing there is the default value.
-ExistingOutput InspectOutput(const std::string& path) noexcept;
+// What is at path now, following symbolic links as a plain write would. Throws IoError when the
+// name itself cannot be used (too long for the file system, say).
+ExistingOutput InspectOutput(const std::string& path);
 
-// Creates path exclusively for writing with what like says it should keep; returns no file
-// when the name is taken. Throws IoError for every other failure.
-File CreateNew(const std::string& path, const ExistingOutput& like);
+// Creates the temporary file at path exclusively for writing, with what like says it should
+// keep; returns no file when the name is taken. Throws IoError for every other failure. Until
+// it is put in place or removed, RemoveTemporaryFiles knows it.
+File CreateTemporary(const std::string& path, const ExistingOutput& like);
 
 // Writes all size bytes. Throws IoError.
 void WriteAll(const File& file, const char* data, std::size_t size);
@@ -82,11 +86,17 @@ void WriteAll(const File& file, const char* data, std::size_t size);
 // Makes what was written durable and closes the file; the file is closed also on failure.
 void CloseDurably(File& file);
 
-// Moves the closed file from over to, replacing a file there, durably. Throws IoError.
-void PutInPlace(const std::string& from, const std::string& to);
+// Moves the closed temporary file from to the name to and makes that durable too. An existing
+// file at to is replaced only when replace is true; otherwise OutputExistsError is thrown and
+// from stays. Throws IoError.
+void PutInPlace(const std::string& from, const std::string& to, bool replace);
 
-// Removes the file at path; a failure is ignored.
-void RemoveFile(const std::string& path) noexcept;
+// Removes the temporary file at path; a failure is ignored.
+void RemoveTemporary(const std::string& path) noexcept;
+
+// Removes every temporary file of this process that is not in place yet, for a signal handler
+// that ends the process: async-signal-safe on POSIX.
+void RemoveTemporaryFiles() noexcept;
 
 // True when both paths name one existing file, also through links.
 bool IsSameFile(const std::string& a, const std::string& b) noexcept;

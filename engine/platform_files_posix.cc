@@ -1,9 +1,14 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include "platform_files.h"
 
@@ -32,6 +37,41 @@ IoError OpenFailure(int err, const std::string& path) {
   return SystemError(err);
 }
 
+constexpr int kLinkHops = 40;
+
+// The temporary files not yet in place, where a signal handler can find and remove them: the
+// one process-wide state of the engine, since a handler has nothing else to go by.
+struct TemporarySlot {
+  volatile std::sig_atomic_t used;
+  char path[PATH_MAX];
+};
+TemporarySlot gTemporaries[16];
+
+void RememberTemporary(const std::string& path) noexcept {
+  if (path.size() >= PATH_MAX) return;
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.used) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.used = 1;
+    return;
+  }
+}
+
+void ForgetTemporary(const std::string& path) noexcept {
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.used && path == slot.path) slot.used = 0;
+  }
+}
+
+// Makes a rename in the folder of path durable: without it a power cut may bring back the old
+// list. A file system that cannot flush a folder says so with EINVAL.
+void SyncFolderOf(const std::string& path) {
+  const File folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen()) return;
+  if (::fsync(Fd(folder)) != 0 && errno != EINVAL) throw SystemError(errno);
+}
+
 }  // namespace
 
 File::~File() {
@@ -43,6 +83,8 @@ IoError SystemError(int number) {
     case ENOENT:
       return IoError(kFileNotFound);
     case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
       return IoError(kPathNotFound);
     case EMFILE:
     case ENFILE:
@@ -50,7 +92,10 @@ IoError SystemError(int number) {
     case EACCES:
     case EPERM:
     case EISDIR:  // opening a folder as a file is refused as access on the platform
+    case EROFS:   // as a write-protected medium is
       return IoError(kAccessDenied);
+    case ENOMEM:
+      return IoError(kOutOfMemory);
     case ENOSPC:
     case EDQUOT:
       return IoError(kDiskFull);
@@ -76,23 +121,45 @@ std::size_t ReadSome(const File& file, char* data, std::size_t size) {
   }
 }
 
-ExistingOutput InspectOutput(const std::string& path) noexcept {
+ExistingOutput InspectOutput(const std::string& path) {
+  // A link at the output is followed as a plain write would follow it; a dangling one leads to
+  // where its target would be.
+  std::string target = path;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return {true, S_ISDIR(st.st_mode), static_cast<std::uint32_t>(st.st_mode & 07777)};
+  for (int hops = 0;; ++hops) {
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return {target};
+      throw SystemError(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (hops == kLinkHops) throw SystemError(ELOOP);
+    char link[PATH_MAX];
+    const ssize_t size = ::readlink(target.c_str(), link, sizeof link);
+    if (size < 0) throw SystemError(errno);
+    if (static_cast<std::size_t>(size) == sizeof link) throw SystemError(ENAMETOOLONG);
+    const std::string_view linked(link, static_cast<std::size_t>(size));
+    const std::size_t slash = target.find_last_of('/');
+    target = linked.starts_with('/') || slash == std::string::npos
+                 ? std::string(linked)
+                 : target.substr(0, slash + 1) + std::string(linked);
+  }
+  const bool writable = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+  return {target, true, S_ISDIR(st.st_mode), writable,
+          static_cast<std::uint32_t>(st.st_mode & 07777)};
 }
 
-File CreateNew(const std::string& path, const ExistingOutput& like) {
+File CreateTemporary(const std::string& path, const ExistingOutput& like) {
   File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!file.IsOpen()) {
     if (errno == EEXIST) return file;
     throw OpenFailure(errno, path);
   }
+  RememberTemporary(path);
   // A replaced list keeps its permissions; a new one gets what the umask gives.
   if (like.exists && ::fchmod(Fd(file), static_cast<mode_t>(like.keep)) != 0) {
     const int err = errno;
     file = File();
-    ::unlink(path.c_str());
+    RemoveTemporary(path);
     throw SystemError(err);
   }
   return file;
@@ -120,11 +187,36 @@ void CloseDurably(File& file) {
   if (::close(fd) != 0) throw SystemError(errno);
 }
 
-void PutInPlace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) throw SystemError(errno);
+void PutInPlace(const std::string& from, const std::string& to, bool replace) {
+  if (replace) {
+    if (::rename(from.c_str(), to.c_str()) != 0) throw SystemError(errno);
+  } else if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) throw OutputExistsError();
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throw SystemError(errno);
+    // A file system without the no-replace rename: a hard link refuses a taken name just as
+    // well, and where links are missing too only the check is left.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+    } else if (errno == EEXIST || ::access(to.c_str(), F_OK) == 0) {
+      throw OutputExistsError();
+    } else if (::rename(from.c_str(), to.c_str()) != 0) {
+      throw SystemError(errno);
+    }
+  }
+  ForgetTemporary(from);
+  SyncFolderOf(to);
 }
 
-void RemoveFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+void RemoveTemporary(const std::string& path) noexcept {
+  ::unlink(path.c_str());
+  ForgetTemporary(path);
+}
+
+void RemoveTemporaryFiles() noexcept {
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.used) ::unlink(slot.path);
+  }
+}
 
 bool IsSameFile(const std::string& a, const std::string& b) noexcept {
   if (a == b) return true;

@@ -44,11 +44,10 @@ TEST(SystemErrorTest, SystemNumbersMapToTheCodesThatMeanTheSame) {
 TEST(SystemErrorTest, UnmappedNumbersKeepTheirNumber) {
 #ifdef _WIN32
   // A sharing violation is 32; a locked region 33.
-  const std::vector<int> numbers = {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION,
-                                    ERROR_INVALID_NAME};
+  const std::vector<int> numbers = {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_NOT_READY};
 #else
   // EIO shares its number with "access denied" and must not borrow that text.
-  const std::vector<int> numbers = {EIO, EROFS, ENETUNREACH};
+  const std::vector<int> numbers = {EIO, EFBIG, ENETUNREACH};
 #endif
   for (int number : numbers) {
     const IoError error = SystemError(number);
@@ -61,14 +60,37 @@ TEST(PlatformFilesTest, ANameTakenIsNoFileAndNoFailure) {
   const TempDir dir;
   const std::string path = dir.File("taken");
   WriteBytes(path, "x");
-  EXPECT_FALSE(CreateNew(path, {}).IsOpen());
-  File fresh = CreateNew(dir.File("fresh"), {});
+  EXPECT_FALSE(CreateTemporary(path, {}).IsOpen());
+  File fresh = CreateTemporary(dir.File("fresh"), {});
   ASSERT_TRUE(fresh.IsOpen());
   WriteAll(fresh, "abc", 3);
   CloseDurably(fresh);
   EXPECT_FALSE(fresh.IsOpen());
   EXPECT_EQ(::kalvora::testing::ReadBytes(dir.File("fresh")), "abc");
 }
+
+TEST(PlatformFilesTest, PutInPlaceReplacesOnlyWhenAsked) {
+  const TempDir dir;
+  WriteBytes(dir.File("out"), "old");
+  WriteBytes(dir.File("new"), "new");
+  EXPECT_THROW(PutInPlace(dir.File("new"), dir.File("out"), false), OutputExistsError);
+  EXPECT_EQ(::kalvora::testing::ReadBytes(dir.File("out")), "old");
+  PutInPlace(dir.File("new"), dir.File("out"), true);
+  EXPECT_EQ(::kalvora::testing::ReadBytes(dir.File("out")), "new");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out"});
+}
+
+#ifndef _WIN32
+TEST(PlatformFilesTest, TemporaryFilesAreRemovedForASignal) {
+  const TempDir dir;
+  File temporary = CreateTemporary(dir.File(".t1"), {});
+  File placed = CreateTemporary(dir.File(".t2"), {});
+  CloseDurably(placed);
+  PutInPlace(dir.File(".t2"), dir.File("list"), true);
+  RemoveTemporaryFiles();
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"list"});
+}
+#endif
 
 TEST(PlatformFilesTest, SameFileAlsoThroughALink) {
   const TempDir dir;

@@ -53,7 +53,16 @@ IoError SystemError(int number) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_TOO_MANY_OPEN_FILES:
     case ERROR_ACCESS_DENIED:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_FILE_EXISTS:
       return IoError(number);
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return IoError(kPathNotFound);
+    case ERROR_WRITE_PROTECT:
+      return IoError(kAccessDenied);
+    case ERROR_OUTOFMEMORY:
+      return IoError(kOutOfMemory);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return IoError(kDiskFull);
@@ -87,19 +96,18 @@ std::size_t ReadSome(const File& file, char* data, std::size_t size) {
   return read;
 }
 
-ExistingOutput InspectOutput(const std::string& path) noexcept {
-  std::wstring wide;
-  try {
-    wide = Wide(path);
-  } catch (...) {
-    return {};
+ExistingOutput InspectOutput(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return {path};
+    throw SystemError(static_cast<int>(err));
   }
-  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
-  return {true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, attributes & kKeptAttributes};
+  return {path, true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+          (attributes & FILE_ATTRIBUTE_READONLY) == 0, attributes & kKeptAttributes};
 }
 
-File CreateNew(const std::string& path, const ExistingOutput& like) {
+File CreateTemporary(const std::string& path, const ExistingOutput& like) {
   const DWORD attributes = like.keep != 0 ? like.keep : FILE_ATTRIBUTE_NORMAL;
   File file = Adopt(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   attributes, nullptr));
@@ -130,19 +138,27 @@ void CloseDurably(File& file) {
   if (!::CloseHandle(handle)) throw LastError();
 }
 
-void PutInPlace(const std::string& from, const std::string& to) {
-  if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw LastError();
+void PutInPlace(const std::string& from, const std::string& to, bool replace) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags)) {
+    const DWORD err = ::GetLastError();
+    if (!replace && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) {
+      throw OutputExistsError();
+    }
+    throw SystemError(static_cast<int>(err));
   }
 }
 
-void RemoveFile(const std::string& path) noexcept {
+void RemoveTemporary(const std::string& path) noexcept {
   try {
     ::DeleteFileW(Wide(path).c_str());
   } catch (...) {
   }
 }
+
+// A console's Ctrl-C reaches a process on a thread of its own while the writer holds its
+// temporary file without sharing, so nothing can be removed from there.
+void RemoveTemporaryFiles() noexcept {}
 
 bool IsSameFile(const std::string& a, const std::string& b) noexcept {
   if (a == b) return true;

@@ -11,26 +11,29 @@ std::string TargetOutputPath(TargetKind kind, std::string_view inputPath) {
   return DerivedPath(inputPath, "_Original.txt", kind == TargetKind::Asc ? ".asc" : ".csv");
 }
 
-std::string RunTarget(TargetKind kind, const std::string& inputPath) {
+std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace replace) {
   std::string outputPath = TargetOutputPath(kind, inputPath);
   // Editors on Linux and macOS save the list with bare LF line ends; the filter reads those
   // line by line and leaves CR LF and CR lists as they are.
   std::string rewritten;
-  ConvertLines(inputPath, outputPath, [&](std::string_view line, LineWriter& writer) {
-    rewritten.clear();
-    if (kind == TargetKind::Asc) {
-      OriginalToAscLine(line, rewritten);
-      writer.WriteRaw(rewritten);
-      return;
-    }
-    if (IsCommentLine(line)) return;
-    if (kind == TargetKind::Nuvi) {
-      OriginalToNuviLine(line, rewritten);
-    } else {
-      OriginalToCsvLine(line, rewritten);
-    }
-    writer.WriteLine(rewritten);
-  });
+  ConvertLines(
+      inputPath, outputPath,
+      [&](std::string_view line, LineWriter& writer) {
+        rewritten.clear();
+        if (kind == TargetKind::Asc) {
+          OriginalToAscLine(line, rewritten);
+          writer.WriteRaw(rewritten);
+          return;
+        }
+        if (IsCommentLine(line)) return;
+        if (kind == TargetKind::Nuvi) {
+          OriginalToNuviLine(line, rewritten);
+        } else {
+          OriginalToCsvLine(line, rewritten);
+        }
+        writer.WriteLine(rewritten);
+      },
+      replace);
   return outputPath;
 }
 

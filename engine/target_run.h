@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "line_files.h"
+
 namespace kalvora {
 
 // The three files an Original list can become.
@@ -18,9 +20,10 @@ enum class TargetKind {
 std::string TargetOutputPath(TargetKind kind, std::string_view inputPath);
 
 // Turns the Original list at inputPath into the kind's target file, replacing any file of that
-// name only once the target is complete, and returns the target's path. Throws IoError; one
-// marked IsInputOpen (also when the target would be the input itself) means that nothing was
-// created or changed.
-std::string RunTarget(TargetKind kind, const std::string& inputPath);
+// name only once the target is complete (and only where replace allows it), and returns the
+// target's path. Throws IoError; InputOpenError (also when the target would be the input
+// itself) and OutputExistsError mean that nothing was created or changed.
+std::string RunTarget(TargetKind kind, const std::string& inputPath,
+                      Replace replace = Replace::kAllowed);
 
 }  // namespace kalvora
