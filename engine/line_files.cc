@@ -1,6 +1,8 @@
 #include "line_files.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "io_error.h"
 
@@ -69,6 +71,19 @@ std::size_t ExpandLfDropNul(const char* in, std::size_t size, char* out) noexcep
   return static_cast<std::size_t>(next - out);
 }
 
+void SpillBuffer::Append(const char* data, std::size_t size) {
+  if (size > capacity_ - size_) {
+    const std::size_t needed = size_ + size;
+    const std::size_t capacity = std::max({needed, 2 * capacity_, std::size_t{4096}});
+    void* grown = std::realloc(data_, capacity);
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+  }
+  std::memcpy(data_ + size_, data, size);
+  size_ += size;
+}
+
 ListLineReader::~ListLineReader() { Close(); }
 
 void ListLineReader::Open(const std::string& path, ReadFilter filter) {
@@ -131,13 +146,13 @@ std::string_view ListLineReader::ReadLine() {
   SkipPendingLf();
   lastEnd_ = LineEnd::kNone;
   bool spilled = false;
-  spill_.clear();
+  spill_.Clear();
   while (Fill()) {
     const char* start = buffer_.data() + pos_;
     const std::size_t available = end_ - pos_;
     const char* cr = static_cast<const char*>(std::memchr(start, kCr, available));
     if (cr == nullptr) {
-      spill_.append(start, available);
+      spill_.Append(start, available);
       spilled = true;
       pos_ = end_;
       continue;
@@ -154,10 +169,10 @@ std::string_view ListLineReader::ReadLine() {
       pendingLf_ = true;
     }
     if (!spilled) return {start, length};
-    spill_.append(start, length);
-    return spill_;
+    spill_.Append(start, length);
+    return spill_.View();
   }
-  return spill_;
+  return spill_.View();
 }
 
 bool ListLineReader::AtEnd() {
@@ -187,13 +202,13 @@ void LineWriter::Create(const std::string& path, Replace replace) {
 }
 
 void LineWriter::WriteLine(std::string_view s) {
-  Append(s.data(), s.size());
-  Append("\r\n", 2);
+  AppendBytes(s.data(), s.size());
+  AppendBytes("\r\n", 2);
 }
 
-void LineWriter::WriteRaw(std::string_view s) { Append(s.data(), s.size()); }
+void LineWriter::WriteRaw(std::string_view s) { AppendBytes(s.data(), s.size()); }
 
-void LineWriter::Append(const char* data, std::size_t size) {
+void LineWriter::AppendBytes(const char* data, std::size_t size) {
   if (used_ + size > buffer_.size()) {
     Flush();
     if (size >= buffer_.size()) {

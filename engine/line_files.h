@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "byte_sink.h"
 #include "io_error.h"
 #include "platform_files.h"
 
@@ -15,6 +17,7 @@ inline constexpr char kCr = '\x0D';
 inline constexpr char kLf = '\x0A';
 inline constexpr char kNul = '\x00';
 inline constexpr char kEndMark = '\x1A';
+inline constexpr std::string_view kCrLf = "\r\n";
 
 // How a reader sees the bytes of its file.
 enum class ReadFilter {
@@ -51,6 +54,29 @@ class ByteBuffer {
  private:
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;
+};
+
+// The bytes of a line that runs past the read buffer. It grows with realloc, which moves a
+// large block by remapping its pages instead of copying them, so that a line of any length is
+// held about once.
+class SpillBuffer {
+ public:
+  SpillBuffer() = default;
+  SpillBuffer(const SpillBuffer&) = delete;
+  SpillBuffer& operator=(const SpillBuffer&) = delete;
+  ~SpillBuffer() { std::free(data_); }
+
+  // Forgets the bytes and keeps the memory.
+  void Clear() noexcept { size_ = 0; }
+  // Adds size bytes after those held; throws std::bad_alloc when memory runs out.
+  void Append(const char* data, std::size_t size);
+  // The bytes held, valid until the next Append.
+  std::string_view View() const noexcept { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // How many bytes a reader asks the system for at a time, unless told otherwise.
@@ -97,7 +123,7 @@ class ListLineReader {
   bool stopped_ = true;
   bool pendingLf_ = false;
   LineEnd lastEnd_ = LineEnd::kNone;
-  std::string spill_;
+  SpillBuffer spill_;
 };
 
 // Whether an output may take the place of a file already at its name.
@@ -109,7 +135,7 @@ enum class Replace {
 // Writes an output file through a buffer without ever exposing half a file: the bytes go to a
 // fresh temporary file beside the output, and only Close puts it in the output's place. Until
 // then, and after any failure, a file already at the output path stays exactly as it was.
-class LineWriter {
+class LineWriter final : public ByteSink {
  public:
   LineWriter() = default;
   LineWriter(const LineWriter&) = delete;
@@ -128,6 +154,9 @@ class LineWriter {
   // Writes the bytes of s and nothing else.
   void WriteRaw(std::string_view s);
 
+  // Writes the bytes of s and nothing else, as the sink of a transform.
+  void Append(std::string_view s) override { WriteRaw(s); }
+
   // Writes what is buffered, makes it durable and puts the complete file at the output path;
   // on failure throws IoError and leaves the path as it was.
   void Close();
@@ -136,7 +165,7 @@ class LineWriter {
   void Abandon() noexcept;
 
  private:
-  void Append(const char* data, std::size_t size);
+  void AppendBytes(const char* data, std::size_t size);
   void Flush();
 
   platform::File file_;

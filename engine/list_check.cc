@@ -6,14 +6,13 @@
 
 #include "line_files.h"
 #include "list_line.h"
-#include "nuvi_fit.h"
 #include "path_names.h"
 #include "target_rewriters.h"
 
 namespace kalvora {
 namespace {
 
-constexpr std::size_t kLongestQuote = 40;
+constexpr std::size_t kLongestQuote = 64;
 
 // The Unicode code points of Windows-1252's bytes 0x80 to 0x9F; 0 where the code page has none.
 constexpr char16_t kCp1252High[32] = {
@@ -295,15 +294,9 @@ void ListChecker::CheckBytes(std::string_view line, std::uint64_t number) {
 }
 
 void ListChecker::CheckNuviName(std::string_view line, std::uint64_t number) {
-  // The plain CSV line has the Nüvi line's split with the place part whole.
-  scratch_.clear();
-  OriginalToCsvLine(line, scratch_);
-  const std::size_t head = CoordinateHeadLength(line);
-  const std::size_t semicolon = FindFirst(line.substr(head), ';');
-  const std::string_view place = std::string_view(scratch_).substr(head, semicolon - 1);
-  const std::size_t cut = NuviCutPosition(place);
-  if (cut == 0) return;
-  Report(number, FindingKind::kNuviCut, "Nüvi zeigt " + Shown(place.substr(0, cut - 1)) + "_\"");
+  if (const std::optional<std::string> shown = CutNuviName(line)) {
+    Report(number, FindingKind::kNuviCut, "Nüvi zeigt " + Shown(*shown) + "\"");
+  }
 }
 
 namespace {

@@ -98,7 +98,6 @@ class ListChecker {
   std::function<void(const Finding&)> report_;
   CheckSummary summary_;
   SeenTable seen_;
-  std::string scratch_;
 };
 
 // Reads the list at path exactly as the runs read it and hands each finding to report, in line

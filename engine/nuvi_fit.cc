@@ -150,14 +150,23 @@ std::size_t NuviCutPosition(std::string_view place) noexcept {
   return 0;
 }
 
-FittedName FitNuviName(std::string_view place, std::string_view info) {
+FittedName FitNuviName(std::string_view place, std::string_view info) noexcept {
   const std::size_t cut = NuviCutPosition(place);
-  if (cut == 0) return {std::string(place), std::string(info)};
-  FittedName fitted{std::string(place.substr(0, cut - 1)) + "_",
-                    std::string(place.substr(cut - 1))};
-  fitted.info += ' ';
-  fitted.info.append(info);
-  return fitted;
+  if (cut == 0) return {place, {}, info, false};
+  return {place.substr(0, cut - 1), place.substr(cut - 1), info, true};
+}
+
+void FittedName::AppendPlace(ByteSink& out) const {
+  out.Append(kept);
+  if (cut) out.Append("_");
+}
+
+void FittedName::AppendInfo(ByteSink& out) const {
+  if (cut) {
+    out.Append(moved);
+    out.Append(" ");
+  }
+  out.Append(info);
 }
 
 }  // namespace kalvora

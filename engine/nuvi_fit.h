@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "byte_sink.h"
+
 namespace kalvora {
 
 // An extended-precision number: mantissa * 2^exponent, the mantissa with its top bit set.
@@ -23,14 +25,23 @@ Extended NuviCharWidth(unsigned char b) noexcept;
 // when the whole place part fits.
 std::size_t NuviCutPosition(std::string_view place) noexcept;
 
-// A place part and info part after fitting.
+// A place part and info part after fitting, as views into the parts it was made from: the new
+// place part is kept, and "_" where it was cut; the new info part is moved and one space before
+// info where it was cut, and info alone where not.
 struct FittedName {
-  std::string place;
-  std::string info;
+  std::string_view kept;
+  std::string_view moved;
+  std::string_view info;
+  bool cut = false;
+
+  // Puts the new place part into out.
+  void AppendPlace(ByteSink& out) const;
+  // Puts the new info part into out.
+  void AppendInfo(ByteSink& out) const;
 };
 
 // Fits place to the display width: what does not fit moves, with one space, to the front of
 // info, and place ends in "_" where it was cut.
-FittedName FitNuviName(std::string_view place, std::string_view info);
+FittedName FitNuviName(std::string_view place, std::string_view info) noexcept;
 
 }  // namespace kalvora

@@ -18,8 +18,14 @@ class FitNuviNameTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitNuviNameTest, CutsWhereTheDisplayWidthRunsOut) {
   const FittedName fitted = FitNuviName(GetParam().placeIn, GetParam().infoIn);
-  EXPECT_EQ(fitted.place, GetParam().placeOut);
-  EXPECT_EQ(fitted.info, GetParam().infoOut);
+  std::string place;
+  std::string info;
+  StringSink placeSink(place);
+  StringSink infoSink(info);
+  fitted.AppendPlace(placeSink);
+  fitted.AppendInfo(infoSink);
+  EXPECT_EQ(place, GetParam().placeOut);
+  EXPECT_EQ(info, GetParam().infoOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,15 +15,13 @@ std::string RunOriginal(const std::string& inputPath) {
   std::string outputPath = OriginalOutputPath(inputPath);
   // Reading through the LF filter gives the lines of the transient CR LF copy without writing
   // that copy anywhere.
-  std::string converted;
-  ConvertLines(inputPath, outputPath, [&converted](std::string_view line, LineWriter& writer) {
+  ConvertLines(inputPath, outputPath, [](std::string_view line, LineWriter& writer) {
     if (IsCommentLine(line)) {
       writer.WriteLine(line);
       return;
     }
-    converted.clear();
-    AscToOriginalLine(line, converted);
-    writer.WriteLine(converted);
+    AscToOriginalLine(line, writer);
+    writer.WriteRaw(kCrLf);
   });
   return outputPath;
 }

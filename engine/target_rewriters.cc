@@ -1,5 +1,8 @@
 #include "target_rewriters.h"
 
+#include <string>
+#include <type_traits>
+
 #include "list_line.h"
 #include "nuvi_fit.h"
 
@@ -7,90 +10,86 @@ namespace kalvora {
 namespace {
 
 constexpr std::string_view kFieldBreak = "\",\"";
-constexpr std::string_view kCutFieldBreak = "_\",\"";
 constexpr int kTabsReplaced = 2;
 
-// Both CSV layouts are the line itself with a few bytes changed or inserted, so the line is
-// copied once into out and edited there; the split positions refer to that copy.
-struct CsvSplit {
-  std::size_t descriptionStart;  // in out
-  std::size_t semicolon;         // position (from 1) in the description, 0 when there is none
-};
-
-CsvSplit CopyAndSplit(std::string_view line, std::string& out) {
-  const std::size_t start = out.size();
-  out.append(line);
-  std::size_t from = start;
-  for (int i = 0; i < kTabsReplaced; ++i) {
-    const std::size_t tab = out.find('\t', from);
-    if (tab == std::string::npos) break;
-    out[tab] = ' ';
-    from = tab + 1;
+// An Original line taken apart as both CSV layouts see it: the first two TABs read as spaces,
+// then the coordinate head, and the description split at its first ";".
+class CsvSplit {
+ public:
+  explicit CsvSplit(std::string_view line) : line_(line) {
+    static_assert(!std::is_copy_constructible_v<CsvSplit>);
+    // TABs are rare in lists: only a line that has one is copied to change them.
+    if (line.find('\t') != std::string_view::npos) {
+      copy_.assign(line);
+      std::size_t from = 0;
+      for (int i = 0; i < kTabsReplaced; ++i) {
+        const std::size_t tab = copy_.find('\t', from);
+        if (tab == std::string::npos) break;
+        copy_[tab] = ' ';
+        from = tab + 1;
+      }
+      line_ = copy_;
+    }
+    head = line_.substr(0, CoordinateHeadLength(line_));
+    const Split description = SplitFirst(line_.substr(head.size()), ';');
+    hasPlace = description.pos != 0;
+    place = description.before;
+    info = description.after;
   }
-  const std::string_view copy = std::string_view(out).substr(start);
-  const std::size_t descriptionStart = start + CoordinateHeadLength(copy);
-  const std::size_t semicolon = FindFirst(std::string_view(out).substr(descriptionStart), ';');
-  return {descriptionStart, semicolon};
-}
+
+  std::string_view head;
+  std::string_view place;  // empty when the description holds no ";"
+  std::string_view info;   // the whole description when it holds no ";"
+  bool hasPlace = false;
+
+ private:
+  std::string copy_;
+  std::string_view line_;  // into copy_ where TABs were changed
+
+ public:
+  CsvSplit(const CsvSplit&) = delete;
+  CsvSplit& operator=(const CsvSplit&) = delete;
+};
 
 }  // namespace
 
-void OriginalToNuviLine(std::string_view line, std::string& out) {
-  const CsvSplit split = CopyAndSplit(line, out);
-  if (split.semicolon == 0) {
-    // No place part: an empty first field before the whole description.
-    out.insert(split.descriptionStart, kFieldBreak);
-    return;
-  }
-  const std::size_t semicolon = split.descriptionStart + split.semicolon - 1;
-  const std::string_view place =
-      std::string_view(out).substr(split.descriptionStart, split.semicolon - 1);
-  const std::size_t cut = NuviCutPosition(place);
-  if (cut == 0) {
-    out.replace(semicolon, 1, kFieldBreak);
-  } else {
-    out[semicolon] = ' ';
-    out.insert(split.descriptionStart + cut - 1, kCutFieldBreak);
-  }
+void OriginalToNuviLine(std::string_view line, ByteSink& out) {
+  const CsvSplit split(line);
+  out.Append(split.head);
+  const FittedName fitted = FitNuviName(split.place, split.info);
+  fitted.AppendPlace(out);
+  out.Append(kFieldBreak);
+  fitted.AppendInfo(out);
 }
 
-std::string OriginalToNuviLine(std::string_view line) {
-  std::string out;
-  OriginalToNuviLine(line, out);
-  return out;
+std::optional<std::string> CutNuviName(std::string_view line) {
+  const CsvSplit split(line);
+  const FittedName fitted = FitNuviName(split.place, split.info);
+  if (!fitted.cut) return std::nullopt;
+  std::string name;
+  StringSink sink(name);
+  fitted.AppendPlace(sink);
+  return name;
 }
 
-void OriginalToCsvLine(std::string_view line, std::string& out) {
-  const CsvSplit split = CopyAndSplit(line, out);
-  if (split.semicolon == 0) {
-    out.insert(split.descriptionStart, 1, ' ');
-  } else {
-    out[split.descriptionStart + split.semicolon - 1] = ' ';
-  }
+void OriginalToCsvLine(std::string_view line, ByteSink& out) {
+  const CsvSplit split(line);
+  out.Append(split.head);
+  out.Append(split.place);
+  out.Append(" ");
+  out.Append(split.info);
 }
 
-std::string OriginalToCsvLine(std::string_view line) {
-  std::string out;
-  OriginalToCsvLine(line, out);
-  return out;
-}
-
-void OriginalToAscLine(std::string_view line, std::string& out) {
+void OriginalToAscLine(std::string_view line, ByteSink& out) {
   if (IsCommentLine(line)) {
-    out.append(line);
+    out.Append(line);
   } else {
     const Split split = SplitFirst(line, ';');
-    out.append(split.before);
-    out += ' ';
-    out.append(split.after);
+    out.Append(split.before);
+    out.Append(" ");
+    out.Append(split.after);
   }
-  out += '\n';
-}
-
-std::string OriginalToAscLine(std::string_view line) {
-  std::string out;
-  OriginalToAscLine(line, out);
-  return out;
+  out.Append("\n");
 }
 
 }  // namespace kalvora

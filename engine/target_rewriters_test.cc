@@ -15,18 +15,19 @@ class TargetRewritersTest : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(TargetRewritersTest, RewriteTheOriginalLine) {
   const RewriteCase& c = GetParam();
-  EXPECT_EQ(OriginalToNuviLine(c.original), c.nuvi);
-  EXPECT_EQ(OriginalToCsvLine(c.original), c.csv);
-  EXPECT_EQ(OriginalToAscLine(c.original), c.asc);
+  EXPECT_EQ(Collected(OriginalToNuviLine, c.original), c.nuvi);
+  EXPECT_EQ(Collected(OriginalToCsvLine, c.original), c.csv);
+  EXPECT_EQ(Collected(OriginalToAscLine, c.original), c.asc);
 }
 
 TEST_P(TargetRewritersTest, AppendToWhatOutHolds) {
   const RewriteCase& c = GetParam();
   const std::string kept = "ab\t;,";
   std::string nuvi = kept, csv = kept, asc = kept;
-  OriginalToNuviLine(c.original, nuvi);
-  OriginalToCsvLine(c.original, csv);
-  OriginalToAscLine(c.original, asc);
+  StringSink nuviSink(nuvi), csvSink(csv), ascSink(asc);
+  OriginalToNuviLine(c.original, nuviSink);
+  OriginalToCsvLine(c.original, csvSink);
+  OriginalToAscLine(c.original, ascSink);
   EXPECT_EQ(nuvi, kept + c.nuvi);
   EXPECT_EQ(csv, kept + c.csv);
   EXPECT_EQ(asc, kept + c.asc);
@@ -59,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"no commas;here", "no commas\",\"here", "no commas here", "no commas here\n"}));
 
 TEST(OriginalToAscLineTest, KeepsCommentLinesWhole) {
-  EXPECT_EQ(OriginalToAscLine(";Kommentar"), ";Kommentar\n");
-  EXPECT_EQ(OriginalToAscLine(";a;b"), ";a;b\n");
+  EXPECT_EQ(Collected(OriginalToAscLine, ";Kommentar"), ";Kommentar\n");
+  EXPECT_EQ(Collected(OriginalToAscLine, ";a;b"), ";a;b\n");
 }
 
 }  // namespace

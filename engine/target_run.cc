@@ -15,23 +15,20 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
   std::string outputPath = TargetOutputPath(kind, inputPath);
   // Editors on Linux and macOS save the list with bare LF line ends; the filter reads those
   // line by line and leaves CR LF and CR lists as they are.
-  std::string rewritten;
   ConvertLines(
       inputPath, outputPath,
-      [&](std::string_view line, LineWriter& writer) {
-        rewritten.clear();
+      [kind](std::string_view line, LineWriter& writer) {
         if (kind == TargetKind::Asc) {
-          OriginalToAscLine(line, rewritten);
-          writer.WriteRaw(rewritten);
+          OriginalToAscLine(line, writer);
           return;
         }
         if (IsCommentLine(line)) return;
         if (kind == TargetKind::Nuvi) {
-          OriginalToNuviLine(line, rewritten);
+          OriginalToNuviLine(line, writer);
         } else {
-          OriginalToCsvLine(line, rewritten);
+          OriginalToCsvLine(line, writer);
         }
-        writer.WriteLine(rewritten);
+        writer.WriteRaw(kCrLf);
       },
       replace);
   return outputPath;

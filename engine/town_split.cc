@@ -26,10 +26,10 @@ constexpr std::array<bool, 256> kFailingBytes = MakeFailingBytes();
 constexpr std::size_t kLongestStopWord = 5;
 
 // w and the one space that follows it, or nothing for an empty word.
-void AppendSpaced(std::string& out, std::string_view w) {
+void AppendSpaced(ByteSink& out, std::string_view w) {
   if (w.empty()) return;
-  out.append(w);
-  out += ' ';
+  out.Append(w);
+  out.Append(" ");
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ bool IsTownWord(std::string_view word) noexcept {
   return true;
 }
 
-void AscToOriginalLine(std::string_view line, std::string& out) {
+void AscToOriginalLine(std::string_view line, ByteSink& out) {
   const std::size_t headLength = CoordinateHeadLength(line);
   std::string_view s = line.substr(headLength);
   if (!s.empty() && s[0] == ' ') s.remove_prefix(1);
@@ -63,23 +63,20 @@ void AscToOriginalLine(std::string_view line, std::string& out) {
   std::size_t joined = 0;
   while (joined < words.size() && IsTownWord(words[joined])) ++joined;
 
-  out.append(line.substr(0, headLength));
-  out.append(postcode);
-  out += ' ';
-  out.append(town);
-  for (std::size_t i = 0; i < joined; ++i) {
-    out += ' ';
-    out.append(words[i]);
+  out.Append(line.substr(0, headLength));
+  if (town.data() != postcode.data() + postcode.size() + 1) {
+    // No space followed the postcode word: both words are empty, and so is every candidate.
+    out.Append(" ");
+  } else {
+    // The place part stands in the line as it is, up to the last word that joined the town.
+    const std::string_view last = joined == 0 ? town : words[joined - 1];
+    const auto start = static_cast<std::size_t>(postcode.data() - line.data());
+    const auto end = static_cast<std::size_t>(last.data() - line.data()) + last.size();
+    out.Append(line.substr(start, end - start));
   }
-  out += ';';
+  out.Append(";");
   for (std::size_t i = joined; i < words.size(); ++i) AppendSpaced(out, words[i]);
-  out.append(rest);
-}
-
-std::string AscToOriginalLine(std::string_view line) {
-  std::string out;
-  AscToOriginalLine(line, out);
-  return out;
+  out.Append(rest);
 }
 
 }  // namespace kalvora

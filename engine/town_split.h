@@ -1,7 +1,8 @@
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "byte_sink.h"
 
 namespace kalvora {
 
@@ -10,11 +11,8 @@ namespace kalvora {
 // information; a word that starts with "d" and the acute accent always passes.
 bool IsTownWord(std::string_view word) noexcept;
 
-// Appends to out the Original data line for an ASC data line: ";" inserted where the town
-// name ends. Callers pass no comment line and no empty line.
-void AscToOriginalLine(std::string_view line, std::string& out);
-
-// The Original data line for an ASC data line.
-std::string AscToOriginalLine(std::string_view line);
+// Puts into out the Original data line for an ASC data line: ";" inserted where the town name
+// ends. Callers pass no comment line and no empty line.
+void AscToOriginalLine(std::string_view line, ByteSink& out);
 
 }  // namespace kalvora

@@ -46,12 +46,13 @@ struct SplitCase {
 class AscToOriginalLineTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(AscToOriginalLineTest, InsertsSemicolonWhereTheTownEnds) {
-  EXPECT_EQ(AscToOriginalLine(GetParam().asc), GetParam().original);
+  EXPECT_EQ(Collected(AscToOriginalLine, GetParam().asc), GetParam().original);
 }
 
 TEST_P(AscToOriginalLineTest, AppendsToWhatOutHolds) {
   std::string out = "keep";
-  AscToOriginalLine(GetParam().asc, out);
+  StringSink sink(out);
+  AscToOriginalLine(GetParam().asc, sink);
   EXPECT_EQ(out, "keep" + GetParam().original);
 }
 

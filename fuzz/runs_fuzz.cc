@@ -41,11 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = NonEmptyLines(asc);
 
   std::string expected;
+  StringSink expectedSink(expected);
   for (const std::string& line : lines) {
     if (IsCommentLine(line)) {
       expected += line;
     } else {
-      AscToOriginalLine(line, expected);
+      AscToOriginalLine(line, expectedSink);
     }
     expected += "\r\n";
   }
@@ -54,12 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string original = WriteScratch("list_Original.txt", bytes);
   std::string nuvi, csv, ascOut;
   for (const std::string& line : lines) {
-    OriginalToAscLine(line, ascOut);
+    ascOut += Collected(OriginalToAscLine, line);
     if (IsCommentLine(line)) continue;
-    OriginalToNuviLine(line, nuvi);
-    nuvi += "\r\n";
-    OriginalToCsvLine(line, csv);
-    csv += "\r\n";
+    nuvi += Collected(OriginalToNuviLine, line) + "\r\n";
+    csv += Collected(OriginalToCsvLine, line) + "\r\n";
   }
   Expect(RunTarget(TargetKind::Nuvi, original), nuvi, "Nuevi");
   Expect(RunTarget(TargetKind::Csv, original), csv, "CSV");

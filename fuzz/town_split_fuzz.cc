@@ -27,10 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (line.size() == head) line += 'A';
   for (; spaces < 2; ++spaces) line += line.back() == ' ' ? "A " : " A";
 
-  std::string original;
-  AscToOriginalLine(line, original);
-  std::string asc;
-  OriginalToAscLine(original, asc);
+  const std::string asc = Collected(OriginalToAscLine, Collected(AscToOriginalLine, line));
   if (asc != line + "\n") fuzz::Fail("round trip changed the line: " + line + " -> " + asc);
   return 0;
 }
