@@ -227,6 +227,19 @@ TEST_F(LineFilesTest, ExistingFileChangesOnlyWhenTheWriterCloses) {
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
 }
 
+TEST_F(LineFilesTest, AWriterThatMayNotReplaceKeepsAFileThatAppearedMeanwhile) {
+  const std::string path = dir_.File("ch.asc");
+  LineWriter writer;
+  writer.Create(path, Replace::kRefused);
+  writer.WriteLine("new");
+  WriteBytes(path, "appeared");
+  EXPECT_THROW(writer.Close(), OutputExistsError);
+  EXPECT_EQ(ReadBytes(path), "appeared");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch.asc"});
+  LineWriter early;
+  EXPECT_THROW(early.Create(path, Replace::kRefused), OutputExistsError);
+}
+
 TEST_F(LineFilesTest, AbandonedWriterLeavesNoTraceAndTheOldFileWhole) {
   const std::string path = dir_.File("list.csv");
   WriteBytes(path, "old");

@@ -14,10 +14,12 @@
 #else
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #endif
 
@@ -112,6 +114,8 @@ SmallDisk::~SmallDisk() = default;
 
 void SmallDisk::Fill(std::string_view) const {}
 
+bool SmallDisk::MakeReadOnly() const { return false; }
+
 namespace {
 
 std::wstring Wide(const std::string& utf8) { return FsPath(utf8).wstring(); }
@@ -142,7 +146,8 @@ HANDLE InheritableFile(const std::string& path, DWORD disposition) {
 }  // namespace
 
 CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch,
-                         const std::string& stdoutPath) {
+                         const CommandOptions& options) {
+  const std::string& stdoutPath = options.stdoutPath;
   const std::string outPath = stdoutPath.empty() ? scratch.File("command.out") : stdoutPath;
   const std::string errPath = scratch.File("command.err");
   std::wstring line;
@@ -203,27 +208,48 @@ void SmallDisk::Fill(std::string_view name) const {
   ::close(fd);
 }
 
+bool SmallDisk::MakeReadOnly() const {
+  return mounted_ &&
+         ::mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch,
-                         const std::string& stdoutPath) {
+                         const CommandOptions& options) {
+  const std::string& stdoutPath = options.stdoutPath;
   const std::string outPath = stdoutPath.empty() ? scratch.File("command.out") : stdoutPath;
   const std::string errPath = scratch.File("command.err");
+  int closed[2] = {-1, -1};
+  if (options.closedStdout && ::pipe(closed) == 0) ::close(closed[0]);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int outFd =
-        ::open(outPath.c_str(), O_WRONLY | O_CREAT | (stdoutPath.empty() ? O_TRUNC : 0), 0644);
+    const int outFd = options.closedStdout
+                          ? closed[1]
+                          : ::open(outPath.c_str(),
+                                   O_WRONLY | O_CREAT | (stdoutPath.empty() ? O_TRUNC : 0), 0644);
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
+    // A test that lets its pipe's reader go must not let the signal of it go too.
+    ::signal(SIGPIPE, SIG_DFL);
+    if (options.memoryLimit > 0) {
+      const rlimit limit{options.memoryLimit, options.memoryLimit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.user >= 0 && (::setgid(options.user) != 0 || ::setuid(options.user) != 0)) {
+      ::_exit(126);
+    }
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  if (closed[1] >= 0) ::close(closed[1]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-          stdoutPath.empty() ? ReadBytes(outPath) : std::string(), ReadBytes(errPath)};
+  const bool caught = stdoutPath.empty() && !options.closedStdout;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, caught ? ReadBytes(outPath) : std::string(),
+          ReadBytes(errPath)};
 }
 
 bool OnPath(std::string_view program) {
@@ -239,5 +265,10 @@ bool OnPath(std::string_view program) {
 }
 
 #endif
+
+CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch,
+                         const std::string& stdoutPath) {
+  return RunCommand(command, scratch, CommandOptions{stdoutPath});
+}
 
 }  // namespace kalvora::testing

@@ -111,6 +111,9 @@ class SmallDisk {
   // Fills every byte left on the disk with a file named name.
   void Fill(std::string_view name) const;
 
+  // Mounts the disk again read-only, as a write-protected medium; false when that fails.
+  bool MakeReadOnly() const;
+
  private:
   TempDir dir_;
   bool mounted_ = false;
@@ -128,10 +131,22 @@ struct CommandResult {
   std::string err;
 };
 
+// How a command is run, beyond its arguments.
+struct CommandOptions {
+  std::string stdoutPath;       // the standard output goes there, uncaught, when set
+  bool closedStdout = false;    // the standard output is a pipe whose reader has gone
+  int user = -1;                // the user id to run as (POSIX, from root), when set
+  std::size_t memoryLimit = 0;  // the address space the command may have, when set
+};
+
 // Runs a program, found on PATH unless the name holds a "/", with its output caught in files
 // of scratch; a stdoutPath sends the standard output there instead, uncaught.
 CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch,
                          const std::string& stdoutPath = "");
+
+// Runs a program as options say (POSIX only for closedStdout, user and memoryLimit).
+CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch,
+                         const CommandOptions& options);
 
 // True when a program of that name is on PATH.
 bool OnPath(std::string_view program);

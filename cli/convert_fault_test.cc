@@ -1,0 +1,282 @@
+// Faults a user meets, tried on the built converter: each checks the exit status, the exact
+// text on stderr, that an earlier output is whole, that no temporary file is left and that the
+// input is unchanged.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert.h"
+#include "test_support.h"
+
+namespace kalvora {
+namespace {
+
+using ::kalvora::testing::CommandOptions;
+using ::kalvora::testing::CommandResult;
+using ::kalvora::testing::ReadBytes;
+using ::kalvora::testing::SmallDisk;
+using ::kalvora::testing::TempDir;
+using ::kalvora::testing::WriteBytes;
+namespace fs = std::filesystem;
+
+const std::string kPitch = "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"\n";
+const std::string kPitchOriginal =
+    "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"\r\n";
+constexpr int kNobody = 65534;
+
+CommandResult Convert(const std::vector<std::string>& args, const TempDir& scratch,
+                      const CommandOptions& options = {}) {
+  std::vector<std::string> command{KALVORA_CONVERT_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  return ::kalvora::testing::RunCommand(command, scratch, options);
+}
+
+std::string Repeated(const std::string& line, int times) {
+  std::string list;
+  for (int i = 0; i < times; ++i) list += line;
+  return list;
+}
+
+// The folder's names and bytes, to compare before and after a fault.
+std::vector<std::pair<std::string, std::string>> Contents(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    contents.emplace_back(name, entry.is_regular_file() && name != "filler"
+                                    ? ReadBytes(entry.path().string())
+                                    : std::string());
+  }
+  std::sort(contents.begin(), contents.end());
+  return contents;
+}
+
+struct DiskCase {
+  std::string kind, input, inputBytes, output;
+};
+
+class FullDiskTest : public ::testing::TestWithParam<DiskCase> {};
+
+TEST_P(FullDiskTest, EveryRunKeepsTheEarlierOutputAndLeavesNoTrace) {
+  const DiskCase& c = GetParam();
+  SmallDisk disk(256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+  const TempDir scratch;
+  const std::string input = disk.path() + "/" + c.input;
+  WriteBytes(input, Repeated(c.inputBytes, 1500));
+  WriteBytes(disk.path() + "/" + c.output, "earlier\r\n");
+  disk.Fill("filler");
+  const auto before = Contents(disk.path());
+  const CommandResult result = Convert({c.kind, "--yes", input}, scratch);
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "kalvora-convert: " + input + ": Zu wenig Speicherplatz\n");
+  EXPECT_EQ(Contents(disk.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FullDiskTest,
+    ::testing::Values(DiskCase{"original", "ch.asc", kPitch, "ch_Original.txt"},
+                      DiskCase{"nuvi", "ch_Original.txt", kPitchOriginal, "ch.csv"},
+                      DiskCase{"csv", "ch_Original.txt", kPitchOriginal, "ch.csv"},
+                      DiskCase{"asc", "ch_Original.txt", kPitchOriginal, "ch.asc"}));
+
+TEST(FaultTest, ReadOnlyMediumRefusesAccess) {
+  SmallDisk disk(64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+  const TempDir scratch;
+  WriteBytes(disk.path() + "/a.asc", kPitch);
+  WriteBytes(disk.path() + "/b.asc", kPitch);
+  WriteBytes(disk.path() + "/b_Original.txt", "earlier\r\n");
+  if (!disk.MakeReadOnly()) GTEST_SKIP() << "cannot mount the small disk read-only";
+  const auto before = Contents(disk.path());
+  const std::string a = disk.path() + "/a.asc";
+  const std::string b = disk.path() + "/b.asc";
+  const CommandResult result = Convert({"original", a, b}, scratch);
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.err, "kalvora-convert: " + a + ": Dateizugriff verweigert\n" +
+                            "kalvora-convert: " + b + ": Dateizugriff verweigert\n");
+  EXPECT_EQ(Contents(disk.path()), before);
+}
+
+TEST(FaultTest, AFolderAsInputCannotBeOpened) {
+  const TempDir dir, scratch;
+  fs::create_directory(dir.File("ch.asc"));
+  const CommandResult result = Convert({"original", dir.File("ch.asc")}, scratch);
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.err, "kalvora-convert: " + dir.File("ch.asc") + ": Datei-E/A-Fehler\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ch.asc"});
+}
+
+TEST(FaultTest, A50MegabyteLineWithoutLineEndIsConverted) {
+  const TempDir dir, scratch;
+  const std::string middle(50 * 1000 * 1000, 'x');
+  const std::string input = "1,2,\"1234 ORT " + middle + " y\"";
+  WriteBytes(dir.File("ch.asc"), input);
+  const CommandResult result = Convert({"original", dir.File("ch.asc")}, scratch);
+  EXPECT_EQ(result.status, kExitSuccess) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(ReadBytes(dir.File("ch_Original.txt")) == "1,2,\"1234 ORT;" + middle + " y\"\r\n");
+  EXPECT_TRUE(ReadBytes(dir.File("ch.asc")) == input);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
+}
+
+TEST(FaultTest, TenMegabytesOfRandomBytesGoThroughEveryRun) {
+  const TempDir dir, scratch;
+  std::mt19937 random(20261216);
+  std::string bytes(10 * 1000 * 1000, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  WriteBytes(dir.File("r.asc"), bytes);
+  WriteBytes(dir.File("r_Original.txt"), bytes);
+  for (const std::string kind : {"original", "nuvi", "csv"}) {
+    const std::string input = dir.File(kind == "original" ? "r.asc" : "r_Original.txt");
+    if (kind != "original") WriteBytes(input, bytes);
+    const CommandResult result = Convert({kind, input}, scratch);
+    EXPECT_EQ(result.status, kExitSuccess) << kind << ": " << result.err;
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_TRUE(ReadBytes(dir.File("r.asc")) == bytes);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"r.asc", "r.csv", "r_Original.txt"}));
+}
+
+TEST(FaultTest, AThousandFilesWithOneThatCannotBeOpened) {
+  const TempDir dir, scratch;
+  std::vector<std::string> args{"original"};
+  std::string expectedOut;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = dir.File("l" + std::to_string(i) + ".asc");
+    args.push_back(name);
+    if (i == 500) {
+      fs::create_directory(name);
+      continue;
+    }
+    WriteBytes(name, kPitch);
+    expectedOut += dir.File("l" + std::to_string(i) + "_Original.txt") + "\n";
+  }
+  const CommandResult result = Convert(args, scratch);
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.out, expectedOut);
+  EXPECT_EQ(result.err, "kalvora-convert: " + args[501] + ": Datei-E/A-Fehler\n");
+  EXPECT_EQ(dir.Names().size(), 1999u);
+  EXPECT_EQ(ReadBytes(dir.File("l999_Original.txt")), kPitchOriginal);
+}
+
+TEST(FaultTest, AClosedStandardOutputFailsTheCallButConvertsEveryFile) {
+  const TempDir dir, scratch;
+  WriteBytes(dir.File("a.asc"), kPitch);
+  WriteBytes(dir.File("b.asc"), kPitch);
+  CommandOptions options;
+  options.closedStdout = true;
+  const CommandResult result =
+      Convert({"original", dir.File("a.asc"), dir.File("b.asc")}, scratch, options);
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.err, "kalvora-convert: Standardausgabe: E/A-Fehler\n");
+  EXPECT_EQ(ReadBytes(dir.File("a_Original.txt")), kPitchOriginal);
+  EXPECT_EQ(ReadBytes(dir.File("b_Original.txt")), kPitchOriginal);
+}
+
+TEST(FaultTest, HelpThatCannotBeWrittenFails) {
+  const TempDir scratch;
+  CommandOptions options;
+  options.stdoutPath = "/dev/full";
+  EXPECT_EQ(Convert({"--help"}, scratch, options).status, kExitFailure);
+}
+
+TEST(FaultTest, SigtermMidRunLeavesTheEarlierOutputAndNoTemporaryFile) {
+  const TempDir dir;
+  const std::string input = dir.File("ch.asc");
+  WriteBytes(input, Repeated(kPitch, 500000));
+  WriteBytes(dir.File("ch_Original.txt"), "earlier\r\n");
+  const auto before = Contents(dir.path());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(KALVORA_CONVERT_BINARY, KALVORA_CONVERT_BINARY, "original", input.c_str(), nullptr);
+    ::_exit(127);
+  }
+  // Waits until the run has its temporary file, so that the signal comes mid-run.
+  bool midRun = false;
+  for (int i = 0; i < 2000 && !midRun; ++i) {
+    for (const std::string& name : dir.Names()) midRun = midRun || name.starts_with(".kalvora-");
+    if (!midRun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(midRun) << "the run never started its output";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(Contents(dir.path()), before);
+}
+
+TEST(FaultTest, ALinkAtTheOutputPathGetsTheNewListAtItsTarget) {
+  const TempDir dir, scratch;
+  fs::create_directory(dir.File("lists"));
+  WriteBytes(dir.File("lists/ch_Original.txt"), "earlier\r\n");
+  fs::create_symlink("lists/ch_Original.txt", dir.File("ch_Original.txt"));
+  fs::create_symlink("lists/new_Original.txt", dir.File("new_Original.txt"));
+  WriteBytes(dir.File("ch.asc"), kPitch);
+  WriteBytes(dir.File("new.asc"), kPitch);
+  const CommandResult result =
+      Convert({"original", dir.File("ch.asc"), dir.File("new.asc")}, scratch);
+  EXPECT_EQ(result.status, kExitSuccess) << result.err;
+  for (const std::string name : {"ch_Original.txt", "new_Original.txt"}) {
+    EXPECT_TRUE(fs::is_symlink(dir.File(name))) << name;
+    EXPECT_EQ(ReadBytes(dir.File("lists/" + name)), kPitchOriginal) << name;
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt", "lists", "new.asc",
+                                                   "new_Original.txt"}));
+}
+
+TEST(FaultTest, AnOutputTheUserMayNotWriteIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  const TempDir dir, scratch;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  WriteBytes(dir.File("ch.asc"), kPitch);
+  WriteBytes(dir.File("ch_Original.txt"), "earlier\r\n");
+  ASSERT_EQ(::chmod(dir.File("ch_Original.txt").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
+  const auto before = Contents(dir.path());
+  CommandOptions options;
+  options.user = kNobody;
+  const CommandResult refused = Convert({"original", dir.File("ch.asc")}, scratch, options);
+  EXPECT_EQ(refused.status, kExitFailure);
+  EXPECT_EQ(refused.err, "kalvora-convert: " + dir.File("ch.asc") + ": Dateizugriff verweigert\n");
+  EXPECT_EQ(Contents(dir.path()), before);
+  // Root may write anything, and so is not refused.
+  const CommandResult root = Convert({"original", dir.File("ch.asc")}, scratch);
+  EXPECT_EQ(root.status, kExitSuccess) << root.err;
+  EXPECT_EQ(ReadBytes(dir.File("ch_Original.txt")), kPitchOriginal);
+}
+
+TEST(FaultTest, AnOutputNameTooLongFailsBeforeAnyWork) {
+  const TempDir dir, scratch;
+  const std::string input = dir.File(std::string(250, 'n') + ".asc");
+  WriteBytes(input, kPitch);
+  const CommandResult result = Convert({"original", input}, scratch);
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.err, "kalvora-convert: " + input + ": Ung\xC3\xBCltiger Dateiname\n");
+  EXPECT_EQ(dir.Names().size(), 1u);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(KALVORA_SANITIZED)
+TEST(FaultTest, ALineLongerThanTheMemoryLeftIsAGermanFailure) {
+  const TempDir dir, scratch;
+  WriteBytes(dir.File("ch.asc"), "1,2,\"1234 ORT " + std::string(300 * 1000 * 1000, 'x') + "\"");
+  CommandOptions options;
+  options.memoryLimit = 200 * 1000 * 1000;
+  const CommandResult result = Convert({"original", dir.File("ch.asc")}, scratch, options);
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.err, "kalvora-convert: " + dir.File("ch.asc") + ": Zu wenig Arbeitsspeicher\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ch.asc"});
+}
+#endif
+
+}  // namespace
+}  // namespace kalvora
