@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -149,12 +150,20 @@ ExistingOutput InspectOutput(const std::string& path) {
 }
 
 File CreateTemporary(const std::string& path, const ExistingOutput& like) {
+  // No signal may come between the file's creation and its registration, or its handler
+  // would miss the file.
+  sigset_t all;
+  sigset_t old;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &old);
   File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  const int err = errno;
+  if (file.IsOpen()) RememberTemporary(path);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (!file.IsOpen()) {
-    if (errno == EEXIST) return file;
-    throw OpenFailure(errno, path);
+    if (err == EEXIST) return file;
+    throw OpenFailure(err, path);
   }
-  RememberTemporary(path);
   // A replaced list keeps its permissions; a new one gets what the umask gives.
   if (like.exists && ::fchmod(Fd(file), static_cast<mode_t>(like.keep)) != 0) {
     const int err = errno;
