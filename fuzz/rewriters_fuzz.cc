@@ -11,32 +11,38 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kalvora;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const Split split = SplitFirst(bytes, ';');
+  const std::string_view head = bytes.substr(0, CoordinateHeadLength(bytes));
+  const Split split = SplitFirst(bytes.substr(head.size()), ';');
   const std::string_view place = split.pos == 0 ? std::string_view() : split.before;
   const std::string_view info = split.after;
 
   const FittedName fitted = FitNuviName(place, info);
-  if (fitted.place == place) {
-    if (fitted.info != info) fuzz::Fail("a place that fits changed its info part");
+  std::string newPlace, newInfo;
+  StringSink placeSink(newPlace), infoSink(newInfo);
+  fitted.AppendPlace(placeSink);
+  fitted.AppendInfo(infoSink);
+  if (!fitted.cut) {
+    if (newPlace != place || newInfo != info) fuzz::Fail("a place that fits was changed");
   } else {
-    if (fitted.place.empty() || fitted.place.back() != '_') fuzz::Fail("a cut without _");
-    const std::string kept = fitted.place.substr(0, fitted.place.size() - 1);
+    if (newPlace.empty() || newPlace.back() != '_') fuzz::Fail("a cut without _");
+    const std::string kept = newPlace.substr(0, newPlace.size() - 1);
     const std::string moved = std::string(place.substr(kept.size())) + " " + std::string(info);
-    if (place.substr(0, kept.size()) != kept || fitted.info != moved) {
+    if (kept.empty() || place.substr(0, kept.size()) != kept || newInfo != moved) {
       fuzz::Fail("the fitting lost or changed bytes");
     }
   }
 
-  std::string out;
-  OriginalToNuviLine(bytes, out);
-  out.clear();
-  OriginalToCsvLine(bytes, out);
-  if (out.size() !=
-      bytes.size() + (FindFirst(bytes.substr(CoordinateHeadLength(bytes)), ';') == 0 ? 1 : 0)) {
+  // The Nuevi line is the head, the fitted name, the field break and the fitted info part.
+  const std::string nuvi = Collected(OriginalToNuviLine, bytes);
+  if (bytes.find('\t') == std::string_view::npos &&
+      nuvi != std::string(head) + newPlace + "\",\"" + newInfo) {
+    fuzz::Fail("the Nuevi line is not made of the fitted parts");
+  }
+  const std::size_t noSemicolon = split.pos == 0;
+  if (Collected(OriginalToCsvLine, bytes).size() != bytes.size() + noSemicolon) {
     fuzz::Fail("the plain CSV line lost or gained bytes");
   }
-  out.clear();
-  OriginalToAscLine(bytes, out);
-  if (out.empty() || out.back() != '\n') fuzz::Fail("an ASC line without LF");
+  const std::string asc = Collected(OriginalToAscLine, bytes);
+  if (asc.empty() || asc.back() != '\n') fuzz::Fail("an ASC line without LF");
   return 0;
 }
