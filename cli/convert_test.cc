@@ -17,9 +17,9 @@ using ::kalvora::testing::SmallDisk;
 using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
 
-const std::string kPitch = "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"\n";
-const std::string kPitchOriginal =
-    "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"\r\n";
+// The pitch as a line of an ASC list and of an Original list.
+const std::string kPitch = ::kalvora::testing::kPitchAsc + "\n";
+const std::string kPitchOriginal = ::kalvora::testing::kPitchOriginal + "\r\n";
 
 struct Outcome {
   int status;

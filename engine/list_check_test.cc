@@ -16,9 +16,7 @@ using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
 using Found = std::pair<std::uint64_t, FindingKind>;
 
-const std::string kGallen = "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"";
-const std::string kGallenOriginal =
-    "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"";
+const std::string& kGallen = ::kalvora::testing::kPitchAsc;
 const std::string kLuzern = "8.30940, 47.05020,\"6000 LUZERN Inseli P am See\"";
 
 struct CheckResult {

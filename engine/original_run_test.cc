@@ -16,9 +16,8 @@ using ::kalvora::testing::SmallDisk;
 using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
 
-const std::string kPitch = "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"";
-const std::string kPitchOriginal =
-    "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"";
+using ::kalvora::testing::kPitchOriginal;
+const std::string& kPitch = ::kalvora::testing::kPitchAsc;
 
 TEST(OriginalOutputPathTest, FollowsTheInputName) {
   const std::vector<std::pair<std::string, std::string>> cases = {

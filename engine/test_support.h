@@ -35,6 +35,13 @@ class TempDir {
   std::string path_;
 };
 
+// One pitch as an ASC data line and as the Original data line the Original run makes of it,
+// both without their line ends.
+inline const std::string kPitchAsc =
+    "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"";
+inline const std::string kPitchOriginal =
+    "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"";
+
 // A folder name with an umlaut, as the platform spells paths: a Windows-1252 byte on POSIX,
 // UTF-8 on Windows.
 #ifdef _WIN32

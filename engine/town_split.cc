@@ -1,5 +1,6 @@
 #include "town_split.h"
 
+#include <algorithm>
 #include <array>
 
 #include "list_line.h"
@@ -23,7 +24,12 @@ constexpr std::array<bool, 256> MakeFailingBytes() {
 }
 
 constexpr std::array<bool, 256> kFailingBytes = MakeFailingBytes();
-constexpr std::size_t kLongestStopWord = 5;
+// Longer words need no look at the table.
+constexpr std::size_t kLongestStopWord = [] {
+  std::size_t longest = 0;
+  for (std::string_view stop : kTownStopWords) longest = std::max(longest, stop.size());
+  return longest;
+}();
 
 // w and the one space that follows it, or nothing for an empty word.
 void AppendSpaced(ByteSink& out, std::string_view w) {
