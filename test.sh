@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 extra_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64)
 source scripts/prepare.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+BENCH_RUNS=1 bash bench/run.sh 1M
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKALVORA_SANITIZE=ON -DKALVORA_FUZZ=ON -DKALVORA_BUILD_UI=OFF

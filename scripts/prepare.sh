@@ -8,7 +8,7 @@ extra_packages=("${extra_packages[@]+"${extra_packages[@]}"}")
 packages=(
   cmake g++ ninja-build pkg-config libgtest-dev
   qt6-base-dev qt6-translations-l10n libgl-dev fonts-liberation
-  gpsbabel
+  gpsbabel bc time
   "${extra_packages[@]}"
 )
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Prints the benchmark table: every run of kalvora-convert against a durable copy of the same
+# list (cat LIST > COPY; sync COPY), alternating A B A B, median of the runs, the ratio, and the
+# run's peak resident memory.
+# Usage: bench/run.sh [SIZE...]   sizes in bytes with an optional k, M or G; default 3.5M 35M 350M
+# Environment: BENCH_RUNS (default 5), BENCH_DIR (a folder on the disk to measure; default
+# build/bench, which must not be a tmpfs for the durable copy to mean anything).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+runs=${BENCH_RUNS:-5}
+dir=${BENCH_DIR:-$root/build/bench}
+sizes=("$@")
+((${#sizes[@]} > 0)) || sizes=(3.5M 35M 350M)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target kalvora-convert kalvora-make-list >/dev/null
+convert=$root/build/bin/kalvora-convert
+mkdir -p "$dir"
+
+bytes() {
+  awk -v s="$1" 'BEGIN { n = s + 0; u = substr(s, length(s));
+    if (u == "k") n *= 1e3; else if (u == "M") n *= 1e6; else if (u == "G") n *= 1e9;
+    printf "%d", n }'
+}
+
+# Runs a command once; prints its wall time in seconds and its peak resident memory in kB.
+measure() {
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -o "$dir/rss" -f '%M' "$@" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  echo "$(echo "$end - $start" | bc -l) $(tail -n 1 "$dir/rss")"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "| list | run | median | durable copy | ratio | peak memory |"
+echo "|---|---|---|---|---|---|"
+for size in "${sizes[@]}"; do
+  list=$dir/list-$size.asc
+  original=$dir/list-${size}_Original.txt
+  "$root/build/bin/kalvora-make-list" "$(bytes "$size")" "$list"
+  "$convert" original "$list" >/dev/null
+  for kind in original nuvi csv asc check; do
+    input=$original
+    [[ $kind == original ]] && input=$list
+    a=()
+    b=()
+    peak=0
+    for ((i = 0; i < runs; i++)); do
+      read -r t _ < <(measure sh -c 'cat "$1" > "$2"; sync "$2"' sh "$input" "$dir/copy")
+      a+=("$t")
+      read -r t rss < <(measure "$convert" "$kind" --yes "$input")
+      b+=("$t")
+      ((rss > peak)) && peak=$rss
+    done
+    ta=$(printf '%s\n' "${a[@]}" | median)
+    tb=$(printf '%s\n' "${b[@]}" | median)
+    printf '| %s | %s | %.3f s | %.3f s | %.2f | %.1f MB |\n' "$size" "$kind" "$tb" "$ta" \
+      "$(echo "$tb / $ta" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+  done
+  rm -f "$dir"/list-"$size"* "$dir/copy" "$dir/rss"
+done
+echo
+echo "$(nproc) cores, $(date -u +%Y-%m-%d), $runs runs each"
