@@ -12,6 +12,7 @@ for target in line_reader_fuzz town_split_fuzz rewriters_fuzz runs_fuzz; do
   cp "$root/fuzz/corpus/$target"/* "$work/$target/"
   echo "Fuzzing $target for $seconds s"
   "$build/bin/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix="$build/$target-" \
     "$work/$target" 2>"$work/$target.log" || {
     tail -n 40 "$work/$target.log"
     echo "fuzz: 0 passed, 1 failed"
