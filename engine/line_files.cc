@@ -72,6 +72,7 @@ std::size_t ExpandLfDropNul(const char* in, std::size_t size, char* out) noexcep
 }
 
 void SpillBuffer::Append(const char* data, std::size_t size) {
+  if (size == 0) return;
   if (size > capacity_ - size_) {
     const std::size_t needed = size_ + size;
     const std::size_t capacity = std::max({needed, 2 * capacity_, std::size_t{4096}});
