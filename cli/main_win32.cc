@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "platform_files.h"
 
 namespace kalvora {
 namespace {
@@ -88,12 +89,20 @@ class StandardHandleBuffer : public std::streambuf {
   char buffer_[4096];
 };
 
+// Ctrl-C, Ctrl-Break or a closed console during a run leave no temporary file behind; the
+// process then ends as it would have.
+BOOL WINAPI EndByConsoleEvent(DWORD) {
+  platform::RemoveTemporaryFiles();
+  return FALSE;
+}
+
 }  // namespace
 }  // namespace kalvora
 
 // Windows hands over the arguments as UTF-16, so that every file name arrives whole, not only
 // those of the ANSI code page.
 int wmain(int argc, wchar_t** argv) {
+  ::SetConsoleCtrlHandler(kalvora::EndByConsoleEvent, TRUE);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(kalvora::Utf8(argv[i]));
   kalvora::StandardHandleBuffer outBuffer(STD_OUTPUT_HANDLE);

@@ -80,7 +80,6 @@ TEST(PlatformFilesTest, PutInPlaceReplacesOnlyWhenAsked) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out"});
 }
 
-#ifndef _WIN32
 TEST(PlatformFilesTest, TemporaryFilesAreRemovedForASignal) {
   const TempDir dir;
   File temporary = CreateTemporary(dir.File(".t1"), {});
@@ -88,9 +87,10 @@ TEST(PlatformFilesTest, TemporaryFilesAreRemovedForASignal) {
   CloseDurably(placed);
   PutInPlace(dir.File(".t2"), dir.File("list"), true);
   RemoveTemporaryFiles();
+  // Windows removes a file that is still open once its handle closes.
+  temporary = File();
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"list"});
 }
-#endif
 
 TEST(PlatformFilesTest, SameFileAlsoThroughALink) {
   const TempDir dir;

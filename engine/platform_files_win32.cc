@@ -3,6 +3,7 @@
 #include <bcrypt.h>
 
 #include <climits>
+#include <iterator>
 #include <string>
 
 #include "platform_files.h"
@@ -39,6 +40,31 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // A chunk that a DWORD can count.
 DWORD Chunk(std::size_t size) noexcept {
   return static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+}
+
+// The temporary files not yet in place, where a console's Ctrl-C handler, which runs on a
+// thread of its own, can find and remove them.
+struct TemporarySlot {
+  volatile LONG used;
+  wchar_t path[32768];
+};
+TemporarySlot gTemporaries[4];
+
+void RememberTemporary(const std::wstring& path) noexcept {
+  if (path.size() >= std::size(gTemporaries[0].path)) return;
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.used) continue;
+    path.copy(slot.path, path.size());
+    slot.path[path.size()] = L'\0';
+    ::InterlockedExchange(&slot.used, 1);
+    return;
+  }
+}
+
+void ForgetTemporary(const std::wstring& path) noexcept {
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.used && path == slot.path) ::InterlockedExchange(&slot.used, 0);
+  }
 }
 
 }  // namespace
@@ -109,13 +135,16 @@ ExistingOutput InspectOutput(const std::string& path) {
 
 File CreateTemporary(const std::string& path, const ExistingOutput& like) {
   const DWORD attributes = like.keep != 0 ? like.keep : FILE_ATTRIBUTE_NORMAL;
-  File file = Adopt(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  attributes, nullptr));
+  const std::wstring wide = Wide(path);
+  // Shared for deletion only, so that RemoveTemporaryFiles can remove it while it is written.
+  File file = Adopt(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, attributes, nullptr));
   if (!file.IsOpen()) {
     const DWORD err = ::GetLastError();
     if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return file;
     throw SystemError(static_cast<int>(err));
   }
+  RememberTemporary(wide);
   return file;
 }
 
@@ -140,25 +169,32 @@ void CloseDurably(File& file) {
 
 void PutInPlace(const std::string& from, const std::string& to, bool replace) {
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags)) {
+  const std::wstring wideFrom = Wide(from);
+  if (!::MoveFileExW(wideFrom.c_str(), Wide(to).c_str(), flags)) {
     const DWORD err = ::GetLastError();
     if (!replace && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) {
       throw OutputExistsError();
     }
     throw SystemError(static_cast<int>(err));
   }
+  ForgetTemporary(wideFrom);
 }
 
 void RemoveTemporary(const std::string& path) noexcept {
   try {
-    ::DeleteFileW(Wide(path).c_str());
+    const std::wstring wide = Wide(path);
+    ::DeleteFileW(wide.c_str());
+    ForgetTemporary(wide);
   } catch (...) {
   }
 }
 
-// A console's Ctrl-C reaches a process on a thread of its own while the writer holds its
-// temporary file without sharing, so nothing can be removed from there.
-void RemoveTemporaryFiles() noexcept {}
+// A file still open is deleted once its last handle closes, which ending the process does.
+void RemoveTemporaryFiles() noexcept {
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.used) ::DeleteFileW(slot.path);
+  }
+}
 
 bool IsSameFile(const std::string& a, const std::string& b) noexcept {
   if (a == b) return true;
