@@ -138,6 +138,11 @@ std::size_t Utf8SequenceLength(std::string_view s) noexcept {
 
 }  // namespace
 
+const ListChecker::Axis ListChecker::kLongitude = {
+    "Längengrad", 180, FindingKind::kLongitudeNotDecimal, FindingKind::kLongitudeOutOfRange};
+const ListChecker::Axis ListChecker::kLatitude = {
+    "Breitengrad", 90, FindingKind::kLatitudeNotDecimal, FindingKind::kLatitudeOutOfRange};
+
 ListKind ListKindOf(std::string_view path) noexcept {
   return EndsWithNoCase(path, "_Original.txt") ? ListKind::Original : ListKind::Asc;
 }
@@ -206,6 +211,23 @@ void ListChecker::CheckLine(std::string_view line, std::uint64_t number) {
   }
 }
 
+bool ListChecker::CheckCoordinate(std::string_view text, double& value, std::uint64_t number,
+                                  const Axis& axis) {
+  if (!ParseDecimal(text, value)) {
+    Report(number, axis.notDecimal,
+           std::string(axis.name) + " " + Quoted(text) + " ist keine Dezimalzahl");
+    return false;
+  }
+  if (value < -axis.limit || value > axis.limit) {
+    Report(number, axis.outOfRange,
+           std::string(axis.name) + " " + Shown(text) + " liegt nicht zwischen -" +
+               std::to_string(static_cast<int>(axis.limit)) + " und " +
+               std::to_string(static_cast<int>(axis.limit)));
+    return false;
+  }
+  return true;
+}
+
 void ListChecker::CheckCoordinates(std::string_view line, std::uint64_t number) {
   const Split first = SplitFirst(line, ',');
   const Split second = SplitFirst(first.after, ',');
@@ -213,25 +235,9 @@ void ListChecker::CheckCoordinates(std::string_view line, std::uint64_t number) 
   const std::string_view latitude = Trimmed(second.before);
   double x = 0;
   double y = 0;
-  bool valid = true;
-  if (!ParseDecimal(longitude, x)) {
-    Report(number, FindingKind::kLongitudeNotDecimal,
-           "Längengrad " + Quoted(longitude) + " ist keine Dezimalzahl");
-    valid = false;
-  } else if (x < -180 || x > 180) {
-    Report(number, FindingKind::kLongitudeOutOfRange,
-           "Längengrad " + Shown(longitude) + " liegt nicht zwischen -180 und 180");
-    valid = false;
-  }
-  if (!ParseDecimal(latitude, y)) {
-    Report(number, FindingKind::kLatitudeNotDecimal,
-           "Breitengrad " + Quoted(latitude) + " ist keine Dezimalzahl");
-    valid = false;
-  } else if (y < -90 || y > 90) {
-    Report(number, FindingKind::kLatitudeOutOfRange,
-           "Breitengrad " + Shown(latitude) + " liegt nicht zwischen -90 und 90");
-    valid = false;
-  }
+  const bool validX = CheckCoordinate(longitude, x, number, kLongitude);
+  const bool validY = CheckCoordinate(latitude, y, number, kLatitude);
+  const bool valid = validX && validY;
   if (!valid) return;
   if (const std::uint64_t earlier = seen_.FirstLine(KeyOf(x), KeyOf(y), number)) {
     Report(number, FindingKind::kSameCoordinates,

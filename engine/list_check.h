@@ -88,7 +88,19 @@ class ListChecker {
     std::size_t used_ = 0;
   };
 
+  // One of the two coordinates: its name in the texts, its range and its two findings.
+  struct Axis {
+    std::string_view name;
+    double limit;
+    FindingKind notDecimal;
+    FindingKind outOfRange;
+  };
+  static const Axis kLongitude;
+  static const Axis kLatitude;
+
   void Report(std::uint64_t line, FindingKind kind, std::string text);
+  bool CheckCoordinate(std::string_view text, double& value, std::uint64_t number,
+                       const Axis& axis);
   void CheckCoordinates(std::string_view line, std::uint64_t number);
   void CheckDescription(std::string_view description, std::uint64_t number);
   void CheckBytes(std::string_view line, std::uint64_t number);
