@@ -16,15 +16,12 @@ ctest --test-dir build-fuzz --output-on-failure -j "$(nproc)"
 bash scripts/fuzz.sh build-fuzz "${KALVORA_FUZZ_SECONDS:-30}"
 
 export WINEDEBUG=-all
-# The Wine prefix is made once, before programs start in parallel, and one Wine server serves
-# the whole run.
+# The Wine prefix is made once, before the test programs start in parallel.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-"$wine" wineboot --init >/dev/null 2>&1 || true
+"$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
 "$wineserver" -w
-"$wineserver" -p
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-win
 ctest --test-dir build-win --output-on-failure -j "$(nproc)"
 bash scripts/windows_checks.sh build build-win
-"$wineserver" -k || true
