@@ -190,7 +190,10 @@ TEST(FaultTest, HelpThatCannotBeWrittenFails) {
   EXPECT_EQ(Convert({"--help"}, scratch, options).status, kExitFailure);
 }
 
-TEST(FaultTest, SigtermMidRunLeavesTheEarlierOutputAndNoTemporaryFile) {
+class SignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalTest, MidRunLeavesTheEarlierOutputAndNoTemporaryFile) {
+  const int signal = GetParam();
   const TempDir dir;
   const std::string input = dir.File("ch.asc");
   WriteBytes(input, Repeated(kPitch, 500000));
@@ -207,13 +210,15 @@ TEST(FaultTest, SigtermMidRunLeavesTheEarlierOutputAndNoTemporaryFile) {
     for (const std::string& name : dir.Names()) midRun = midRun || name.starts_with(".kalvora-");
     if (!midRun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ::kill(pid, SIGTERM);
+  ::kill(pid, signal);
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(midRun) << "the run never started its output";
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
   EXPECT_EQ(Contents(dir.path()), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, SignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 TEST(FaultTest, ALinkAtTheOutputPathGetsTheNewListAtItsTarget) {
   const TempDir dir, scratch;
