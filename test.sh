@@ -23,5 +23,7 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 "$wineserver" -w
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-win
-ctest --test-dir build-win --output-on-failure -j "$(nproc)"
+# Now and then a Wine process dies while it starts, before the test runs at all; a test that
+# fails three times in a row is a real failure.
+ctest --test-dir build-win --output-on-failure -j "$(nproc)" --repeat until-pass:3
 bash scripts/windows_checks.sh build build-win
