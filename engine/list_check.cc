@@ -1,5 +1,6 @@
 #include "list_check.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -151,37 +152,9 @@ bool IsError(FindingKind kind) noexcept {
   return kind != FindingKind::kSameCoordinates && kind != FindingKind::kNuviCut;
 }
 
-std::uint64_t ListChecker::SeenTable::FirstLine(std::uint64_t longitude, std::uint64_t latitude,
-                                                std::uint64_t number) {
-  if (2 * (used_ + 1) > slots_.size()) Grow();
-  // A 64-bit mix of both keys (the finaliser of SplitMix64), so that neighbouring places spread.
-  std::uint64_t hash = longitude ^ (latitude * 0x9E3779B97F4A7C15ull);
-  hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
-  hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
-  hash ^= hash >> 31;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (slot.line == 0) {
-      slot = {longitude, latitude, number};
-      ++used_;
-      return 0;
-    }
-    if (slot.longitude == longitude && slot.latitude == latitude) return slot.line;
-  }
-}
-
-void ListChecker::SeenTable::Grow() {
-  std::vector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size());
-  old.swap(slots_);
-  used_ = 0;
-  for (const Slot& slot : old) {
-    if (slot.line != 0) FirstLine(slot.longitude, slot.latitude, slot.line);
-  }
-}
-
-ListChecker::ListChecker(ListKind kind, std::function<void(const Finding&)> report)
-    : kind_(kind), report_(std::move(report)) {}
+ListChecker::ListChecker(ListKind kind, std::function<void(const Finding&)> report,
+                         std::vector<Repeat> repeats)
+    : kind_(kind), report_(std::move(report)), repeats_(std::move(repeats)) {}
 
 void ListChecker::Report(std::uint64_t line, FindingKind kind, std::string text) {
   ++(IsError(kind) ? summary_.errors : summary_.notes);
@@ -239,9 +212,10 @@ void ListChecker::CheckCoordinates(std::string_view line, std::uint64_t number) 
   const bool validY = CheckCoordinate(latitude, y, number, kLatitude);
   const bool valid = validX && validY;
   if (!valid) return;
-  if (const std::uint64_t earlier = seen_.FirstLine(KeyOf(x), KeyOf(y), number)) {
+  while (nextRepeat_ < repeats_.size() && repeats_[nextRepeat_].line < number) ++nextRepeat_;
+  if (nextRepeat_ < repeats_.size() && repeats_[nextRepeat_].line == number) {
     Report(number, FindingKind::kSameCoordinates,
-           "gleiche Koordinaten wie Zeile " + std::to_string(earlier));
+           "gleiche Koordinaten wie Zeile " + std::to_string(repeats_[nextRepeat_].earlier));
   }
 }
 
@@ -307,27 +281,86 @@ void ListChecker::CheckNuviName(std::string_view line, std::uint64_t number) {
 
 namespace {
 
-CheckSummary CheckLines(const std::string& path,
-                        const std::function<void(const Finding&)>& report) {
+// Reads the list at path as the runs do and hands each non-empty line with its number to
+// onLine, and the number of each empty line to onEmpty, numbered as a text editor numbers them:
+// the filter hands an original CR LF over as CR and CR LF, and the empty line between them is
+// no line of the editor's.
+template <typename OnLine, typename OnEmpty>
+void ForEachLine(const std::string& path, OnLine onLine, OnEmpty onEmpty) {
   ListLineReader reader;
   reader.Open(path, ReadFilter::kLfToCrLf);
-  ListChecker checker(ListKindOf(path), report);
-  // The filter hands an original CR LF over as CR and CR LF: the empty line between them is no
-  // line of the editor's.
   std::uint64_t number = 0;
   LineEnd previous = LineEnd::kNone;
   bool atEnd = false;
   do {
     const std::string_view line = reader.ReadLine();
     const bool empty = line.empty();
-    if (!empty) checker.CheckLine(line, ++number);
+    if (!empty) onLine(line, ++number);
     atEnd = reader.AtEnd();
     const LineEnd end = reader.LastLineEnd();
     if (empty && end != LineEnd::kNone && !(end == LineEnd::kCrLf && previous == LineEnd::kCr)) {
-      checker.CountLine(++number);
+      onEmpty(++number);
     }
     previous = end;
   } while (!atEnd);
+}
+
+// The coordinates of a data line, when both are decimal numbers in their ranges.
+bool ValidCoordinates(std::string_view line, double& x, double& y) {
+  if (IsCommentLine(line)) return false;
+  const Split first = SplitFirst(line, ',');
+  const Split second = SplitFirst(first.after, ',');
+  return second.pos != 0 && ParseDecimal(Trimmed(first.before), x) && x >= -180 && x <= 180 &&
+         ParseDecimal(Trimmed(second.before), y) && y >= -90 && y <= 90;
+}
+
+// The lines whose coordinates an earlier line had, in line order. A first reading collects the
+// coordinates and sorts them: a table looked up line by line would cost a random memory access
+// per pitch, most of the time of a large list.
+std::vector<Repeat> RepeatedCoordinates(const std::string& path) {
+  struct Seen {
+    std::uint64_t longitude;
+    std::uint64_t latitude;
+    std::uint64_t line;
+    bool operator<(const Seen& other) const noexcept {
+      if (longitude != other.longitude) return longitude < other.longitude;
+      if (latitude != other.latitude) return latitude < other.latitude;
+      return line < other.line;
+    }
+  };
+  std::vector<Seen> seen;
+  ForEachLine(
+      path,
+      [&seen](std::string_view line, std::uint64_t number) {
+        double x = 0;
+        double y = 0;
+        if (ValidCoordinates(line, x, y)) seen.push_back({KeyOf(x), KeyOf(y), number});
+      },
+      [](std::uint64_t) {});
+  std::sort(seen.begin(), seen.end());
+  std::vector<Repeat> repeats;
+  std::size_t group = 0;
+  for (std::size_t i = 1; i <= seen.size(); ++i) {
+    if (i < seen.size() && seen[i].longitude == seen[group].longitude &&
+        seen[i].latitude == seen[group].latitude) {
+      continue;
+    }
+    // Each group of one place, sorted by line: its first line is the earlier one for the rest.
+    for (std::size_t j = group + 1; j < i; ++j) repeats.push_back({seen[j].line, seen[group].line});
+    group = i;
+  }
+  std::sort(repeats.begin(), repeats.end(),
+            [](const Repeat& a, const Repeat& b) { return a.line < b.line; });
+  return repeats;
+}
+
+CheckSummary CheckLines(const std::string& path,
+                        const std::function<void(const Finding&)>& report) {
+  ListChecker checker(ListKindOf(path), report, RepeatedCoordinates(path));
+  ForEachLine(
+      path,
+      [&checker](std::string_view line, std::uint64_t number) { checker.CheckLine(line, number); },
+      [&checker](std::uint64_t number) { checker.CountLine(number); });
   return checker.Summary();
 }
 

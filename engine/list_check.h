@@ -53,11 +53,19 @@ struct CheckSummary {
   std::uint64_t notes = 0;
 };
 
-// Checks the lines of one list in order; remembers the coordinates it has seen.
+// A line whose coordinates an earlier line already had.
+struct Repeat {
+  std::uint64_t line;
+  std::uint64_t earlier;  // the first line with them
+};
+
+// Checks the lines of one list in order.
 class ListChecker {
  public:
-  // Hands every finding to report.
-  ListChecker(ListKind kind, std::function<void(const Finding&)> report);
+  // Hands every finding to report; repeats, in line order, are the lines whose coordinates an
+  // earlier line had.
+  ListChecker(ListKind kind, std::function<void(const Finding&)> report,
+              std::vector<Repeat> repeats = {});
 
   // Checks one non-empty list line at its line number; comment lines give nothing.
   void CheckLine(std::string_view line, std::uint64_t number);
@@ -69,25 +77,6 @@ class ListChecker {
   void CountLine(std::uint64_t number) noexcept { summary_.lines = number; }
 
  private:
-  // The coordinates seen, each with the first line that had them: open addressing in one
-  // array, since a node per line would cost a list of millions of lines most of its time.
-  class SeenTable {
-   public:
-    // The line first seen with these coordinates; records number and gives 0 when none was.
-    std::uint64_t FirstLine(std::uint64_t longitude, std::uint64_t latitude, std::uint64_t number);
-
-   private:
-    struct Slot {
-      std::uint64_t longitude;
-      std::uint64_t latitude;
-      std::uint64_t line;  // 0 for an empty slot
-    };
-    void Grow();
-
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
-  };
-
   // One of the two coordinates: its name in the texts, its range and its two findings.
   struct Axis {
     std::string_view name;
@@ -109,7 +98,8 @@ class ListChecker {
   ListKind kind_;
   std::function<void(const Finding&)> report_;
   CheckSummary summary_;
-  SeenTable seen_;
+  std::vector<Repeat> repeats_;
+  std::size_t nextRepeat_ = 0;
 };
 
 // Reads the list at path exactly as the runs read it and hands each finding to report, in line
