@@ -21,21 +21,15 @@ void RejectEmbeddedNul(const std::string& path) {
 // somebody placed there.
 std::string TempPathBeside(const std::string& path) {
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
-  std::size_t nameStart = path.size();
-  while (nameStart > 0 && !platform::IsPathSeparator(path[nameStart - 1])) --nameStart;
   unsigned char random[12];
   platform::FillRandom(random, sizeof random);
-  std::string name = path.substr(0, nameStart) + ".kalvora-";
+  std::string name = path.substr(0, platform::FileNameStart(path)) + ".kalvora-";
   for (unsigned char byte : random) name += kDigits[byte & 31];
   return name + ".tmp";
 }
 
 platform::File OpenInput(const std::string& path) {
-  try {
-    RejectEmbeddedNul(path);
-  } catch (const IoError& e) {
-    throw InputOpenError(e);
-  }
+  if (path.find('\0') != std::string::npos) throw InputOpenError(IoError(kPathNotFound));
   return platform::OpenForReading(path);
 }
 

@@ -21,8 +21,7 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix) noexcept {
 }
 
 std::string_view DropExtension(std::string_view path) noexcept {
-  std::size_t nameStart = path.size();
-  while (nameStart > 0 && !platform::IsPathSeparator(path[nameStart - 1])) --nameStart;
+  const std::size_t nameStart = platform::FileNameStart(path);
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string_view::npos || dot <= nameStart) return path;
   return path.substr(0, dot);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "io_error.h"
 
@@ -18,6 +19,13 @@ constexpr bool IsPathSeparator(char c) noexcept {
 #else
   return c == '/';
 #endif
+}
+
+// Where the file name of path starts: after its last separator, or at 0.
+constexpr std::size_t FileNameStart(std::string_view path) noexcept {
+  std::size_t start = path.size();
+  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
+  return start;
 }
 
 // An open file of the platform, closed (without a word) when it goes.
