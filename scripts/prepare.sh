@@ -7,7 +7,7 @@ extra_packages=("${extra_packages[@]+"${extra_packages[@]}"}")
 
 packages=(
   cmake g++ ninja-build pkg-config libgtest-dev
-  qt6-base-dev qt6-translations-l10n libgl-dev fonts-liberation
+  qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev fonts-liberation
   gpsbabel bc time
   "${extra_packages[@]}"
 )

@@ -1,19 +1,14 @@
 #include "Kalvora_Unit1.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
-#include <QToolButton>
 #include <QWindow>
 
 #include <exception>
@@ -26,7 +21,7 @@
 #include "about.h"
 #include "io_error.h"
 #include "original_run.h"
-#include "program_start.h"
+#include "widgets.h"
 
 namespace kalvora {
 namespace {
@@ -68,81 +63,6 @@ QString FromPath(const std::string& path) {
 #endif
 }
 
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(role, colour);
-  widget->setPalette(palette);
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, QPoint position, const QString& caption,
-                  const QFont& font, const QColor& colour = QColor(0, 0, 0)) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setFont(font);
-  SetColour(label, QPalette::WindowText, colour);
-  // Labels size themselves to their text, so a wider fallback font never clips them.
-  label->move(position);
-  label->adjustSize();
-  return label;
-}
-
-// A speed button: its glyph and its centred caption lines drawn as one group in the middle of
-// the face, where a plain tool button would push them to the left edge under the step number.
-class SpeedButton : public QToolButton {
- public:
-  using QToolButton::QToolButton;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    const QString caption = option.text;
-    option.text.clear();
-    option.icon = QIcon();
-    painter.drawComplexControl(QStyle::CC_ToolButton, option);
-
-    constexpr int kGap = 4;
-    const QSize glyph = iconSize();
-    const QSize text = fontMetrics().size(0, caption);
-    const int left = (width() - glyph.width() - kGap - text.width()) / 2;
-    const int shift = isDown() ? 1 : 0;
-    icon().paint(&painter,
-                 QRect(QPoint(left + shift, (height() - glyph.height()) / 2 + shift), glyph));
-    painter.setPen(palette().color(QPalette::ButtonText));
-    painter.drawText(
-        QRect(QPoint(left + glyph.width() + kGap + shift, (height() - text.height()) / 2 + shift),
-              text),
-        Qt::AlignHCenter | Qt::AlignTop, caption);
-  }
-};
-
-QToolButton* MakeSpeedButton(QWidget* parent, const char* name, QPoint position,
-                             const QString& caption, const QColor& colour = QColor(0, 0, 0)) {
-  auto* button = new SpeedButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setText(caption);
-  button->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
-  button->setIconSize(QSize(16, 16));
-  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setFont(KalvoraFont(16));
-  button->setFocusPolicy(Qt::NoFocus);
-  SetColour(button, QPalette::ButtonText, colour);
-  button->setGeometry(QRect(position, QSize(280, 80)));
-  return button;
-}
-
-QLabel* MakeArrow(QWidget* parent, const char* name, QPoint position, const QPixmap& arrow) {
-  auto* image = new QLabel(parent);
-  image->setObjectName(QString::fromLatin1(name));
-  image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  image->setPixmap(arrow);
-  image->setGeometry(QRect(position, QSize(33, 33)));
-  return image;
-}
-
 // The window's own dialogs, shown modally over it.
 class PlatformDialogs : public TForm1::Dialogs {
  public:
@@ -155,9 +75,9 @@ class PlatformDialogs : public TForm1::Dialogs {
     return files.first();
   }
 
-  void ShowOverwriteBox(bool& overwriteConfirmed) override {
-    TLoeschenBox box(overwriteConfirmed, owner_);
-    box.exec();
+  bool AskOverwrite() override {
+    TLoeschenBox box(owner_);
+    return box.exec() == QDialog::Accepted;
   }
 
   void ShowAboutBox() override {
@@ -200,15 +120,28 @@ QString ErrorReportText(const QString& failure) {
 }
 
 std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent) {
-  return std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Fehler"),
-                                       QString::fromUtf8(InputOpenError::kMessage.data(),
-                                                         InputOpenError::kMessage.size()),
-                                       QMessageBox::Ok, parent);
+  return std::make_unique<QMessageBox>(
+      QMessageBox::Critical, QStringLiteral("Fehler"),
+      QString::fromUtf8(InputOpenError::kMessage.data(), InputOpenError::kMessage.size()),
+      QMessageBox::Ok, parent);
 }
 
 std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& failure, QWidget* parent) {
   return std::make_unique<QMessageBox>(QMessageBox::Critical, QApplication::applicationName(),
                                        ErrorReportText(failure), QMessageBox::Ok, parent);
+}
+
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const QString& filter,
+                                            const QString& folder) {
+  auto dialog = std::make_unique<QFileDialog>(owner);
+  dialog->setObjectName(QStringLiteral("OpenDialog1"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setSizeGripEnabled(true);
+  dialog->setNameFilter(QtFileFilter(filter));
+  if (!folder.isEmpty()) dialog->setDirectory(folder);
+  return dialog;
 }
 
 TForm1::TForm1(QWidget* parent)
@@ -220,40 +153,66 @@ TForm1::TForm1(QWidget* parent)
   move(2, 1);
   resize(kOuterWidth, kOuterHeight);
 
+  CreateButtons();
+  CreateGuide();
+  CreateFlow();
+  CreateCompletionTexts();
+  CreateInfoPanel();
+  // The step numbers are drawn over the faces of their buttons.
+  for (QLabel* step : {Label4, Label5, Label6, Label7}) step->raise();
+
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateButtons() {
+  const QString folder = QStringLiteral(":/images/folder.png");
+  const QSize size(280, 80);
+  const QColor black(0, 0, 0);
+  SpeedButtonOriginal = MakeSpeedButton(
+      this, "SpeedButtonOriginal", QRect(QPoint(64, 216), size),
+      QStringLiteral("Datei *.asc öffnen\nund umwandeln in\nDatei *_Original.txt "), black, folder);
+  SpeedButtonNuvi = MakeSpeedButton(
+      this, "SpeedButtonNuvi", QRect(QPoint(64, 380), size),
+      QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \n"
+                     "für komplette Anzeige im Nüvi"),
+      black, folder);
+  SpeedButtonCsv = MakeSpeedButton(
+      this, "SpeedButtonCsv", QRect(QPoint(352, 380), size),
+      QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \n"
+                     "(Original *.csv)"),
+      black, folder);
+  SpeedButtonAsc = MakeSpeedButton(
+      this, "SpeedButtonAsc", QRect(QPoint(640, 380), size),
+      QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: *.asc \n"
+                     "(altes asc wird gelöscht)"),
+      kRed, folder);
+
+  connect(SpeedButtonOriginal, &SpeedButton::clicked, this, &TForm1::SpeedButtonOriginalClick);
+  connect(SpeedButtonNuvi, &SpeedButton::clicked, this, &TForm1::SpeedButtonNuviClick);
+  connect(SpeedButtonCsv, &SpeedButton::clicked, this, &TForm1::SpeedButtonCsvClick);
+  connect(SpeedButtonAsc, &SpeedButton::clicked, this, &TForm1::SpeedButtonAscClick);
+
+  // A file dropped on a button runs it as if the file had been chosen in its open dialog.
+  for (SpeedButton* button :
+       {SpeedButtonOriginal, SpeedButtonNuvi, SpeedButtonCsv, SpeedButtonAsc}) {
+    button->TakeFileDrops();
+  }
+  connect(SpeedButtonOriginal, &SpeedButton::FileDropped, this, &TForm1::OriginalRunOn);
+  connect(SpeedButtonNuvi, &SpeedButton::FileDropped, this,
+          [this](const QString& path) { TargetRunOn(TargetKind::Nuvi, path); });
+  connect(SpeedButtonCsv, &SpeedButton::FileDropped, this,
+          [this](const QString& path) { TargetRunOn(TargetKind::Csv, path); });
+  connect(SpeedButtonAsc, &SpeedButton::FileDropped, this, &TForm1::AscRunOn);
+}
+
+void TForm1::CreateGuide() {
   const QFont plain16 = KalvoraFont(16);
   const QFont bold24 = KalvoraFont(24, true);
   const QFont bold19 = KalvoraFont(19, true);
   const QFont plain13 = KalvoraFont(13);
 
-  SpeedButtonOriginal = MakeSpeedButton(
-      this, "SpeedButtonOriginal", {64, 216},
-      QStringLiteral("Datei *.asc öffnen\nund umwandeln in\nDatei *_Original.txt "));
-  LabelFertig = MakeLabel(this, "LabelFertig", {352, 248},
-                          QStringLiteral("Fertig: Datei *.txt wurde gespeichert."),
-                          KalvoraFont(16, true), kGreen);
-  SpeedButtonNuvi = MakeSpeedButton(
-      this, "SpeedButtonNuvi", {64, 380},
-      QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \n"
-                     "für komplette Anzeige im Nüvi"));
-  SpeedButtonCsv = MakeSpeedButton(
-      this, "SpeedButtonCsv", {352, 380},
-      QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \n"
-                     "(Original *.csv)"));
-  SpeedButtonAsc = MakeSpeedButton(
-      this, "SpeedButtonAsc", {640, 380},
-      QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: *.asc \n"
-                     "(altes asc wird gelöscht)"),
-      kRed);
-
-  Label1 =
-      MakeLabel(this, "Label1", {104, 496}, QStringLiteral("CSV für Nüvi 660  *"), bold24, kBlue);
-  Label2 =
-      MakeLabel(this, "Label2", {392, 496}, QStringLiteral("CSV für Nüvi 350  *"), bold24, kBlue);
-  Label3 = MakeLabel(this, "Label3", {744, 496}, QStringLiteral("ASC"), bold24, kBlue);
-  Label4 = MakeLabel(this, "Label4", {68, 220}, QStringLiteral("1"), bold19, kBlue);
-  Label5 = MakeLabel(this, "Label5", {68, 384}, QStringLiteral("2a"), bold19, kBlue);
-  Label6 = MakeLabel(this, "Label6", {356, 384}, QStringLiteral("2b"), bold19, kBlue);
-  Label7 = MakeLabel(this, "Label7", {644, 384}, QStringLiteral("2c"), bold19, kBlue);
   Label8 = MakeLabel(this, "Label8", {64, 14}, QStringLiteral("Anleitung:"), bold19);
   Label9 = MakeLabel(this, "Label9", {168, 16},
                      QStringLiteral("- Zuerst Knopf 1 anklicken.\n"
@@ -265,6 +224,19 @@ TForm1::TForm1(QWidget* parent)
                                     "- Knopf öffnen anklicken. (fertig)."),
                      plain16);
   Label10 = MakeLabel(this, "Label10", {176, 160}, QStringLiteral("ASC"), bold24, kBlue);
+  Label4 = MakeLabel(this, "Label4", {68, 220}, QStringLiteral("1"), bold19, kBlue);
+  Label5 = MakeLabel(this, "Label5", {68, 384}, QStringLiteral("2a"), bold19, kBlue);
+  Label6 = MakeLabel(this, "Label6", {356, 384}, QStringLiteral("2b"), bold19, kBlue);
+  Label7 = MakeLabel(this, "Label7", {644, 384}, QStringLiteral("2c"), bold19, kBlue);
+  const QString between = QStringLiteral("Zwischendatei:  *_Original.txt");
+  Label14 = MakeLabel(this, "Label14", {104, 328}, between, plain16, kBlue);
+  Label15 = MakeLabel(this, "Label15", {392, 328}, between, plain16, kBlue);
+  Label16 = MakeLabel(this, "Label16", {672, 328}, between, plain16, kBlue);
+  Label1 =
+      MakeLabel(this, "Label1", {104, 496}, QStringLiteral("CSV für Nüvi 660  *"), bold24, kBlue);
+  Label2 =
+      MakeLabel(this, "Label2", {392, 496}, QStringLiteral("CSV für Nüvi 350  *"), bold24, kBlue);
+  Label3 = MakeLabel(this, "Label3", {744, 496}, QStringLiteral("ASC"), bold24, kBlue);
   Label11 = MakeLabel(this, "Label11", {408, 528},
                       QStringLiteral("auch zum Umwandeln \nvon  ASC in CSV\nfür andere Geräte.\n"
                                      "(Text bleibt unverändert). "),
@@ -275,11 +247,9 @@ TForm1::TForm1(QWidget* parent)
                       QStringLiteral("*  = Bei den andern GPS Geräten mit *.csv Dateien, "
                                      "ausprobieren ob 2a oder 2b besser funktioniert."),
                       plain13, kBlue);
-  const QString between = QStringLiteral("Zwischendatei:  *_Original.txt");
-  Label14 = MakeLabel(this, "Label14", {104, 328}, between, plain16, kBlue);
-  Label15 = MakeLabel(this, "Label15", {392, 328}, between, plain16, kBlue);
-  Label16 = MakeLabel(this, "Label16", {672, 328}, between, plain16, kBlue);
+}
 
+void TForm1::CreateFlow() {
   // Read through Qt's JPEG plugin, as the guide's arrow is a JPEG picture.
   const QPixmap arrow =
       QPixmap::fromImage(QImageReader(QStringLiteral(":/images/arrow.jpg")).read());
@@ -291,6 +261,12 @@ TForm1::TForm1(QWidget* parent)
   Image6 = MakeArrow(this, "Image6", {753, 348}, arrow);
   Image7 = MakeArrow(this, "Image7", {473, 460}, arrow);
   Image8 = MakeArrow(this, "Image8", {753, 460}, arrow);
+}
+
+void TForm1::CreateCompletionTexts() {
+  LabelFertig = MakeLabel(this, "LabelFertig", {352, 248},
+                          QStringLiteral("Fertig: Datei *.txt wurde gespeichert."),
+                          KalvoraFont(16, true), kGreen);
 
   MemoFertig = new QPlainTextEdit(this);
   MemoFertig->setObjectName(QStringLiteral("MemoFertig"));
@@ -300,38 +276,21 @@ TForm1::TForm1(QWidget* parent)
   MemoFertig->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   MemoFertig->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SetColour(MemoFertig, QPalette::Text, kGreen);
+}
 
+void TForm1::CreateInfoPanel() {
   Panel1 = new QLabel(QStringLiteral("Info"), this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setTextFormat(Qt::PlainText);
   Panel1->setGeometry(736, 2, 73, 33);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setAlignment(Qt::AlignCenter);
-  Panel1->setFont(plain16);
+  Panel1->setFont(KalvoraFont(16));
   Panel1->setAutoFillBackground(true);
   SetColour(Panel1, QPalette::Window, QApplication::palette().color(QPalette::Button));
   Panel1->setMouseTracking(true);
   Panel1->installEventFilter(this);
-
-  OpenDialog1 = new QFileDialog(this);
-  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog1->setFileMode(QFileDialog::AnyFile);
-  OpenDialog1->setSizeGripEnabled(true);
-
-  // The step numbers are drawn over the faces of their buttons.
-  for (QLabel* step : {Label4, Label5, Label6, Label7}) step->raise();
-
-  connect(SpeedButtonOriginal, &QToolButton::clicked, this, &TForm1::SpeedButtonOriginalClick);
-  connect(SpeedButtonNuvi, &QToolButton::clicked, this, &TForm1::SpeedButtonNuviClick);
-  connect(SpeedButtonCsv, &QToolButton::clicked, this, &TForm1::SpeedButtonCsvClick);
-  connect(SpeedButtonAsc, &QToolButton::clicked, this, &TForm1::SpeedButtonAscClick);
-
-  FormCreate();
 }
-
-TForm1::~TForm1() = default;
 
 void TForm1::SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
@@ -347,69 +306,69 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::SpeedButtonOriginalClick() {
-  const std::optional<QString> input = ChooseInput(kAscFilter);
-  if (!input) return;
-  const std::optional<QString> output = RunReported([&] { return RunOriginal(ToPath(*input)); });
+  if (const std::optional<QString> input = ChooseInput(kAscFilter)) OriginalRunOn(*input);
+}
+
+void TForm1::SpeedButtonNuviClick() {
+  if (const std::optional<QString> input = ChooseInput(kOriginalFilter)) {
+    TargetRunOn(TargetKind::Nuvi, *input);
+  }
+}
+
+void TForm1::SpeedButtonCsvClick() {
+  if (const std::optional<QString> input = ChooseInput(kOriginalFilter)) {
+    TargetRunOn(TargetKind::Csv, *input);
+  }
+}
+
+void TForm1::SpeedButtonAscClick() {
+  OverwriteConfirmed = false;
+  if (const std::optional<QString> input = ChooseInput(kOriginalFilter)) AscRunOn(*input);
+}
+
+void TForm1::Panel1MouseMove() { dialogs_->ShowAboutBox(); }
+
+void TForm1::OriginalRunOn(const QString& inputPath) {
+  const std::optional<QString> output = RunReported([&] { return RunOriginal(ToPath(inputPath)); });
   if (!output) return;
-  LabelFertig->setText(QStringLiteral("Fertig: Datei: ") + *output +
-                       QStringLiteral(" wurde gespeichert."));
+  const QString text =
+      QStringLiteral("Fertig: Datei: ") + *output + QStringLiteral(" wurde gespeichert.");
+  LabelFertig->setText(text);
+  // A long path runs past the window's edge; the tooltip still shows all of it.
+  LabelFertig->setToolTip(text);
   LabelFertig->adjustSize();
   LabelFertig->show();
   dialogs_->Beep();
 }
 
-void TForm1::SpeedButtonNuviClick() {
-  const std::optional<QString> input = ChooseInput(kOriginalFilter);
-  if (!input) return;
-  ShowTargetRun(TargetKind::Nuvi, *input);
+void TForm1::TargetRunOn(TargetKind kind, const QString& inputPath) {
+  const std::optional<QString> output =
+      RunReported([&] { return RunTarget(kind, ToPath(inputPath)); });
+  if (!output) return;
+  const QString text = QStringLiteral("Fertig: Die Datei: \n") + *output +
+                       QStringLiteral("\nist bereit zur Uebertragung ins GPS");
+  MemoFertig->setPlainText(text);
+  // A long path wraps beyond the memo's four lines; the tooltip still shows all of it.
+  MemoFertig->setToolTip(text);
+  MemoFertig->show();
+  dialogs_->Beep();
 }
 
-void TForm1::SpeedButtonCsvClick() {
-  const std::optional<QString> input = ChooseInput(kOriginalFilter);
-  if (!input) return;
-  ShowTargetRun(TargetKind::Csv, *input);
-}
-
-void TForm1::SpeedButtonAscClick() {
-  OverwriteConfirmed = false;
-  const std::optional<QString> input = ChooseInput(kOriginalFilter);
-  if (!input) return;
-  dialogs_->ShowOverwriteBox(OverwriteConfirmed);
+void TForm1::AscRunOn(const QString& inputPath) {
+  OverwriteConfirmed = dialogs_->AskOverwrite();
   if (OverwriteConfirmed) {
-    ShowTargetRun(TargetKind::Asc, *input);
+    TargetRunOn(TargetKind::Asc, inputPath);
   } else {
     dialogs_->Beep();
   }
 }
 
-void TForm1::Panel1MouseMove() { dialogs_->ShowAboutBox(); }
-
-void TForm1::ShowTargetRun(TargetKind kind, const QString& inputPath) {
-  const std::optional<QString> output =
-      RunReported([&] { return RunTarget(kind, ToPath(inputPath)); });
-  if (!output) return;
-  MemoFertig->setPlainText(QStringLiteral("Fertig: Die Datei: \n") + *output +
-                           QStringLiteral("\nist bereit zur Uebertragung ins GPS"));
-  MemoFertig->show();
-  dialogs_->Beep();
-}
-
 std::optional<QString> TForm1::ChooseInput(const QString& filter) {
-  // selectFile() ignores an empty name, so the name field and the picked entry are cleared
-  // directly; only Qt's own dialog is used, so they exist.
-  auto* fileName = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  QCompleter* completer = fileName != nullptr ? fileName->completer() : nullptr;
-  if (fileName != nullptr) fileName->clear();
-  for (auto* view : OpenDialog1->findChildren<QAbstractItemView*>()) view->clearSelection();
-  OpenDialog1->setNameFilter(QtFileFilter(filter));
-  if (completer != nullptr) completer->setWidget(fileName);
-  std::optional<QString> chosen = dialogs_->RunOpenDialog(*OpenDialog1);
-  // The completer finishes reading a folder in the background and would then pop up its list
-  // over the window although the dialog is gone.
-  if (completer != nullptr) {
-    completer->popup()->hide();
-    completer->setWidget(nullptr);
-  }
+  // A fresh dialog each time starts with an empty name and no list left over from the last
+  // one; only the folder of the last choice carries over, as with the platform's own dialog.
+  const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(this, filter, lastFolder_);
+  std::optional<QString> chosen = dialogs_->RunOpenDialog(*dialog);
+  if (chosen) lastFolder_ = QFileInfo(*chosen).absolutePath();
   return chosen;
 }
 
@@ -438,12 +397,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// The window's outer size includes the frame, which is known only once the window is shown.
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (sizedToFrame_ || windowHandle() == nullptr) return;
-  sizedToFrame_ = true;
+  FitToFrame();
+}
+
+// A window manager frames the window after it is shown and tells its frame only then; every
+// move or resize it makes may bring the frame's size.
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitToFrame();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitToFrame();
+}
+
+// The outer size and place include the frame. They are set again only when the frame itself
+// changes, so a user who resizes the window keeps the size chosen.
+void TForm1::FitToFrame() {
+  if (windowHandle() == nullptr || !isVisible()) return;
   const QMargins frame = windowHandle()->frameMargins();
+  if (fittedFrame_ == frame) return;
+  fittedFrame_ = frame;
   resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
   move(2, 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -14,9 +15,10 @@ class QFileDialog;
 class QLabel;
 class QMessageBox;
 class QPlainTextEdit;
-class QToolButton;
 
 namespace kalvora {
+
+class SpeedButton;
 
 // The open dialog's filter of the guide's "description|pattern" form in Qt's syntax.
 QString QtFileFilter(const QString& filter);
@@ -31,6 +33,11 @@ std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent);
 // The general error report: the application's name as caption, the failure's text, OK.
 std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& failure, QWidget* parent);
 
+// A fresh open dialog "OpenDialog1" of owner: Qt's own, for a name that need not exist, with
+// the guide's filter, starting in folder (the current folder when it is empty).
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const QString& filter,
+                                            const QString& folder);
+
 // The main window: the guide, the four conversion buttons and the completion texts.
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -42,8 +49,8 @@ class TForm1 : public QWidget {
     virtual ~Dialogs() = default;
     // Shows the prepared open dialog; the chosen path, or nothing when it was cancelled.
     virtual std::optional<QString> RunOpenDialog(QFileDialog& dialog) = 0;
-    // Shows the overwrite box, which answers into overwriteConfirmed.
-    virtual void ShowOverwriteBox(bool& overwriteConfirmed) = 0;
+    // Shows the overwrite box; true when the user answered "Ja".
+    virtual bool AskOverwrite() = 0;
     // Shows the information box.
     virtual void ShowAboutBox() = 0;
     // Shows the error box for an input that cannot be opened.
@@ -61,11 +68,11 @@ class TForm1 : public QWidget {
   // Puts dialogs in place of the platform's.
   void SetDialogs(std::unique_ptr<Dialogs> dialogs);
 
-  QToolButton* SpeedButtonOriginal;
+  SpeedButton* SpeedButtonOriginal;
   QLabel* LabelFertig;
-  QToolButton* SpeedButtonNuvi;
-  QToolButton* SpeedButtonCsv;
-  QToolButton* SpeedButtonAsc;
+  SpeedButton* SpeedButtonNuvi;
+  SpeedButton* SpeedButtonCsv;
+  SpeedButton* SpeedButtonAsc;
   QLabel* Label1;
   QLabel* Label2;
   QLabel* Label3;
@@ -92,7 +99,6 @@ class TForm1 : public QWidget {
   QLabel* Image8;
   QPlainTextEdit* MemoFertig;
   QLabel* Panel1;
-  QFileDialog* OpenDialog1;
 
   // The overwrite box's answer for the current "2c" run.
   bool OverwriteConfirmed = false;
@@ -107,20 +113,37 @@ class TForm1 : public QWidget {
   void SpeedButtonCsvClick();
   // Button "2c": an Original list becomes a new ASC list, once the user agrees.
   void SpeedButtonAscClick();
+
+  // What button "1" does with its chosen or dropped input.
+  void OriginalRunOn(const QString& inputPath);
+  // What buttons "2a" and "2b" do with their input.
+  void TargetRunOn(TargetKind kind, const QString& inputPath);
+  // What button "2c" does with its input: ask, then run or not, and beep.
+  void AscRunOn(const QString& inputPath);
   // The mouse over the "Info" panel opens the information box.
   void Panel1MouseMove();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void CreateGuide();
+  void CreateButtons();
+  void CreateFlow();
+  void CreateCompletionTexts();
+  void CreateInfoPanel();
+
   std::optional<QString> ChooseInput(const QString& filter);
   std::optional<QString> RunReported(const std::function<std::string()>& run);
-  void ShowTargetRun(TargetKind kind, const QString& inputPath);
+  // Keeps the outer size and place once the window manager's frame is known or changes.
+  void FitToFrame();
 
   std::unique_ptr<Dialogs> dialogs_;
-  bool sizedToFrame_ = false;
+  QString lastFolder_;
+  std::optional<QMargins> fittedFrame_;
 };
 
 }  // namespace kalvora

@@ -2,18 +2,15 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
-#include <QToolButton>
 
-#include "program_start.h"
+#include "widgets.h"
+#include "window_system.h"
 
 namespace kalvora {
 
-TLoeschenBox::TLoeschenBox(bool& overwriteConfirmed, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      overwriteConfirmed_(overwriteConfirmed) {
+TLoeschenBox::TLoeschenBox(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("LoeschenBox"));
-  setWindowTitle(QString());
   setFixedSize(265, 155);
 
   Label1 = new QLabel(this);
@@ -22,23 +19,12 @@ TLoeschenBox::TLoeschenBox(bool& overwriteConfirmed, QWidget* owner)
   Label1->setFont(KalvoraFont(16));
   Label1->move(24, 24);
 
-  const auto makeButton = [this](const char* name, const QString& caption, const QColor& colour,
-                                 int left) {
-    auto* button = new QToolButton(this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(caption);
-    button->setFont(KalvoraFont(16));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
-    button->setPalette(palette);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(left, 96, 73, 25);
-    return button;
-  };
-  SpeedButtonJa = makeButton("SpeedButtonJa", QStringLiteral("Ja"), QColor(255, 0, 0), 24);
-  SpeedButtonNein = makeButton("SpeedButtonNein", QStringLiteral("Nein"), QColor(0, 0, 0), 168);
-  connect(SpeedButtonJa, &QToolButton::clicked, this, &TLoeschenBox::SpeedButtonJaClick);
-  connect(SpeedButtonNein, &QToolButton::clicked, this, &TLoeschenBox::SpeedButtonNeinClick);
+  SpeedButtonJa = MakeSpeedButton(this, "SpeedButtonJa", QRect(24, 96, 73, 25),
+                                  QStringLiteral("Ja"), QColor(255, 0, 0));
+  SpeedButtonNein = MakeSpeedButton(this, "SpeedButtonNein", QRect(168, 96, 73, 25),
+                                    QStringLiteral("Nein"), QColor(0, 0, 0));
+  connect(SpeedButtonJa, &SpeedButton::clicked, this, &TLoeschenBox::SpeedButtonJaClick);
+  connect(SpeedButtonNein, &SpeedButton::clicked, this, &TLoeschenBox::SpeedButtonNeinClick);
 
   FormCreate();
 }
@@ -48,15 +34,9 @@ void TLoeschenBox::FormCreate() {
   Label1->adjustSize();
 }
 
-void TLoeschenBox::SpeedButtonJaClick() {
-  overwriteConfirmed_ = true;
-  accept();
-}
+void TLoeschenBox::SpeedButtonJaClick() { accept(); }
 
-void TLoeschenBox::SpeedButtonNeinClick() {
-  overwriteConfirmed_ = false;
-  reject();
-}
+void TLoeschenBox::SpeedButtonNeinClick() { reject(); }
 
 void TLoeschenBox::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
@@ -72,11 +52,14 @@ void TLoeschenBox::keyPressEvent(QKeyEvent* event) {
 
 void TLoeschenBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (const QScreen* current = screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(current->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  RequestTitleBarOnly(this);
+  SetExactCaption(this, QString());
+  CentreOnScreen(this);
+}
+
+void TLoeschenBox::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  KeepFromMinimising(this, event);
 }
 
 }  // namespace kalvora

@@ -4,22 +4,23 @@
 
 class QKeyEvent;
 class QLabel;
-class QToolButton;
 
 namespace kalvora {
 
-// The overwrite box: asks before the ASC target run replaces an ASC list, and answers through
-// the flag it is given.
+class SpeedButton;
+
+// The overwrite box: asks before the ASC target run replaces an ASC list. exec() answers
+// Accepted for "Ja" and Rejected for "Nein" or any other way of closing it.
 class TLoeschenBox : public QDialog {
   Q_OBJECT
 
  public:
-  // A box that answers into overwriteConfirmed, owned by the main window.
-  TLoeschenBox(bool& overwriteConfirmed, QWidget* owner);
+  // A box owned by the main window.
+  explicit TLoeschenBox(QWidget* owner);
 
   QLabel* Label1;
-  QToolButton* SpeedButtonJa;
-  QToolButton* SpeedButtonNein;
+  SpeedButton* SpeedButtonJa;
+  SpeedButton* SpeedButtonNein;
 
   // Sets the question.
   void FormCreate();
@@ -32,9 +33,7 @@ class TLoeschenBox : public QDialog {
   // Neither Enter nor Escape answers the box.
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
-
- private:
-  bool& overwriteConfirmed_;
+  void changeEvent(QEvent* event) override;
 };
 
 }  // namespace kalvora

@@ -3,9 +3,9 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
-#include "program_start.h"
+#include "widgets.h"
+#include "window_system.h"
 
 namespace kalvora {
 
@@ -66,9 +66,7 @@ TAboutBox::TAboutBox(QWidget* owner)
   Memo1->setReadOnly(true);
   Memo1->setFrameShape(QFrame::NoFrame);
   Memo1->setFont(KalvoraFont(13));
-  QPalette memoPalette = Memo1->palette();
-  memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Button));
-  Memo1->setPalette(memoPalette);
+  SetColour(Memo1, QPalette::Base, Memo1->palette().color(QPalette::Button));
   Memo1->setPlainText(AboutLines().join(QLatin1Char('\n')));
 
   Button1 = new QPushButton(QStringLiteral("zurück"), this);
@@ -95,11 +93,13 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
 void TAboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Button1->setFocus();
-  if (const QScreen* current = screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(current->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  RequestTitleBarOnly(this);
+  CentreOnScreen(this);
+}
+
+void TAboutBox::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  KeepFromMinimising(this, event);
 }
 
 }  // namespace kalvora

@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "Kalvora_Unit1.h"
 #include "Loeschen.h"
 #include "about.h"
+#include "widgets.h"
 
 namespace kalvora {
 namespace {
@@ -26,6 +29,7 @@ namespace {
 struct DialogLog {
   QStringList calls;
   QString filter;
+  QString folder;
 };
 
 // Answers the window's dialogs as a user would, and notes what was shown.
@@ -37,15 +41,18 @@ class FakeDialogs : public TForm1::Dialogs {
   std::optional<QString> RunOpenDialog(QFileDialog& dialog) override {
     log_->calls << QStringLiteral("open");
     log_->filter = dialog.nameFilters().join(QStringLiteral(";;"));
+    log_->folder = dialog.directory().absolutePath();
     if (!dialog.selectedFiles().isEmpty() && !dialog.selectedFiles().first().isEmpty() &&
         QFileInfo(dialog.selectedFiles().first()).isFile()) {
       log_->calls << QStringLiteral("stale file name");
     }
+    // The user picks the file in the dialog, so that a dialog used again would still show it.
+    if (path_) dialog.selectFile(*path_);
     return path_;
   }
-  void ShowOverwriteBox(bool& overwriteConfirmed) override {
+  bool AskOverwrite() override {
     log_->calls << QStringLiteral("overwrite box");
-    overwriteConfirmed = overwrite_;
+    return overwrite_;
   }
   void ShowAboutBox() override { log_->calls << QStringLiteral("about box"); }
   void ShowOpenError() override { log_->calls << QStringLiteral("open error"); }
@@ -69,6 +76,27 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Drags data over target and drops it there, as a file manager would. Notes whether target
+// showed that it takes the drag, and answers whether it took the drop.
+bool DragAndDrop(QWidget* target, const QMimeData& data, bool& shownAsTarget) {
+  const QPointF centre = QRectF(target->rect()).center();
+  QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  const auto* button = qobject_cast<const SpeedButton*>(target);
+  shownAsTarget = button != nullptr && button->ShowsDropTarget();
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  if (button != nullptr && button->ShowsDropTarget()) shownAsTarget = false;
+  return drop.isAccepted();
+}
+
+std::unique_ptr<QMimeData> Urls(const QList<QUrl>& urls) {
+  auto data = std::make_unique<QMimeData>();
+  data->setUrls(urls);
+  return data;
 }
 
 const QByteArray kAscList =
@@ -113,6 +141,10 @@ class KalvoraUiTest : public QObject {
   void qtFileFilter();
   void openDialogTakesATypedName();
   void mouseOverInfoPanelOpensTheInformationBox();
+  void droppedFileRunsTheButton_data();
+  void droppedFileRunsTheButton();
+  void otherDropsDoNothing_data();
+  void otherDropsDoNothing();
 
   void overwriteBoxAnswers_data();
   void overwriteBoxAnswers();
@@ -336,6 +368,7 @@ void KalvoraUiTest::originalRunAnnouncesTheOriginalList() {
                                            QStringLiteral(" wurde gespeichert."));
   QVERIFY(form_->LabelFertig->isVisibleTo(form_.get()));
   QVERIFY(form_->LabelFertig->width() >= form_->LabelFertig->sizeHint().width());
+  QCOMPARE(form_->LabelFertig->toolTip(), form_->LabelFertig->text());
   QVERIFY(form_->MemoFertig->isHidden());
 }
 
@@ -365,6 +398,7 @@ void KalvoraUiTest::targetRunsAnnounceTheTarget() {
   QCOMPARE(
       form_->MemoFertig->toPlainText().split(QLatin1Char('\n')),
       (QStringList{"Fertig: Die Datei: ", File(output), "ist bereit zur Uebertragung ins GPS"}));
+  QCOMPARE(form_->MemoFertig->toolTip(), form_->MemoFertig->toPlainText());
   QVERIFY(form_->MemoFertig->isVisibleTo(form_.get()));
   QVERIFY(form_->LabelFertig->isHidden());
 }
@@ -419,14 +453,19 @@ void KalvoraUiTest::cancelledDialogDoesNothing_data() {
 void KalvoraUiTest::cancelledDialogDoesNothing() {
   QFETCH(QString, button);
   WriteFile(File("ch_Original.txt"), kOriginalList);
-  // A file name left from an earlier choice must not be offered again.
-  form_->OpenDialog1->selectFile(File("ch_Original.txt"));
+  Answer(File("ch_Original.txt"));
+  form_->SpeedButtonCsv->click();
+  const QString memo = form_->MemoFertig->toPlainText();
+  const QByteArray csv = ReadFile(File("ch.csv"));
+  // The file chosen before is not offered again, but its folder is where the dialog starts.
   Answer(std::nullopt, true);
   form_->findChild<QToolButton*>(button)->click();
   QCOMPARE(log_->calls, QStringList{"open"});
-  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"ch_Original.txt"});
+  QCOMPARE(log_->folder, QDir(dir_->path()).absolutePath());
+  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), (QStringList{"ch.csv", "ch_Original.txt"}));
+  QCOMPARE(ReadFile(File("ch.csv")), csv);
   QVERIFY(form_->LabelFertig->isHidden());
-  QVERIFY(form_->MemoFertig->isHidden());
+  QCOMPARE(form_->MemoFertig->toPlainText(), memo);
 }
 
 void KalvoraUiTest::inputThatCannotBeOpenedShowsTheErrorBox_data() {
@@ -514,13 +553,15 @@ void KalvoraUiTest::qtFileFilter() {
 }
 
 void KalvoraUiTest::openDialogTakesATypedName() {
-  QFileDialog* dialog = form_->OpenDialog1;
+  const std::unique_ptr<QFileDialog> owned =
+      MakeOpenDialog(form_.get(), QStringLiteral("asc Datei (*.asc)|*.asc"), dir_->path());
+  QFileDialog* dialog = owned.get();
   QCOMPARE(dialog->parentWidget(), form_.get());
+  QCOMPARE(dialog->nameFilters(), QStringList{"asc Datei (*.asc)"});
   QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
   QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
   QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
   QVERIFY(dialog->isSizeGripEnabled());
-  dialog->setDirectory(dir_->path());
   QSignalSpy chosen(dialog, &QFileDialog::fileSelected);
   dialog->open();
   QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -542,6 +583,93 @@ void KalvoraUiTest::mouseOverInfoPanelOpensTheInformationBox() {
   QVERIFY(!log_->calls.contains(QStringLiteral("beep")));
 }
 
+void KalvoraUiTest::droppedFileRunsTheButton_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<bool>("ja");
+  QTest::addColumn<QStringList>("calls");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QByteArray>("bytes");
+  const QStringList beep{"beep"};
+  QTest::newRow("1") << "SpeedButtonOriginal"
+                     << "ch.asc" << false << beep << "ch_Original.txt"
+                     << QByteArray(
+                            ";Schweiz\r\n9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz "
+                            "Kreuzbleiche [WC]\"\r\n");
+  QTest::newRow("2a") << "SpeedButtonNuvi"
+                      << "ch_Original.txt" << false << beep << "ch.csv"
+                      << QByteArray(
+                             "8.1,47.2,\"12345 GARMISCH-PARTE_\",\"NKIRCHEN Parkplatz [WC]\"\r\n");
+  QTest::newRow("2b") << "SpeedButtonCsv"
+                      << "ch_Original.txt" << false << beep << "ch.csv"
+                      << QByteArray("8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\r\n");
+  QTest::newRow("2c Ja")
+      << "SpeedButtonAsc"
+      << "ch_Original.txt" << true << QStringList{"overwrite box", "beep"} << "ch.asc"
+      << QByteArray(";Kopf\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\n");
+  QTest::newRow("2c Nein") << "SpeedButtonAsc"
+                           << "ch_Original.txt" << false << QStringList{"overwrite box", "beep"}
+                           << "ch.asc" << QByteArray("old list\n");
+  QTest::newRow("missing") << "SpeedButtonNuvi"
+                           << "fehlt_Original.txt" << false << QStringList{"open error"}
+                           << "fehlt.csv" << QByteArray("<missing>");
+}
+
+void KalvoraUiTest::droppedFileRunsTheButton() {
+  QFETCH(QString, button);
+  QFETCH(QString, input);
+  QFETCH(bool, ja);
+  QFETCH(QStringList, calls);
+  QFETCH(QString, output);
+  QFETCH(QByteArray, bytes);
+  WriteFile(File("ch.asc"), kAscList);
+  WriteFile(File("ch_Original.txt"), kOriginalList);
+  if (output == QStringLiteral("ch.asc")) WriteFile(File("ch.asc"), "old list\n");
+  Answer(std::nullopt, ja);
+  auto* target = form_->findChild<SpeedButton*>(button);
+  QVERIFY(target->acceptDrops());
+  bool shownAsTarget = false;
+  QVERIFY(DragAndDrop(target, *Urls({QUrl::fromLocalFile(File(input))}), shownAsTarget));
+  QVERIFY(shownAsTarget);
+  QTRY_COMPARE(log_->calls, calls);
+  QVERIFY(!target->ShowsDropTarget());
+  QCOMPARE(ReadFile(File(output)), bytes);
+}
+
+void KalvoraUiTest::otherDropsDoNothing_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QStringList>("files");
+  QTest::addColumn<bool>("web");
+  QTest::newRow("two files") << "SpeedButtonNuvi" << QStringList{"ch_Original.txt", "ch.asc"}
+                             << false;
+  QTest::newRow("a folder") << "SpeedButtonNuvi" << QStringList{"."} << false;
+  QTest::newRow("a web address") << "SpeedButtonNuvi" << QStringList{} << true;
+  QTest::newRow("on the window") << "Form1" << QStringList{"ch_Original.txt"} << false;
+  QTest::newRow("on a label") << "Label14" << QStringList{"ch_Original.txt"} << false;
+  QTest::newRow("on the memo") << "MemoFertig" << QStringList{"ch_Original.txt"} << false;
+}
+
+void KalvoraUiTest::otherDropsDoNothing() {
+  QFETCH(QString, target);
+  QFETCH(QStringList, files);
+  QFETCH(bool, web);
+  WriteFile(File("ch.asc"), kAscList);
+  WriteFile(File("ch_Original.txt"), kOriginalList);
+  QList<QUrl> urls;
+  for (const QString& file : files) urls << QUrl::fromLocalFile(File(file));
+  if (web) urls << QUrl(QStringLiteral("https://example.org/ch_Original.txt"));
+  QWidget* widget =
+      target == QStringLiteral("Form1") ? form_.get() : form_->findChild<QWidget*>(target);
+  QVERIFY(widget != nullptr);
+  bool shownAsTarget = true;
+  const bool taken = DragAndDrop(widget, *Urls(urls), shownAsTarget);
+  QCoreApplication::processEvents();
+  QVERIFY(!taken);
+  QVERIFY(!shownAsTarget);
+  QVERIFY(log_->calls.isEmpty());
+  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), (QStringList{"ch.asc", "ch_Original.txt"}));
+}
+
 void KalvoraUiTest::overwriteBoxAnswers_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<bool>("confirmed");
@@ -552,8 +680,7 @@ void KalvoraUiTest::overwriteBoxAnswers_data() {
 void KalvoraUiTest::overwriteBoxAnswers() {
   QFETCH(QString, button);
   QFETCH(bool, confirmed);
-  bool answer = !confirmed;
-  TLoeschenBox box(answer, form_.get());
+  TLoeschenBox box(form_.get());
   QCOMPARE(box.windowTitle(), QString());
   QCOMPARE(box.size(), QSize(265, 155));
   QCOMPARE(box.Label1->text(), QStringLiteral("*.asc Datei überschreiben?"));
@@ -567,13 +694,12 @@ void KalvoraUiTest::overwriteBoxAnswers() {
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));
   QTest::mouseClick(box.findChild<QToolButton*>(button), Qt::LeftButton);
-  QCOMPARE(answer, confirmed);
+  QCOMPARE(box.result() == QDialog::Accepted, confirmed);
   QVERIFY(!box.isVisible());
 }
 
 void KalvoraUiTest::overwriteBoxIgnoresEnterAndEscape() {
-  bool answer = false;
-  TLoeschenBox box(answer, form_.get());
+  TLoeschenBox box(form_.get());
   box.show();
   QVERIFY(QTest::qWaitForWindowExposed(&box));
   QCOMPARE(box.SpeedButtonJa->focusPolicy(), Qt::NoFocus);
@@ -583,10 +709,9 @@ void KalvoraUiTest::overwriteBoxIgnoresEnterAndEscape() {
     QTest::keyClick(target, key);
     QVERIFY(box.isVisible());
   }
-  QVERIFY(!answer);
   // Closing in any other way counts as "Nein".
   box.close();
-  QVERIFY(!answer);
+  QCOMPARE(box.result(), int(QDialog::Rejected));
 }
 
 void KalvoraUiTest::aboutBoxLines_data() {

@@ -1,7 +1,6 @@
 #include "program_start.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -47,18 +46,6 @@ bool InstallSystemTranslations(QApplication& app) {
     return false;
   }
   return QApplication::installTranslator(translator);
-}
-
-QFont KalvoraFont(int pixelSize, bool bold) {
-  // Where the original font is missing, a font with Arial's metrics keeps the fixed layout as
-  // roomy as it was drawn; the platform's sans font is the last resort.
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                    QStringLiteral("Arial")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  return font;
 }
 
 }  // namespace kalvora

@@ -1,7 +1,6 @@
 #pragma once
 
 class QApplication;
-class QFont;
 
 namespace kalvora {
 
@@ -15,8 +14,5 @@ void EndPlatformStartGuard();
 // Loads Qt's own translations for the system's language, so that the standard dialogs speak
 // it as the platform's dialogs do; returns true when a translation was installed.
 bool InstallSystemTranslations(QApplication& app);
-
-// "MS Sans Serif" at a pixel height, falling back to the platform's sans font.
-QFont KalvoraFont(int pixelSize, bool bold = false);
 
 }  // namespace kalvora

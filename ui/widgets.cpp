@@ -1,0 +1,163 @@
+#include "widgets.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPen>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QUrl>
+
+namespace kalvora {
+
+QFont KalvoraFont(int pixelSize, bool bold) {
+  // Where the original font is missing, a font with Arial's metrics keeps the fixed layout as
+  // roomy as it was drawn; the platform's sans font is the last resort.
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Arial")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QPoint position, const QString& caption,
+                  const QFont& font, const QColor& colour) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setFont(font);
+  SetColour(label, QPalette::WindowText, colour);
+  // Labels size themselves to their text, so a wider fallback font never clips them.
+  label->move(position);
+  label->adjustSize();
+  return label;
+}
+
+QLabel* MakeArrow(QWidget* parent, const char* name, QPoint position, const QPixmap& arrow) {
+  auto* image = new QLabel(parent);
+  image->setObjectName(QString::fromLatin1(name));
+  image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  image->setPixmap(arrow);
+  image->setGeometry(QRect(position, QSize(33, 33)));
+  return image;
+}
+
+void CentreOnScreen(QWidget* window) {
+  if (const QScreen* current = window->screen()) {
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(current->availableGeometry().center());
+    window->move(frame.topLeft());
+  }
+}
+
+std::optional<QString> DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
+  const QString path = urls.first().toLocalFile();
+  if (path.isEmpty() || QFileInfo(path).isDir()) return std::nullopt;
+  return path;
+}
+
+SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) { setFocusPolicy(Qt::NoFocus); }
+
+void SpeedButton::TakeFileDrops() { setAcceptDrops(true); }
+
+void SpeedButton::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  const QString caption = option.text;
+  option.text.clear();
+  option.icon = QIcon();
+  if (dropTarget_) option.state |= QStyle::State_MouseOver;
+  painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+  // A plain tool button would push glyph and caption to the left edge, under the step number.
+  constexpr int kGap = 4;
+  const QSize glyph = icon().isNull() ? QSize(0, 0) : iconSize();
+  const int gap = icon().isNull() ? 0 : kGap;
+  const QSize text = fontMetrics().size(0, caption);
+  const int left = (width() - glyph.width() - gap - text.width()) / 2;
+  const int shift = isDown() ? 1 : 0;
+  if (!icon().isNull()) {
+    icon().paint(&painter,
+                 QRect(QPoint(left + shift, (height() - glyph.height()) / 2 + shift), glyph));
+  }
+  painter.setPen(palette().color(QPalette::ButtonText));
+  painter.drawText(
+      QRect(QPoint(left + glyph.width() + gap + shift, (height() - text.height()) / 2 + shift),
+            text),
+      Qt::AlignHCenter | Qt::AlignTop, caption);
+
+  if (dropTarget_) {
+    // The frame of a button that takes the file dragged over it.
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(2, 2, -3, -3));
+  }
+}
+
+void SpeedButton::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  SetDropTarget(true);
+}
+
+void SpeedButton::dragLeaveEvent(QDragLeaveEvent* event) {
+  SetDropTarget(false);
+  QToolButton::dragLeaveEvent(event);
+}
+
+void SpeedButton::dropEvent(QDropEvent* event) {
+  SetDropTarget(false);
+  const std::optional<QString> path = DroppedFile(event->mimeData());
+  if (!path) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  // The drag source waits for the drop's answer; the run starts once it has it.
+  QMetaObject::invokeMethod(
+      this, [this, dropped = *path] { emit FileDropped(dropped); }, Qt::QueuedConnection);
+}
+
+void SpeedButton::SetDropTarget(bool dropTarget) {
+  if (dropTarget_ == dropTarget) return;
+  dropTarget_ = dropTarget;
+  update();
+}
+
+SpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& geometry,
+                             const QString& caption, const QColor& colour, const QString& glyph) {
+  auto* button = new SpeedButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(caption);
+  if (!glyph.isEmpty()) {
+    button->setIcon(QIcon(glyph));
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  }
+  button->setFont(KalvoraFont(16));
+  SetColour(button, QPalette::ButtonText, colour);
+  button->setGeometry(geometry);
+  return button;
+}
+
+}  // namespace kalvora
