@@ -4,7 +4,7 @@
 # fuzz target; then the Windows build (cross-built with mingw-w64) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
-extra_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64)
+extra_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb openbox xdotool x11-utils)
 source scripts/prepare.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 BENCH_RUNS=1 bash bench/run.sh 1M

@@ -1,0 +1,288 @@
+#!/usr/bin/env bash
+# The window as a user sees it: under Xvfb with openbox as the window manager, driven with
+# xdotool and read with xprop and xwininfo. Checks the main window's frame and stacking, the
+# two boxes' title bars, a pass through buttons 1, 2a and 2c, and a real drag of a file onto
+# each of the four buttons. Exit 77 (skipped) when no X server can be started here.
+# Usage: window_manager_test.sh BIN_DIR [SCREENSHOT.png]
+set -uo pipefail
+
+bin=$(cd "$1" && pwd)
+screenshot=${2:-}
+skip=77
+
+for tool in Xvfb openbox xdotool xprop xwininfo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit $skip
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local description=$1
+  shift
+  if "$@"; then
+    echo "ok   $description"
+  else
+    echo "FAIL $description"
+    failures=$((failures + 1))
+  fi
+}
+
+# Waits up to ten seconds for a command to succeed.
+eventually() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    if "$@" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+if ! eventually test -s "$work/display"; then
+  echo "SKIP: Xvfb could not start: $(tail -1 "$work/xvfb.log")"
+  exit $skip
+fi
+export DISPLAY=:$(head -1 "$work/display")
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
+
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+if ! eventually wm_running; then
+  echo "FAIL openbox did not start: $(tail -1 "$work/openbox.log")"
+  exit 1
+fi
+
+# The typed pass uses a plain folder name, as xdotool cannot type an umlaut into Xvfb's keyboard
+# map; the drags bring one.
+lists="$work/Listen"
+dropped="$work/Stellplätze"
+mkdir -p "$lists" "$dropped" "$work/expected"
+printf ';Schweiz\n9.37510, 47.42330,"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]"\n' \
+  >"$work/source.asc"
+cp "$work/source.asc" "$lists/ch.asc"
+cp "$work/source.asc" "$work/expected/ch.asc"
+"$bin/kalvora-convert" original "$work/expected/ch.asc" >/dev/null
+"$bin/kalvora-convert" nuvi "$work/expected/ch_Original.txt" >/dev/null
+cp "$work/expected/ch.csv" "$work/expected/nuvi.csv"
+"$bin/kalvora-convert" csv "$work/expected/ch_Original.txt" >/dev/null
+cp "$work/expected/ch.csv" "$work/expected/plain.csv"
+"$bin/kalvora-convert" asc --yes "$work/expected/ch_Original.txt" >/dev/null
+
+(cd "$work" && exec "$bin/kalvora") >"$work/kalvora.log" 2>&1 &
+kalvora=$!
+pids+=($kalvora)
+
+# The one visible window whose title is exactly $1.
+window_named() { xdotool search --onlyvisible --name "^$1\$" | head -1; }
+# The visible modal window of the program (open dialog or box), if there is one.
+modal_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname kalvora); do
+    if xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+has_modal() { [[ -n $(modal_window) ]]; }
+no_modal() { [[ -z $(modal_window) ]]; }
+# Client area of a window: x y width height.
+client_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+# Frame extents: left right top bottom.
+frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,; }
+# The Motif hints: flags functions decorations.
+motif_hints() { xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d , | cut -d' ' -f1-3; }
+# Clicks at a point of a window's client area.
+click_at() {
+  local x y w h
+  read -r x y w h < <(client_geometry "$1")
+  xdotool mousemove $((x + $2)) $((y + $3))
+  sleep 0.2
+  xdotool click 1
+}
+same_bytes() { cmp -s "$1" "$2"; }
+mapped_normal() {
+  xwininfo -id "$1" | grep -q IsViewable && xprop -id "$1" WM_STATE | grep -q 'state: Normal'
+}
+
+main_title="Kalvora    Version 1.21"
+main_framed() {
+  main=$(window_named "$main_title")
+  [[ -n $main ]] && [[ -n $(frame_extents "$main") ]]
+}
+if ! eventually main_framed; then
+  echo "FAIL the main window did not appear: $(tail -3 "$work/kalvora.log")"
+  exit 1
+fi
+
+outer_frame_is() {  # the frame's place and size as the user sees it
+  local x y w h l r t b
+  read -r x y w h < <(client_geometry "$main")
+  read -r l r t b < <(frame_extents "$main")
+  [[ "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))" == "$1" ]]
+}
+check "main window frame is 1009 x 760 at 2, 1" eventually outer_frame_is "2 1 1009 760"
+above() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+check "main window stays on top" above
+
+# A box asks for a title bar without buttons: the functions hint holds only "move" (4), and the
+# decorations only border and title (2, 8), so no menu, minimise, maximise or close.
+title_bar_only() { [[ $(motif_hints "$1") == "0x3 0x4 0xa" ]]; }
+# xprop shows a caption in quotes, and an empty one as nothing at all.
+caption_is() {
+  local expected=${2:+\"$2\"}
+  [[ $(xprop -id "$1" _NET_WM_NAME) == "_NET_WM_NAME(UTF8_STRING) = $expected" ]] &&
+    [[ $(xprop -id "$1" WM_NAME) == "WM_NAME(STRING) = $expected" ]]
+}
+stacked_above_main() {
+  local order
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d , | tr ' ' '\n')
+  local main_at box_at
+  main_at=$(grep -n -x "$(printf '0x%x' "$main")" <<<"$order" | cut -d: -f1)
+  box_at=$(grep -n -x "$(printf '0x%x' "$1")" <<<"$order" | cut -d: -f1)
+  [[ -n $main_at && -n $box_at && $box_at -gt $main_at ]]
+}
+# Minimising a modal box must not take it and its window away.
+minimise_comes_back() {
+  xdotool windowminimize "$1"
+  sleep 1
+  eventually mapped_normal "$1" && eventually mapped_normal "$main"
+}
+
+# The information box, opened by the mouse over "Info".
+read -r mx my _ _ < <(client_geometry "$main")
+xdotool mousemove $((mx + 760)) $((my + 14))
+sleep 0.2
+xdotool mousemove $((mx + 770)) $((my + 16))
+about=""
+about_open() { about=$(window_named "Programm Kalvora"); [[ -n $about ]]; }
+if eventually about_open; then
+  check "information box: title bar without buttons" title_bar_only "$about"
+  check "information box: caption" caption_is "$about" "Programm Kalvora"
+  check "information box: above the main window" stacked_above_main "$about"
+  check "information box: minimising leaves it and the window" minimise_comes_back "$about"
+  xdotool key Return
+  check "information box: \"zurück\" closes it" eventually no_modal
+else
+  check "information box opens" false
+fi
+
+# Runs a button through its open dialog: button centre, then the path typed into the dialog.
+choose_with_button() {
+  xdotool mousemove 1200 900
+  sleep 0.2
+  click_at "$main" "$1" "$2"
+  if ! eventually has_modal; then return 1; fi
+  sleep 0.3
+  xdotool type --delay 10 "$3"
+  xdotool key Return
+}
+button1=(204 256)
+button2a=(204 420)
+button2b=(492 420)
+button2c=(780 420)
+
+choose_with_button "${button1[@]}" "$lists/ch.asc"
+check "button 1 writes the Original list" \
+  eventually same_bytes "$lists/ch_Original.txt" "$work/expected/ch_Original.txt"
+choose_with_button "${button2a[@]}" "$lists/ch_Original.txt"
+check "button 2a writes the Nuevi CSV" \
+  eventually same_bytes "$lists/ch.csv" "$work/expected/nuvi.csv"
+
+# Answers the overwrite box that is open now with "Ja", after checking its title bar.
+answer_ja() {
+  local box
+  if ! eventually has_modal; then return 1; fi
+  box=$(modal_window)
+  check "overwrite box: title bar without buttons" title_bar_only "$box"
+  check "overwrite box: empty caption" caption_is "$box" ""
+  check "overwrite box: above the main window" stacked_above_main "$box"
+  click_at "$box" 60 108
+}
+printf 'alte Liste\n' >"$lists/ch.asc"
+choose_with_button "${button2c[@]}" "$lists/ch_Original.txt"
+check "button 2c asks first" answer_ja
+check "button 2c with \"Ja\" writes the ASC list" \
+  eventually same_bytes "$lists/ch.asc" "$work/expected/ch.asc"
+check "the window goes on" kill -0 $kalvora
+
+if [[ -n $screenshot ]] && command -v import >/dev/null; then
+  xdotool mousemove 1200 900
+  sleep 0.5
+  import -window root -crop 1024x768+0+0 +repage "$screenshot"
+fi
+
+# A real drag from a window of another program onto each button.
+drag_onto() {  # drag_onto BUTTON_X BUTTON_Y FILE: drags FILE from a source window to the button
+  local source out="$work/drag.out" x y w h
+  : >"$out"
+  "$bin/kalvora-drag-source" 1080 200 "$3" >"$out" 2>"$work/drag.log" &
+  pids+=($!)
+  local helper=$!
+  if ! eventually window_named kalvora-drag-source >/dev/null ||
+    [[ -z $(window_named kalvora-drag-source) ]]; then
+    return 1
+  fi
+  source=$(window_named kalvora-drag-source)
+  sleep 0.3
+  read -r x y w h < <(client_geometry "$source")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.3
+  read -r x y w h < <(client_geometry "$main")
+  local step
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((x + $1 + (8 - step) * 40)) $((y + $2))
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  eventually grep -q . "$out"
+  kill "$helper" 2>/dev/null
+  grep -qx dropped "$out"
+}
+
+cp "$work/source.asc" "$dropped/ch.asc"
+check "drag onto button 1 runs it" drag_onto "${button1[@]}" "$dropped/ch.asc"
+check "... and writes the Original list" \
+  eventually same_bytes "$dropped/ch_Original.txt" "$work/expected/ch_Original.txt"
+check "drag onto button 2a runs it" drag_onto "${button2a[@]}" "$dropped/ch_Original.txt"
+check "... and writes the Nuevi CSV" \
+  eventually same_bytes "$dropped/ch.csv" "$work/expected/nuvi.csv"
+check "drag onto button 2b runs it" drag_onto "${button2b[@]}" "$dropped/ch_Original.txt"
+check "... and writes the plain CSV" \
+  eventually same_bytes "$dropped/ch.csv" "$work/expected/plain.csv"
+printf 'alte Liste\n' >"$dropped/ch.asc"
+check "drag onto button 2c runs it" drag_onto "${button2c[@]}" "$dropped/ch_Original.txt"
+check "... and asks first" answer_ja
+check "... and writes the ASC list" eventually same_bytes "$dropped/ch.asc" "$work/expected/ch.asc"
+check "a drag onto the guide text is refused" \
+  eval '! drag_onto 300 60 "$dropped/ch_Original.txt"'
+check "the window goes on" kill -0 $kalvora
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed; the program said:"
+  cat "$work/kalvora.log"
+  exit 1
+fi
+echo "all window checks passed"
