@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the Linux build; the engine and
-# converter tests with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target; then the Windows build (cross-built with mingw-w64) under Wine.
+# Installs what is missing, builds, and runs every test: the Linux build, with the window under
+# Xvfb and openbox, and its Debian package installed and tried; the engine and converter tests
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target;
+# then the Windows build (cross-built with mingw-w64) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 extra_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb openbox xdotool x11-utils)
 source scripts/prepare.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+bash scripts/package_check.sh build
 BENCH_RUNS=1 bash bench/run.sh 1M
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -17,7 +17,7 @@ for tool in Xvfb openbox xdotool xprop xwininfo; do
   fi
 done
 
-work=$(mktemp -d)
+work=$(mktemp -d -t kalvora-XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
@@ -232,17 +232,22 @@ if [[ -n $screenshot ]] && command -v import >/dev/null; then
 fi
 
 # A real drag from a window of another program onto each button.
+drags=0
+helper=""
 drag_onto() {  # drag_onto BUTTON_X BUTTON_Y FILE: drags FILE from a source window to the button
-  local source out="$work/drag.out" x y w h
-  : >"$out"
-  "$bin/kalvora-drag-source" 1080 200 "$3" >"$out" 2>"$work/drag.log" &
-  pids+=($!)
-  local helper=$!
-  if ! eventually window_named kalvora-drag-source >/dev/null ||
-    [[ -z $(window_named kalvora-drag-source) ]]; then
-    return 1
+  local source out x y w h
+  # The last source had to live on: the button fetches the file's name from it after the drop.
+  if [[ -n $helper ]]; then
+    kill "$helper" 2>/dev/null
+    wait "$helper" 2>/dev/null
   fi
-  source=$(window_named kalvora-drag-source)
+  drags=$((drags + 1))
+  out="$work/drag-$drags.out"
+  "$bin/kalvora-drag-source" 1080 200 "$3" >"$out" 2>"$work/drag.log" &
+  helper=$!
+  pids+=($helper)
+  source_open() { source=$(window_named "kalvora-drag-source $helper"); [[ -n $source ]]; }
+  if ! eventually source_open; then return 1; fi
   sleep 0.3
   read -r x y w h < <(client_geometry "$source")
   xdotool mousemove $((x + w / 2)) $((y + h / 2))
@@ -250,15 +255,27 @@ drag_onto() {  # drag_onto BUTTON_X BUTTON_Y FILE: drags FILE from a source wind
   xdotool mousedown 1
   sleep 0.3
   read -r x y w h < <(client_geometry "$main")
+  # The way in crosses no other button, so that a late position can only miss: from the right
+  # for the top row, from below for the others.
   local step
-  for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove $((x + $1 + (8 - step) * 40)) $((y + $2))
+  for step in 7 6 5 4 3 2 1 0; do
+    if (($2 < 300)); then
+      xdotool mousemove $((x + $1 + step * 40)) $((y + $2))
+    else
+      xdotool mousemove $((x + $1)) $((y + $2 + step * 25))
+    fi
     sleep 0.1
   done
-  sleep 0.3
+  # The drag source sends one position at a time and waits for the answer; a few small moves
+  # within the button make sure that the last position the button hears is on it.
+  local wiggle
+  for wiggle in 3 -3 2 0; do
+    sleep 0.3
+    xdotool mousemove $((x + $1 + wiggle)) $((y + $2))
+  done
+  sleep 0.5
   xdotool mouseup 1
   eventually grep -q . "$out"
-  kill "$helper" 2>/dev/null
   grep -qx dropped "$out"
 }
 

@@ -16,7 +16,9 @@ class DragSource : public QLabel {
  public:
   explicit DragSource(QList<QUrl> urls) : QLabel(QStringLiteral("Ziehen")), urls_(std::move(urls)) {
     setAlignment(Qt::AlignCenter);
-    setWindowTitle(QStringLiteral("kalvora-drag-source"));
+    // The test finds this very helper by its process number.
+    setWindowTitle(
+        QStringLiteral("kalvora-drag-source %1").arg(QCoreApplication::applicationPid()));
   }
 
  protected:

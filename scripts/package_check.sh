@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the Debian package from BUILD, installs it with apt-get as a user would, and checks the
+# installed programs: kalvora-convert on a list, and the menu entry starting the window.
+# Usage: package_check.sh BUILD
+set -euo pipefail
+build=$(cd "$1" && pwd)
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+
+rm -f "$build"/kalvora_*.deb
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build" >/dev/null
+package=$(ls "$build"/kalvora_*_amd64.deb)
+echo "package: $(basename "$package")"
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --reinstall "$package" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf ';Schweiz\n9.37510, 47.42330,"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]"\n' \
+  >"$work/ch.asc"
+mkdir "$work/built"
+cp "$work/ch.asc" "$work/built/"
+/usr/bin/kalvora-convert original "$work/ch.asc" >/dev/null
+"$build/bin/kalvora-convert" original "$work/built/ch.asc" >/dev/null
+cmp "$work/ch_Original.txt" "$work/built/ch_Original.txt"
+echo "ok   the installed kalvora-convert writes the same Original list"
+
+entry=/usr/share/applications/kalvora.desktop
+command=$(sed -n 's/^Exec=//p' "$entry")
+[[ $(command -v "$command") == /usr/bin/kalvora ]]
+[[ -f /usr/share/icons/hicolor/64x64/apps/$(sed -n 's/^Icon=//p' "$entry").png ]]
+echo "ok   the menu entry names the installed program and its icon"
+
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "SKIP starting the menu entry: xvfb-run or xdotool is missing"
+  exit 0
+fi
+# The entry's command, as a menu starts it, must bring up the window.
+if ! xvfb-run -a sh -c "$command & pid=\$!
+  for i in \$(seq 100); do
+    if xdotool search --onlyvisible --name '^Kalvora    Version 1.21\$' >/dev/null; then
+      kill \$pid; exit 0
+    fi
+    sleep 0.1
+  done
+  kill \$pid; exit 1" >/dev/null 2>&1; then
+  echo "FAIL the menu entry's command \"$command\" brought up no window"
+  exit 1
+fi
+echo "ok   the menu entry starts the window"
