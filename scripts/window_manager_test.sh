@@ -186,22 +186,36 @@ else
   check "information box opens" false
 fi
 
-# Runs a button through its open dialog: button centre, then the path typed into the dialog.
-choose_with_button() {
+# Clicks a button and waits for its open dialog.
+open_dialog_of() {
   xdotool mousemove 1200 900
   sleep 0.2
   click_at "$main" "$1" "$2"
-  if ! eventually has_modal; then return 1; fi
+  eventually has_modal
+}
+# Types a path into the open dialog, which has the focus in its name field.
+type_path() {
   sleep 0.3
-  xdotool type --delay 10 "$3"
+  xdotool type --delay 10 "$1"
   xdotool key Return
+}
+# Runs a button through its open dialog: button centre, then the path typed into the dialog.
+choose_with_button() {
+  open_dialog_of "$1" "$2" && type_path "$3"
 }
 button1=(204 256)
 button2a=(204 420)
 button2b=(492 420)
 button2c=(780 420)
 
-choose_with_button "${button1[@]}" "$lists/ch.asc"
+if open_dialog_of "${button1[@]}"; then
+  dialog=$(modal_window)
+  check "open dialog: above the main window" stacked_above_main "$dialog"
+  check "open dialog: minimising leaves it and the window" minimise_comes_back "$dialog"
+  type_path "$lists/ch.asc"
+else
+  check "button 1 opens the open dialog" false
+fi
 check "button 1 writes the Original list" \
   eventually same_bytes "$lists/ch_Original.txt" "$work/expected/ch_Original.txt"
 choose_with_button "${button2a[@]}" "$lists/ch_Original.txt"

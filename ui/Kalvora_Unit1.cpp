@@ -22,6 +22,7 @@
 #include "io_error.h"
 #include "original_run.h"
 #include "widgets.h"
+#include "window_system.h"
 
 namespace kalvora {
 namespace {
@@ -160,6 +161,7 @@ TForm1::TForm1(QWidget* parent)
   CreateInfoPanel();
   // The step numbers are drawn over the faces of their buttons.
   for (QLabel* step : {Label4, Label5, Label6, Label7}) step->raise();
+  KeepModalBoxesUp(this);
 
   FormCreate();
 }

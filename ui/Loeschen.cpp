@@ -57,9 +57,4 @@ void TLoeschenBox::showEvent(QShowEvent* event) {
   CentreOnScreen(this);
 }
 
-void TLoeschenBox::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  KeepFromMinimising(this, event);
-}
-
 }  // namespace kalvora

@@ -33,7 +33,6 @@ class TLoeschenBox : public QDialog {
   // Neither Enter nor Escape answers the box.
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void changeEvent(QEvent* event) override;
 };
 
 }  // namespace kalvora

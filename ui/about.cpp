@@ -97,9 +97,4 @@ void TAboutBox::showEvent(QShowEvent* event) {
   CentreOnScreen(this);
 }
 
-void TAboutBox::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  KeepFromMinimising(this, event);
-}
-
 }  // namespace kalvora

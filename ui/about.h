@@ -30,7 +30,6 @@ class TAboutBox : public QDialog {
   // Escape does nothing; only "zurück" closes the box.
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void changeEvent(QEvent* event) override;
 };
 
 }  // namespace kalvora

@@ -149,6 +149,7 @@ class KalvoraUiTest : public QObject {
   void overwriteBoxAnswers_data();
   void overwriteBoxAnswers();
   void overwriteBoxIgnoresEnterAndEscape();
+  void minimisedModalBoxComesBack();
   void aboutBoxLines_data();
   void aboutBoxLines();
   void aboutBoxKeyboard();
@@ -712,6 +713,23 @@ void KalvoraUiTest::overwriteBoxIgnoresEnterAndEscape() {
   // Closing in any other way counts as "Nein".
   box.close();
   QCOMPARE(box.result(), int(QDialog::Rejected));
+}
+
+void KalvoraUiTest::minimisedModalBoxComesBack() {
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  TLoeschenBox box(form_.get());
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.setWindowState(Qt::WindowMinimized);
+  QTRY_VERIFY(!box.isMinimized());
+  QVERIFY(box.isVisible());
+  box.close();
+  // The window itself may be minimised as the user likes.
+  form_->setWindowState(Qt::WindowMinimized);
+  QTest::qWait(50);
+  QVERIFY(form_->isMinimized());
 }
 
 void KalvoraUiTest::aboutBoxLines_data() {

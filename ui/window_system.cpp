@@ -1,7 +1,7 @@
 #include "window_system.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -83,11 +83,27 @@ void SetExactCaption(QWidget* window, const QString& caption) { window->setWindo
 
 #endif
 
-void KeepFromMinimising(QWidget* box, QEvent* event) {
-  if (event->type() != QEvent::WindowStateChange || !box->isMinimized()) return;
-  // Minimising a modal box takes its window with it and leaves nothing to click on, not even
-  // the box that blocks everything else.
-  QTimer::singleShot(0, box, [box] {
+namespace {
+
+// Minimising a modal box takes its window with it and leaves nothing to click on, not even the
+// box that blocks everything else.
+class ModalBoxKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
+      auto* box = static_cast<QWidget*>(watched);
+      if (box->isWindow() && box->isModal() && box->isMinimized()) {
+        QTimer::singleShot(0, box, [box] { BringBack(box); });
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static void BringBack(QWidget* box) {
     if (QWidget* owner = box->parentWidget()) {
       QWidget* window = owner->window();
       window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -97,7 +113,11 @@ void KeepFromMinimising(QWidget* box, QEvent* event) {
     box->show();
     box->raise();
     box->activateWindow();
-  });
-}
+  }
+};
+
+}  // namespace
+
+void KeepModalBoxesUp(QObject* owner) { qApp->installEventFilter(new ModalBoxKeeper(owner)); }
 
 }  // namespace kalvora

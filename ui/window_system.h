@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QEvent;
+class QObject;
 class QWidget;
 
 namespace kalvora {
@@ -18,8 +18,8 @@ void RequestTitleBarOnly(QWidget* window);
 // Gives the window exactly this caption; Qt puts the application's name in an empty one.
 void SetExactCaption(QWidget* window, const QString& caption);
 
-// Brings a modal box and its window straight back when a window manager minimises the box
-// anyway; call it from the box's changeEvent.
-void KeepFromMinimising(QWidget* box, QEvent* event);
+// From now until owner goes, a modal box (a dialog, a message box, the open dialog) that a
+// window manager minimises anyway comes straight back, and with it its window.
+void KeepModalBoxesUp(QObject* owner);
 
 }  // namespace kalvora
