@@ -1,19 +1,42 @@
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace kalvora {
 
 // Where a transform puts the line it makes, piece by piece, so that a run writes the pieces
-// straight into its output buffer and no line is ever held twice.
+// straight into its output buffer and no line is ever held twice. A piece that fits the space
+// the sink has made ready is copied there without a call; only the others go to Overflow.
 class ByteSink {
  public:
   // Takes bytes after those it already has.
-  virtual void Append(std::string_view bytes) = 0;
+  void Append(std::string_view bytes) {
+    if (bytes.size() <= static_cast<std::size_t>(end_ - next_)) {
+      if (!bytes.empty()) std::memcpy(next_, bytes.data(), bytes.size());
+      next_ += bytes.size();
+      return;
+    }
+    Overflow(bytes);
+  }
 
  protected:
   ~ByteSink() = default;
+
+  // Takes bytes that do not fit the space made ready.
+  virtual void Overflow(std::string_view bytes) = 0;
+  // Makes the bytes from next up to end ready for Append to fill.
+  void SetSpace(char* next, char* end) noexcept {
+    next_ = next;
+    end_ = end;
+  }
+  // Where Append puts its next byte.
+  char* Next() const noexcept { return next_; }
+
+ private:
+  char* next_ = nullptr;
+  char* end_ = nullptr;
 };
 
 // A sink that collects the bytes in a string.
@@ -21,9 +44,10 @@ class StringSink final : public ByteSink {
  public:
   // Appends to out, which must outlive the sink.
   explicit StringSink(std::string& out) : out_(out) {}
-  void Append(std::string_view bytes) override { out_.append(bytes); }
 
  private:
+  void Overflow(std::string_view bytes) override { out_.append(bytes); }
+
   std::string& out_;
 };
 

@@ -193,31 +193,29 @@ void LineWriter::Create(const std::string& path, Replace replace) {
   path_ = std::move(existing.target);
   replace_ = replace;
   buffer_.Resize(kWriteBuffer);
-  used_ = 0;
+  SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
 void LineWriter::WriteLine(std::string_view s) {
-  AppendBytes(s.data(), s.size());
-  AppendBytes("\r\n", 2);
+  Append(s);
+  Append("\r\n");
 }
 
-void LineWriter::WriteRaw(std::string_view s) { AppendBytes(s.data(), s.size()); }
+void LineWriter::WriteRaw(std::string_view s) { Append(s); }
 
-void LineWriter::AppendBytes(const char* data, std::size_t size) {
-  if (used_ + size > buffer_.size()) {
-    Flush();
-    if (size >= buffer_.size()) {
-      platform::WriteAll(file_, data, size);
-      return;
-    }
+void LineWriter::Overflow(std::string_view bytes) {
+  Flush();
+  if (bytes.size() >= buffer_.size()) {
+    platform::WriteAll(file_, bytes.data(), bytes.size());
+    return;
   }
-  std::memcpy(buffer_.data() + used_, data, size);
-  used_ += size;
+  std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+  SetSpace(buffer_.data() + bytes.size(), buffer_.data() + buffer_.size());
 }
 
 void LineWriter::Flush() {
-  const std::size_t size = used_;
-  used_ = 0;
+  const auto size = static_cast<std::size_t>(Next() - buffer_.data());
+  SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
   platform::WriteAll(file_, buffer_.data(), size);
 }
 
@@ -238,7 +236,7 @@ void LineWriter::Abandon() noexcept {
   file_ = platform::File();
   if (!tempPath_.empty()) platform::RemoveTemporary(tempPath_);
   tempPath_.clear();
-  used_ = 0;
+  SetSpace(buffer_.data(), buffer_.data());
 }
 
 void CopyWithCrLf(const std::string& inputPath, LineWriter& output) {

@@ -154,8 +154,6 @@ class LineWriter final : public ByteSink {
   // Writes the bytes of s and nothing else.
   void WriteRaw(std::string_view s);
 
-  // Writes the bytes of s and nothing else, as the sink of a transform.
-  void Append(std::string_view s) override { WriteRaw(s); }
 
   // Writes what is buffered, makes it durable and puts the complete file at the output path;
   // on failure throws IoError and leaves the path as it was.
@@ -165,7 +163,7 @@ class LineWriter final : public ByteSink {
   void Abandon() noexcept;
 
  private:
-  void AppendBytes(const char* data, std::size_t size);
+  void Overflow(std::string_view bytes) override;
   void Flush();
 
   platform::File file_;
@@ -173,7 +171,6 @@ class LineWriter final : public ByteSink {
   std::string tempPath_;
   Replace replace_ = Replace::kAllowed;
   ByteBuffer buffer_;
-  std::size_t used_ = 0;
 };
 
 // Copies the input file from its first byte to its physical end into output, each LF as CR LF
