@@ -1,6 +1,18 @@
 #include "list_line.h"
 
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace kalvora {
+namespace {
+
+constexpr std::size_t kWindow = 64;
+
+}  // namespace
 
 std::size_t FindFirst(std::string_view s, char b) noexcept {
   const std::size_t index = s.find(b);
@@ -27,9 +39,65 @@ std::string_view TakeWord(std::string_view& s) noexcept {
   return word;
 }
 
+std::uint64_t ByteMask64(std::string_view s, char b) noexcept {
+  // A short s is looked at in a copy, so that nothing is read beyond its end.
+  char copy[kWindow];
+  const char* bytes = s.data();
+  std::uint64_t valid = ~std::uint64_t{0};
+  if (s.size() < kWindow) {
+    std::memset(copy, 0, kWindow);
+    if (!s.empty()) std::memcpy(copy, s.data(), s.size());
+    bytes = copy;
+    valid = (std::uint64_t{1} << s.size()) - 1;
+  }
+  std::uint64_t mask = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i needle = _mm_set1_epi8(b);
+  for (std::size_t i = 0; i < kWindow / 16; ++i) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+    const auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)));
+    mask |= std::uint64_t{hits} << (16 * i);
+  }
+#else
+  for (std::size_t i = 0; i < kWindow; ++i) {
+    if (bytes[i] == b) mask |= std::uint64_t{1} << i;
+  }
+#endif
+  return mask & valid;
+}
+
+void TakeWords(std::string_view& s, std::string_view* words, std::size_t count) noexcept {
+  std::uint64_t spaces = ByteMask64(s, ' ');
+  const bool seenWhole = s.size() <= kWindow;
+  std::size_t start = 0;
+  std::size_t taken = 0;
+  for (; taken < count && spaces != 0; ++taken) {
+    const auto space = static_cast<std::size_t>(std::countr_zero(spaces));
+    spaces &= spaces - 1;
+    words[taken] = s.substr(start, space - start);
+    start = space + 1;
+  }
+  s.remove_prefix(start);
+  for (; taken < count; ++taken) {
+    // Past the window the spaces are looked for one by one; where s has none left, every
+    // further word is empty and s stays.
+    words[taken] = seenWhole ? s.substr(0, 0) : TakeWord(s);
+  }
+}
+
 bool IsCommentLine(std::string_view line) noexcept { return !line.empty() && line[0] == ';'; }
 
 std::size_t CoordinateHeadLength(std::string_view line) noexcept {
+  // Both commas are nearly always in the line's first bytes.
+  std::uint64_t commas = ByteMask64(line, ',');
+  if (commas != 0) {
+    const auto first = static_cast<std::size_t>(std::countr_zero(commas));
+    commas &= commas - 1;
+    if (commas != 0) return static_cast<std::size_t>(std::countr_zero(commas)) + 1;
+    if (line.size() <= kWindow) return first + 1;
+  } else if (line.size() <= kWindow) {
+    return 0;
+  }
   const Split first = SplitFirst(line, ',');
   const Split second = SplitFirst(first.after, ',');
   return first.head.size() + second.head.size();

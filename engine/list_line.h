@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace kalvora {
@@ -34,6 +35,13 @@ Split SplitFirst(std::string_view s, char b) noexcept;
 // The bytes of s before its first space, removing them and that space from s; with no space
 // in s the word is empty and s stays as it is.
 std::string_view TakeWord(std::string_view& s) noexcept;
+
+// The first count words of s exactly as count calls of TakeWord take them, and s as they leave
+// it; the spaces are found for many words at once.
+void TakeWords(std::string_view& s, std::string_view* words, std::size_t count) noexcept;
+
+// Bit i is set where byte i of s is b, for the first 64 bytes of s.
+std::uint64_t ByteMask64(std::string_view s, char b) noexcept;
 
 // True for a comment line: one whose first byte is ";".
 bool IsCommentLine(std::string_view line) noexcept;

@@ -59,9 +59,11 @@ void AscToOriginalLine(std::string_view line, ByteSink& out) {
   std::string_view s = line.substr(headLength);
   if (!s.empty() && s[0] == ' ') s.remove_prefix(1);
 
-  const std::string_view postcode = TakeWord(s);
-  const std::string_view town = TakeWord(s);
-  const std::array<std::string_view, 3> words = {TakeWord(s), TakeWord(s), TakeWord(s)};
+  std::array<std::string_view, 5> taken;
+  TakeWords(s, taken.data(), taken.size());
+  const std::string_view postcode = taken[0];
+  const std::string_view town = taken[1];
+  const std::array<std::string_view, 3> words = {taken[2], taken[3], taken[4]};
   const std::string_view rest = s;
 
   // When all four candidates pass, w3 to w5 join the town and rest stays the information:
@@ -81,6 +83,15 @@ void AscToOriginalLine(std::string_view line, ByteSink& out) {
     out.Append(line.substr(start, end - start));
   }
   out.Append(";");
+  // A word that was taken stands in the line with its space after it, so words without an
+  // empty one between them and the rest are one piece of the line.
+  const bool noneEmpty = std::none_of(words.begin() + static_cast<std::ptrdiff_t>(joined),
+                                      words.end(), [](std::string_view w) { return w.empty(); });
+  if (noneEmpty && joined < words.size()) {
+    const char* from = words[joined].data();
+    out.Append({from, static_cast<std::size_t>(rest.data() + rest.size() - from)});
+    return;
+  }
   for (std::size_t i = joined; i < words.size(); ++i) AppendSpaced(out, words[i]);
   out.Append(rest);
 }
