@@ -63,6 +63,41 @@ TEST(TakeWordTest, KeepsYieldingEmptyWordsOnceNoSpaceIsLeft) {
   EXPECT_EQ(s, "B\"");
 }
 
+// Words taken many at once must be the very views, and leave the very rest, that taking them
+// one by one gives; the cases put spaces on both sides of the 64-byte window.
+class TakeWordsTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TakeWordsTest, AreTheWordsTakeWordTakes) {
+  const std::string& text = GetParam();
+  std::string_view one = text;
+  std::string_view many = text;
+  std::string_view words[5];
+  TakeWords(many, words, 5);
+  for (const std::string_view& word : words) {
+    const std::string_view expected = TakeWord(one);
+    EXPECT_EQ(word.data(), expected.data());
+    EXPECT_EQ(word.size(), expected.size());
+  }
+  EXPECT_EQ(many.data(), one.data());
+  EXPECT_EQ(many.size(), one.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AroundTheWindow, TakeWordsTest,
+    ::testing::Values("", " ", "A", "A B", "A  B C",
+                      "9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"", "A B C D E F G",
+                      std::string(62, 'x') + " B C D E F", std::string(63, 'x') + " B C",
+                      std::string(64, 'x') + " B C", std::string(65, 'x') + " B C",
+                      "A " + std::string(70, 'x') + " C D E", "A B " + std::string(61, 'x'),
+                      "A B C " + std::string(100, ' '), std::string(64, ' ')));
+
+TEST(ByteMask64Test, SeesNothingBeyondTheEnd) {
+  const std::string text = "a,b,,,,";
+  EXPECT_EQ(ByteMask64(std::string_view(text).substr(0, 2), ','), 0b10u);
+  EXPECT_EQ(ByteMask64(std::string(100, ','), ','), ~std::uint64_t{0});
+  EXPECT_EQ(ByteMask64("", ','), 0u);
+}
+
 TEST(ListLineTest, CommentLineStartsWithSemicolon) {
   EXPECT_TRUE(IsCommentLine(";"));
   EXPECT_TRUE(IsCommentLine(";Schweiz Ost"));
@@ -75,6 +110,13 @@ TEST(ListLineTest, CoordinateHeadEndsAtTheSecondComma) {
   EXPECT_EQ(CoordinateHeadLength("no commas here"), 0u);
   // With one comma only, the first comma still belongs to the head.
   EXPECT_EQ(CoordinateHeadLength("1.5,\"X\""), 4u);
+  // Commas beyond the line's first 64 bytes count as well.
+  const std::string far(70, '1');
+  EXPECT_EQ(CoordinateHeadLength(far + "," + far + ",\"X\""), 142u);
+  EXPECT_EQ(CoordinateHeadLength("1," + far + ",\"X\""), 73u);
+  EXPECT_EQ(CoordinateHeadLength(far + ",\"X\""), 71u);
+  EXPECT_EQ(CoordinateHeadLength("1," + far), 2u);
+  EXPECT_EQ(CoordinateHeadLength(far), 0u);
 }
 
 }  // namespace
