@@ -10,6 +10,8 @@ namespace kalvora {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 128 * 1024;
+// The disk takes the output while the run goes on, so little is left for the final flush.
+constexpr std::uint64_t kWriteBackStep = 8 * 1024 * 1024;
 constexpr int kTempNameAttempts = 64;
 
 // A byte string that the system would silently cut at its first NUL names another file.
@@ -194,6 +196,7 @@ void LineWriter::Create(const std::string& path, Replace replace) {
   replace_ = replace;
   buffer_.Resize(kWriteBuffer);
   SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
+  written_ = writtenBack_ = 0;
 }
 
 void LineWriter::WriteLine(std::string_view s) {
@@ -207,6 +210,7 @@ void LineWriter::Overflow(std::string_view bytes) {
   Flush();
   if (bytes.size() >= buffer_.size()) {
     platform::WriteAll(file_, bytes.data(), bytes.size());
+    written_ += bytes.size();
     return;
   }
   std::memcpy(buffer_.data(), bytes.data(), bytes.size());
@@ -217,6 +221,11 @@ void LineWriter::Flush() {
   const auto size = static_cast<std::size_t>(Next() - buffer_.data());
   SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
   platform::WriteAll(file_, buffer_.data(), size);
+  written_ += size;
+  if (written_ - writtenBack_ >= kWriteBackStep) {
+    platform::StartWriteBack(file_, writtenBack_, written_ - writtenBack_);
+    writtenBack_ = written_;
+  }
 }
 
 void LineWriter::Close() {

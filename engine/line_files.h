@@ -171,6 +171,8 @@ class LineWriter final : public ByteSink {
   std::string tempPath_;
   Replace replace_ = Replace::kAllowed;
   ByteBuffer buffer_;
+  std::uint64_t written_ = 0;
+  std::uint64_t writtenBack_ = 0;
 };
 
 // Copies the input file from its first byte to its physical end into output, each LF as CR LF

@@ -91,6 +91,10 @@ File CreateTemporary(const std::string& path, const ExistingOutput& like);
 // Writes all size bytes. Throws IoError.
 void WriteAll(const File& file, const char* data, std::size_t size);
 
+// Asks the system to start writing the size bytes from offset to the disk now, without waiting
+// for it; a hint that is never needed for correctness, so it reports nothing.
+void StartWriteBack(const File& file, std::uint64_t offset, std::uint64_t size) noexcept;
+
 // Makes what was written durable and closes the file; the file is closed also on failure.
 void CloseDurably(File& file);
 

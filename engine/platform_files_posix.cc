@@ -186,6 +186,17 @@ void WriteAll(const File& file, const char* data, std::size_t size) {
   }
 }
 
+void StartWriteBack(const File& file, std::uint64_t offset, std::uint64_t size) noexcept {
+#ifdef __linux__
+  ::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(size),
+                    SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+  (void)offset;
+  (void)size;
+#endif
+}
+
 void CloseDurably(File& file) {
   const int fd = static_cast<int>(file.Release());
   if (::fsync(fd) != 0) {
