@@ -124,6 +124,12 @@ constexpr int kDoubleMantissaBits = 53;
 // limit; only a name whose running width comes this close to the limit needs the exact sum.
 constexpr double kEstimateMargin = 1e-6;
 
+constexpr double kWidestEstimate = [] {
+  double widest = 0;
+  for (double w : kWidths.estimate) widest = w > widest ? w : widest;
+  return widest;
+}();
+
 std::size_t ExactCutPosition(std::string_view place) noexcept {
   U128 total;
   for (std::size_t position = 1; position <= place.size(); ++position) {
@@ -142,7 +148,19 @@ Extended NuviCharWidth(unsigned char b) noexcept { return kWidths.width[b]; }
 
 std::size_t NuviCutPosition(std::string_view place) noexcept {
   double estimate = 0;
-  for (std::size_t position = 1; position <= place.size(); ++position) {
+  std::size_t done = 0;
+  // Eight bytes that cannot bring the sum to the limit are added as one block, in an order
+  // whose rounding stays as far below the margin as the plain sum's.
+  constexpr std::size_t kBlock = 8;
+  while (place.size() - done > kBlock &&
+         estimate + kBlock * kWidestEstimate < kWidthLimit - kEstimateMargin) {
+    const auto w = [&](std::size_t i) {
+      return kWidths.estimate[static_cast<unsigned char>(place[done + i])];
+    };
+    estimate += ((w(0) + w(1)) + (w(2) + w(3))) + ((w(4) + w(5)) + (w(6) + w(7)));
+    done += kBlock;
+  }
+  for (std::size_t position = done + 1; position <= place.size(); ++position) {
     estimate += kWidths.estimate[static_cast<unsigned char>(place[position - 1])];
     if (std::abs(estimate - kWidthLimit) < kEstimateMargin) return ExactCutPosition(place);
     if (estimate >= kWidthLimit) return position == place.size() ? 0 : position;
