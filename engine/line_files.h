@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -109,6 +110,9 @@ class ListLineReader {
   // Closes the file; reading afterwards sees the end.
   void Close() noexcept;
 
+  // The size of the open file in bytes, or 0 when the system cannot tell.
+  std::uint64_t FileSize() const noexcept { return platform::SizeOf(file_); }
+
  private:
   bool Fill();
   void SkipPendingLf();
@@ -153,7 +157,6 @@ class LineWriter final : public ByteSink {
 
   // Writes the bytes of s and nothing else.
   void WriteRaw(std::string_view s);
-
 
   // Writes what is buffered, makes it durable and puts the complete file at the output path;
   // on failure throws IoError and leaves the path as it was.

@@ -284,11 +284,12 @@ namespace {
 // Reads the list at path as the runs do and hands each non-empty line with its number to
 // onLine, and the number of each empty line to onEmpty, numbered as a text editor numbers them:
 // the filter hands an original CR LF over as CR and CR LF, and the empty line between them is
-// no line of the editor's.
-template <typename OnLine, typename OnEmpty>
-void ForEachLine(const std::string& path, OnLine onLine, OnEmpty onEmpty) {
+// no line of the editor's. onOpen learns the file's size first.
+template <typename OnOpen, typename OnLine, typename OnEmpty>
+void ForEachLine(const std::string& path, OnOpen onOpen, OnLine onLine, OnEmpty onEmpty) {
   ListLineReader reader;
   reader.Open(path, ReadFilter::kLfToCrLf);
+  onOpen(reader.FileSize());
   std::uint64_t number = 0;
   LineEnd previous = LineEnd::kNone;
   bool atEnd = false;
@@ -314,6 +315,8 @@ bool ValidCoordinates(std::string_view line, double& x, double& y) {
          ParseDecimal(Trimmed(second.before), y) && y >= -90 && y <= 90;
 }
 
+constexpr std::uint64_t kUsualLineBytes = 48;
+
 // The lines whose coordinates an earlier line had, in line order. A first reading collects the
 // coordinates and sorts them: a table looked up line by line would cost a random memory access
 // per pitch, most of the time of a large list.
@@ -331,6 +334,15 @@ std::vector<Repeat> RepeatedCoordinates(const std::string& path) {
   std::vector<Seen> seen;
   ForEachLine(
       path,
+      [&seen](std::uint64_t bytes) {
+        // Room for the pitches of a list of usual lines at once: growing the table step by
+        // step would copy it again and again. A list of shorter lines grows it as needed, and
+        // so does one whose room cannot be had at once.
+        try {
+          seen.reserve(static_cast<std::size_t>(bytes / kUsualLineBytes));
+        } catch (const std::bad_alloc&) {
+        }
+      },
       [&seen](std::string_view line, std::uint64_t number) {
         double x = 0;
         double y = 0;
@@ -358,7 +370,7 @@ CheckSummary CheckLines(const std::string& path,
                         const std::function<void(const Finding&)>& report) {
   ListChecker checker(ListKindOf(path), report, RepeatedCoordinates(path));
   ForEachLine(
-      path,
+      path, [](std::uint64_t) {},
       [&checker](std::string_view line, std::uint64_t number) { checker.CheckLine(line, number); },
       [&checker](std::uint64_t number) { checker.CountLine(number); });
   return checker.Summary();

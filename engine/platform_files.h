@@ -110,6 +110,9 @@ void RemoveTemporary(const std::string& path) noexcept;
 // that ends the process: async-signal-safe on POSIX.
 void RemoveTemporaryFiles() noexcept;
 
+// The size in bytes of an open file, or 0 when the system cannot tell.
+std::uint64_t SizeOf(const File& file) noexcept;
+
 // True when both paths name one existing file, also through links.
 bool IsSameFile(const std::string& a, const std::string& b) noexcept;
 

@@ -238,6 +238,12 @@ void RemoveTemporaryFiles() noexcept {
   }
 }
 
+std::uint64_t SizeOf(const File& file) noexcept {
+  struct stat info {};
+  if (::fstat(Fd(file), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) noexcept {
   if (a == b) return true;
   struct stat first {};

@@ -199,6 +199,12 @@ void RemoveTemporaryFiles() noexcept {
   }
 }
 
+std::uint64_t SizeOf(const File& file) noexcept {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(Handle(file), &size) || size.QuadPart < 0) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) noexcept {
   if (a == b) return true;
   try {
