@@ -1,9 +1,14 @@
 #include "list_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "line_files.h"
 #include "list_line.h"
@@ -240,10 +245,39 @@ void ListChecker::CheckDescription(std::string_view description, std::uint64_t n
   }
 }
 
+namespace {
+
+// The first position from `from` on whose byte needs a look: one outside the printable ASCII
+// bytes 0x20 to 0x7E, which make up nearly all of a list.
+std::size_t PlainAsciiEnd(std::string_view line, std::size_t from) noexcept {
+  std::size_t i = from;
+#if defined(__SSE2__) || defined(_M_X64)
+  // As signed bytes, everything from 0x80 on sorts below 0x20 as well.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= line.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+    const int look =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del)));
+    if (look != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(look)));
+  }
+#endif
+  for (; i < line.size(); ++i) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b < 0x20 || b >= 0x7F) return i;
+  }
+  return i;
+}
+
+}  // namespace
+
 void ListChecker::CheckBytes(std::string_view line, std::uint64_t number) {
   bool control = false;
   bool utf8 = false;
   for (std::size_t i = 0; i < line.size() && !(control && utf8); ++i) {
+    i = PlainAsciiEnd(line, i);
+    if (i == line.size()) break;
     const auto b = static_cast<unsigned char>(line[i]);
     if (b < 0x80) {
       if (!control && ((b < 0x20 && b != '\t') || b == 0x7F)) {

@@ -123,6 +123,17 @@ TEST(ListCheckTest, TextsNameWhatIsWrong) {
   EXPECT_EQ(original.findings[0].text, "N\xC3\xBCvi zeigt \"12345 GARMISCH-PARTE_\"");
 }
 
+// Bytes are looked at in blocks of 16; a finding deep in a long line names its own place.
+TEST(ListCheckTest, BytesFarIntoTheLineAreFoundAtTheirPlace) {
+  const TempDir dir;
+  const std::string line =
+      "8.1,47.1,\"1 " + std::string(30, 'A') + "\x7F" + std::string(20, 'B') + "\xC3\x9C" + "\"\n";
+  const CheckResult result = Check(dir, "a.asc", line);
+  ASSERT_EQ(result.findings.size(), 2u);
+  EXPECT_EQ(result.findings[0].text, "Steuerzeichen 7F an Stelle 43");
+  EXPECT_EQ(result.findings[1].kind, FindingKind::kUtf8Sequence);
+}
+
 TEST(ListCheckTest, SummaryCountsLinesErrorsAndNotes) {
   const TempDir dir;
   const CheckResult result = Check(dir, "a.asc", kGallen + "\r\n;x\r\n\r\n" + kGallen + "\r\nx");
