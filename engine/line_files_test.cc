@@ -93,6 +93,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{std::string(300, 'x'), {std::string(300, 'x')}},
                       ReadCase{std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}}));
 
+// Every LF becomes CR LF and every NUL goes, wherever they stand in the 16-byte blocks the
+// filter copies at once.
+TEST(ExpandLfDropNulTest, MatchesTheByteRule) {
+  std::mt19937 random(1612);
+  const std::string alphabet = std::string("ab\r\n", 4) + std::string(1, '\0');
+  for (int round = 0; round < 20000; ++round) {
+    std::string in(std::uniform_int_distribution<int>(0, 70)(random), 'x');
+    const int spread = std::uniform_int_distribution<int>(1, 12)(random);
+    for (char& c : in) {
+      if (std::uniform_int_distribution<int>(0, spread)(random) == 0) {
+        c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+      }
+    }
+    std::string expected;
+    for (char c : in) {
+      if (c == '\n')
+        expected += "\r\n";
+      else if (c != '\0')
+        expected += c;
+    }
+    std::string out(2 * in.size(), '?');
+    out.resize(ExpandLfDropNul(in.data(), in.size(), out.data()));
+    ASSERT_EQ(out, expected) << round;
+  }
+}
+
 TEST_F(LineFilesTest, EndMarkIsNeverConsumed) {
   ListLineReader reader;
   reader.Open(
