@@ -142,12 +142,34 @@ std::size_t Utf8SequenceLength(std::string_view s) noexcept {
   return length;
 }
 
+constexpr double kLongitudeLimit = 180;
+constexpr double kLatitudeLimit = 90;
+
+// A line split at its first two commas: the two coordinates without their blanks, and the
+// description after them.
+struct Fields {
+  bool hasCoordinates;  // false with fewer than two commas
+  std::string_view longitude;
+  std::string_view latitude;
+  std::string_view description;
+};
+
+Fields FieldsOf(std::string_view line) noexcept {
+  const Split first = SplitFirst(line, ',');
+  const Split second = SplitFirst(first.after, ',');
+  return {second.pos != 0, Trimmed(first.before), Trimmed(second.before), second.after};
+}
+
+bool WithinLimit(double value, double limit) noexcept { return value >= -limit && value <= limit; }
+
 }  // namespace
 
-const ListChecker::Axis ListChecker::kLongitude = {
-    "Längengrad", 180, FindingKind::kLongitudeNotDecimal, FindingKind::kLongitudeOutOfRange};
-const ListChecker::Axis ListChecker::kLatitude = {
-    "Breitengrad", 90, FindingKind::kLatitudeNotDecimal, FindingKind::kLatitudeOutOfRange};
+const ListChecker::Axis ListChecker::kLongitude = {"Längengrad", kLongitudeLimit,
+                                                   FindingKind::kLongitudeNotDecimal,
+                                                   FindingKind::kLongitudeOutOfRange};
+const ListChecker::Axis ListChecker::kLatitude = {"Breitengrad", kLatitudeLimit,
+                                                  FindingKind::kLatitudeNotDecimal,
+                                                  FindingKind::kLatitudeOutOfRange};
 
 ListKind ListKindOf(std::string_view path) noexcept {
   return EndsWithNoCase(path, "_Original.txt") ? ListKind::Original : ListKind::Asc;
@@ -170,14 +192,13 @@ void ListChecker::CheckLine(std::string_view line, std::uint64_t number) {
   summary_.lines = number;
   if (IsCommentLine(line)) return;
   CheckBytes(line, number);
-  const Split first = SplitFirst(line, ',');
-  const Split second = SplitFirst(first.after, ',');
-  if (second.pos == 0) {
+  const Fields fields = FieldsOf(line);
+  if (!fields.hasCoordinates) {
     Report(number, FindingKind::kNoCoordinates, "keine Koordinaten: weniger als zwei Kommas");
     return;
   }
-  CheckCoordinates(line, number);
-  const std::string_view description = second.after;
+  CheckCoordinates(fields.longitude, fields.latitude, number);
+  const std::string_view description = fields.description;
   CheckDescription(description, number);
   if (kind_ == ListKind::Original) {
     if (FindFirst(description, ';') == 0) {
@@ -196,7 +217,7 @@ bool ListChecker::CheckCoordinate(std::string_view text, double& value, std::uin
            std::string(axis.name) + " " + Quoted(text) + " ist keine Dezimalzahl");
     return false;
   }
-  if (value < -axis.limit || value > axis.limit) {
+  if (!WithinLimit(value, axis.limit)) {
     Report(number, axis.outOfRange,
            std::string(axis.name) + " " + Shown(text) + " liegt nicht zwischen -" +
                std::to_string(static_cast<int>(axis.limit)) + " und " +
@@ -206,11 +227,8 @@ bool ListChecker::CheckCoordinate(std::string_view text, double& value, std::uin
   return true;
 }
 
-void ListChecker::CheckCoordinates(std::string_view line, std::uint64_t number) {
-  const Split first = SplitFirst(line, ',');
-  const Split second = SplitFirst(first.after, ',');
-  const std::string_view longitude = Trimmed(first.before);
-  const std::string_view latitude = Trimmed(second.before);
+void ListChecker::CheckCoordinates(std::string_view longitude, std::string_view latitude,
+                                   std::uint64_t number) {
   double x = 0;
   double y = 0;
   const bool validX = CheckCoordinate(longitude, x, number, kLongitude);
@@ -343,10 +361,10 @@ void ForEachLine(const std::string& path, OnOpen onOpen, OnLine onLine, OnEmpty 
 // The coordinates of a data line, when both are decimal numbers in their ranges.
 bool ValidCoordinates(std::string_view line, double& x, double& y) {
   if (IsCommentLine(line)) return false;
-  const Split first = SplitFirst(line, ',');
-  const Split second = SplitFirst(first.after, ',');
-  return second.pos != 0 && ParseDecimal(Trimmed(first.before), x) && x >= -180 && x <= 180 &&
-         ParseDecimal(Trimmed(second.before), y) && y >= -90 && y <= 90;
+  const Fields fields = FieldsOf(line);
+  return fields.hasCoordinates && ParseDecimal(fields.longitude, x) &&
+         WithinLimit(x, kLongitudeLimit) && ParseDecimal(fields.latitude, y) &&
+         WithinLimit(y, kLatitudeLimit);
 }
 
 constexpr std::uint64_t kUsualLineBytes = 48;

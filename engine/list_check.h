@@ -90,7 +90,8 @@ class ListChecker {
   void Report(std::uint64_t line, FindingKind kind, std::string text);
   bool CheckCoordinate(std::string_view text, double& value, std::uint64_t number,
                        const Axis& axis);
-  void CheckCoordinates(std::string_view line, std::uint64_t number);
+  void CheckCoordinates(std::string_view longitude, std::string_view latitude,
+                        std::uint64_t number);
   void CheckDescription(std::string_view description, std::uint64_t number);
   void CheckBytes(std::string_view line, std::uint64_t number);
   void CheckNuviName(std::string_view line, std::uint64_t number);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "list_line.h"
 
@@ -63,7 +64,7 @@ void AscToOriginalLine(std::string_view line, ByteSink& out) {
   TakeWords(s, taken.data(), taken.size());
   const std::string_view postcode = taken[0];
   const std::string_view town = taken[1];
-  const std::array<std::string_view, 3> words = {taken[2], taken[3], taken[4]};
+  const std::span<const std::string_view, 3> words(taken.data() + 2, 3);
   const std::string_view rest = s;
 
   // When all four candidates pass, w3 to w5 join the town and rest stays the information:
