@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -90,19 +91,43 @@ std::string_view Trimmed(std::string_view s) noexcept {
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
+// The powers of ten that a double holds exactly.
+// The most digits whose number a double holds exactly, and the powers of ten up to them.
+constexpr int kExactDigits = 15;
+constexpr double kExactPowersOfTen[kExactDigits + 1] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // The value of a decimal number: an optional sign, digits, an optional point and digits.
 bool ParseDecimal(std::string_view s, double& value) {
   std::size_t i = 0;
+  const bool negative = i < s.size() && s[i] == '-';
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  const std::size_t digits = i;
-  while (i < s.size() && IsDigit(s[i])) ++i;
-  if (i == digits) return false;
+  std::uint64_t digitsValue = 0;
+  int digitCount = 0;
+  int fractionDigits = 0;
+  const auto takeDigits = [&] {
+    const std::size_t from = i;
+    for (; i < s.size() && IsDigit(s[i]); ++i) {
+      digitsValue = digitsValue * 10 + static_cast<std::uint64_t>(s[i] - '0');
+      ++digitCount;
+      if (digitCount > kExactDigits) digitsValue = 0;  // the exact sum below is off
+    }
+    return i - from;
+  };
+  if (takeDigits() == 0) return false;
   if (i < s.size() && s[i] == '.') {
-    const std::size_t fraction = ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
-    if (i == fraction) return false;
+    ++i;
+    fractionDigits = static_cast<int>(takeDigits());
+    if (fractionDigits == 0) return false;
   }
   if (i != s.size()) return false;
+  if (digitCount <= kExactDigits) {
+    // Both numbers are exact, so the one rounding of the division is that of the decimal
+    // number itself: the value from_chars gives, at a fraction of its cost.
+    value = static_cast<double>(digitsValue) / kExactPowersOfTen[fractionDigits];
+    if (negative) value = -value;
+    return true;
+  }
   if (s[0] == '+') s.remove_prefix(1);
   return std::from_chars(s.data(), s.data() + s.size(), value).ec == std::errc();
 }
@@ -188,16 +213,16 @@ void ListChecker::Report(std::uint64_t line, FindingKind kind, std::string text)
   report_(Finding{line, kind, std::move(text)});
 }
 
-void ListChecker::CheckLine(std::string_view line, std::uint64_t number) {
+std::optional<Place> ListChecker::CheckLine(std::string_view line, std::uint64_t number) {
   summary_.lines = number;
-  if (IsCommentLine(line)) return;
+  if (IsCommentLine(line)) return std::nullopt;
   CheckBytes(line, number);
   const Fields fields = FieldsOf(line);
   if (!fields.hasCoordinates) {
     Report(number, FindingKind::kNoCoordinates, "keine Koordinaten: weniger als zwei Kommas");
-    return;
+    return std::nullopt;
   }
-  CheckCoordinates(fields.longitude, fields.latitude, number);
+  const std::optional<Place> place = CheckCoordinates(fields.longitude, fields.latitude, number);
   const std::string_view description = fields.description;
   CheckDescription(description, number);
   if (kind_ == ListKind::Original) {
@@ -208,6 +233,7 @@ void ListChecker::CheckLine(std::string_view line, std::uint64_t number) {
       CheckNuviName(line, number);
     }
   }
+  return place;
 }
 
 bool ListChecker::CheckCoordinate(std::string_view text, double& value, std::uint64_t number,
@@ -227,19 +253,20 @@ bool ListChecker::CheckCoordinate(std::string_view text, double& value, std::uin
   return true;
 }
 
-void ListChecker::CheckCoordinates(std::string_view longitude, std::string_view latitude,
-                                   std::uint64_t number) {
+std::optional<Place> ListChecker::CheckCoordinates(std::string_view longitude,
+                                                   std::string_view latitude,
+                                                   std::uint64_t number) {
   double x = 0;
   double y = 0;
   const bool validX = CheckCoordinate(longitude, x, number, kLongitude);
   const bool validY = CheckCoordinate(latitude, y, number, kLatitude);
-  const bool valid = validX && validY;
-  if (!valid) return;
+  if (!validX || !validY) return std::nullopt;
   while (nextRepeat_ < repeats_.size() && repeats_[nextRepeat_].line < number) ++nextRepeat_;
   if (nextRepeat_ < repeats_.size() && repeats_[nextRepeat_].line == number) {
     Report(number, FindingKind::kSameCoordinates,
            "gleiche Koordinaten wie Zeile " + std::to_string(repeats_[nextRepeat_].earlier));
   }
+  return Place{KeyOf(x), KeyOf(y)};
 }
 
 void ListChecker::CheckDescription(std::string_view description, std::uint64_t number) {
@@ -334,98 +361,163 @@ void ListChecker::CheckNuviName(std::string_view line, std::uint64_t number) {
 namespace {
 
 // Reads the list at path as the runs do and hands each non-empty line with its number to
-// onLine, and the number of each empty line to onEmpty, numbered as a text editor numbers them:
-// the filter hands an original CR LF over as CR and CR LF, and the empty line between them is
-// no line of the editor's. onOpen learns the file's size first.
-template <typename OnOpen, typename OnLine, typename OnEmpty>
-void ForEachLine(const std::string& path, OnOpen onOpen, OnLine onLine, OnEmpty onEmpty) {
+// onLine, numbered as a text editor numbers them: the filter hands an original CR LF over as CR
+// and CR LF, and the empty line between them is no line of the editor's. onOpen learns the
+// file's size first. Stops after line last; returns the number of the last line read.
+template <typename OnOpen, typename OnLine>
+std::uint64_t ForEachLine(const std::string& path, std::uint64_t last, OnOpen onOpen,
+                          OnLine onLine) {
   ListLineReader reader;
   reader.Open(path, ReadFilter::kLfToCrLf);
   onOpen(reader.FileSize());
   std::uint64_t number = 0;
   LineEnd previous = LineEnd::kNone;
   bool atEnd = false;
-  do {
+  while (number < last && !atEnd) {
     const std::string_view line = reader.ReadLine();
     const bool empty = line.empty();
     if (!empty) onLine(line, ++number);
     atEnd = reader.AtEnd();
     const LineEnd end = reader.LastLineEnd();
     if (empty && end != LineEnd::kNone && !(end == LineEnd::kCrLf && previous == LineEnd::kCr)) {
-      onEmpty(++number);
+      ++number;
     }
     previous = end;
-  } while (!atEnd);
-}
-
-// The coordinates of a data line, when both are decimal numbers in their ranges.
-bool ValidCoordinates(std::string_view line, double& x, double& y) {
-  if (IsCommentLine(line)) return false;
-  const Fields fields = FieldsOf(line);
-  return fields.hasCoordinates && ParseDecimal(fields.longitude, x) &&
-         WithinLimit(x, kLongitudeLimit) && ParseDecimal(fields.latitude, y) &&
-         WithinLimit(y, kLatitudeLimit);
+  }
+  return number;
 }
 
 constexpr std::uint64_t kUsualLineBytes = 48;
 
-// The lines whose coordinates an earlier line had, in line order. A first reading collects the
-// coordinates and sorts them: a table looked up line by line would cost a random memory access
-// per pitch, most of the time of a large list.
-std::vector<Repeat> RepeatedCoordinates(const std::string& path) {
+// A partition of the places whose lookup table stays in the processor's cache.
+constexpr std::size_t kPartitionPlaces = 4096;
+constexpr int kMostPartitionBits = 16;
+
+std::uint64_t HashOf(const Place& place) noexcept {
+  std::uint64_t h = place.longitude ^ std::rotl(place.latitude * 0x9E3779B97F4A7C15u, 29);
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9u;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBu;
+  h ^= h >> 31;
+  return h;
+}
+
+// The places of a list's pitches in line order, and the lines whose place an earlier line had.
+class PlaceTable {
+ public:
+  // Makes room for count places at once, so that the table is not copied again and again as it
+  // grows; a table whose room cannot be had at once grows as needed.
+  void Reserve(std::uint64_t count) {
+    try {
+      seen_.reserve(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
+
+  // Takes the place of the pitch at line, after those of all earlier lines.
+  void Add(const Place& place, std::uint64_t line) { seen_.push_back({place, line}); }
+
+  // The lines whose place an earlier line had, each with the first such line, in line order.
+  std::vector<Repeat> Repeats() const;
+
+ private:
   struct Seen {
-    std::uint64_t longitude;
-    std::uint64_t latitude;
+    Place place;
     std::uint64_t line;
-    bool operator<(const Seen& other) const noexcept {
-      if (longitude != other.longitude) return longitude < other.longitude;
-      if (latitude != other.latitude) return latitude < other.latitude;
-      return line < other.line;
-    }
   };
-  std::vector<Seen> seen;
-  ForEachLine(
-      path,
-      [&seen](std::uint64_t bytes) {
-        // Room for the pitches of a list of usual lines at once: growing the table step by
-        // step would copy it again and again. A list of shorter lines grows it as needed, and
-        // so does one whose room cannot be had at once.
-        try {
-          seen.reserve(static_cast<std::size_t>(bytes / kUsualLineBytes));
-        } catch (const std::bad_alloc&) {
-        }
-      },
-      [&seen](std::string_view line, std::uint64_t number) {
-        double x = 0;
-        double y = 0;
-        if (ValidCoordinates(line, x, y)) seen.push_back({KeyOf(x), KeyOf(y), number});
-      },
-      [](std::uint64_t) {});
-  std::sort(seen.begin(), seen.end());
+  std::vector<Seen> seen_;
+};
+
+// Looking each place up in one table as it comes would cost a random memory access per pitch,
+// most of the time of a large list. So the places are first split by the top bits of their
+// hash into partitions small enough for the cache, keeping line order within each, and each
+// partition is then looked up in a table of its own.
+std::vector<Repeat> PlaceTable::Repeats() const {
+  using Index = std::uint32_t;
+  if (seen_.size() >= std::numeric_limits<Index>::max()) throw std::bad_alloc();
+  const auto count = static_cast<Index>(seen_.size());
+  int bits = 0;
+  while (bits < kMostPartitionBits && (count >> bits) > kPartitionPlaces) ++bits;
+  const auto partitionOf = [bits](const Place& place) noexcept {
+    return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(HashOf(place) >> (64 - bits));
+  };
+  const std::size_t partitions = std::size_t{1} << bits;
+  std::vector<Index> starts(partitions + 1, 0);
+  for (const Seen& s : seen_) ++starts[partitionOf(s.place) + 1];
+  for (std::size_t p = 0; p < partitions; ++p) starts[p + 1] += starts[p];
+  std::vector<Index> order(count);
+  {
+    std::vector<Index> next(starts.begin(), starts.end() - 1);
+    for (Index i = 0; i < count; ++i) order[next[partitionOf(seen_[i].place)]++] = i;
+  }
+  constexpr Index kEmpty = std::numeric_limits<Index>::max();
+  constexpr Index kAhead = 16;  // places fetched ahead, since each lies elsewhere in memory
   std::vector<Repeat> repeats;
-  std::size_t group = 0;
-  for (std::size_t i = 1; i <= seen.size(); ++i) {
-    if (i < seen.size() && seen[i].longitude == seen[group].longitude &&
-        seen[i].latitude == seen[group].latitude) {
-      continue;
+  std::vector<Index> slots;
+  for (std::size_t p = 0; p < partitions; ++p) {
+    const Index begin = starts[p];
+    const Index end = starts[p + 1];
+    if (begin == end) continue;
+    const std::size_t mask = std::bit_ceil(2 * static_cast<std::size_t>(end - begin)) - 1;
+    slots.assign(mask + 1, kEmpty);
+    for (Index k = begin; k < end; ++k) {
+      if (k + kAhead < end) __builtin_prefetch(&seen_[order[k + kAhead]]);
+      const Index i = order[k];
+      const Seen& s = seen_[i];
+      for (std::size_t slot = HashOf(s.place) & mask;; slot = (slot + 1) & mask) {
+        const Index j = slots[slot];
+        if (j == kEmpty) {
+          slots[slot] = i;
+          break;
+        }
+        if (seen_[j].place == s.place) {
+          repeats.push_back({s.line, seen_[j].line});
+          break;
+        }
+      }
     }
-    // Each group of one place, sorted by line: its first line is the earlier one for the rest.
-    for (std::size_t j = group + 1; j < i; ++j) repeats.push_back({seen[j].line, seen[group].line});
-    group = i;
   }
   std::sort(repeats.begin(), repeats.end(),
             [](const Repeat& a, const Repeat& b) { return a.line < b.line; });
   return repeats;
 }
 
+// The first reading checks every line but only marks the lines with a finding, and collects the
+// places. The findings are then told in line order by a second reading that checks again only
+// the marked lines and those whose place an earlier line had, and stops after the last of them;
+// a list without findings is read once.
 CheckSummary CheckLines(const std::string& path,
                         const std::function<void(const Finding&)>& report) {
-  ListChecker checker(ListKindOf(path), report, RepeatedCoordinates(path));
+  const ListKind kind = ListKindOf(path);
+  std::vector<bool> marked;
+  PlaceTable places;
+  ListChecker marker(kind, [&marked](const Finding& finding) {
+    if (marked.size() < finding.line) marked.resize(finding.line);
+    marked[finding.line - 1] = true;
+  });
+  const std::uint64_t lines = ForEachLine(
+      path, std::numeric_limits<std::uint64_t>::max(),
+      [&places](std::uint64_t bytes) { places.Reserve(bytes / kUsualLineBytes); },
+      [&](std::string_view line, std::uint64_t number) {
+        if (const std::optional<Place> place = marker.CheckLine(line, number)) {
+          places.Add(*place, number);
+        }
+      });
+  std::vector<Repeat> repeats = places.Repeats();
+  for (const Repeat& r : repeats) {
+    if (marked.size() < r.line) marked.resize(r.line);
+    marked[r.line - 1] = true;
+  }
+  ListChecker checker(kind, report, std::move(repeats));
+  if (marked.empty()) return {lines, 0, 0};
   ForEachLine(
-      path, [](std::uint64_t) {},
-      [&checker](std::string_view line, std::uint64_t number) { checker.CheckLine(line, number); },
-      [&checker](std::uint64_t number) { checker.CountLine(number); });
-  return checker.Summary();
+      path, marked.size(), [](std::uint64_t) {},
+      [&](std::string_view line, std::uint64_t number) {
+        if (marked[number - 1]) checker.CheckLine(line, number);
+      });
+  return {lines, checker.Summary().errors, checker.Summary().notes};
 }
 
 }  // namespace

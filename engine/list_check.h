@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,14 @@ struct CheckSummary {
   std::uint64_t notes = 0;
 };
 
+// Where a pitch lies: the bits of its two coordinates, with -0 taken as 0, so that one place
+// written in two ways is one place.
+struct Place {
+  std::uint64_t longitude;
+  std::uint64_t latitude;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
 // A line whose coordinates an earlier line already had.
 struct Repeat {
   std::uint64_t line;
@@ -67,14 +76,12 @@ class ListChecker {
   ListChecker(ListKind kind, std::function<void(const Finding&)> report,
               std::vector<Repeat> repeats = {});
 
-  // Checks one non-empty list line at its line number; comment lines give nothing.
-  void CheckLine(std::string_view line, std::uint64_t number);
+  // Checks one non-empty list line at its line number; comment lines give nothing. Returns the
+  // line's place when both its coordinates are valid.
+  std::optional<Place> CheckLine(std::string_view line, std::uint64_t number);
 
-  // The counts so far; lines is the highest number checked or counted.
+  // The counts so far; lines is the highest number checked.
   const CheckSummary& Summary() const noexcept { return summary_; }
-
-  // Counts a line that holds nothing to check.
-  void CountLine(std::uint64_t number) noexcept { summary_.lines = number; }
 
  private:
   // One of the two coordinates: its name in the texts, its range and its two findings.
@@ -90,8 +97,8 @@ class ListChecker {
   void Report(std::uint64_t line, FindingKind kind, std::string text);
   bool CheckCoordinate(std::string_view text, double& value, std::uint64_t number,
                        const Axis& axis);
-  void CheckCoordinates(std::string_view longitude, std::string_view latitude,
-                        std::uint64_t number);
+  std::optional<Place> CheckCoordinates(std::string_view longitude, std::string_view latitude,
+                                        std::uint64_t number);
   void CheckDescription(std::string_view description, std::uint64_t number);
   void CheckBytes(std::string_view line, std::uint64_t number);
   void CheckNuviName(std::string_view line, std::uint64_t number);

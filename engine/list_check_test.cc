@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a.asc",
                   kGallen + "\n" + kLuzern + "\n" + "9.3751, +47.42330,\"1 X y\"\n",
                   {{3, K::kSameCoordinates}}},
+        CheckCase{"a.asc",
+                  kGallen + "\n9.375100000000000000001, 47.42330000000000000,\"1 X y\"\n" +
+                      "9.375100000000001, 47.4233,\"1 X y\"\n",
+                  {{2, K::kSameCoordinates}}},
         // Original lists.
         CheckCase{"a_Original.txt", kGallen + "\r\n", {{1, K::kNoSemicolon}}},
         CheckCase{"a_ORIGINAL.TXT",
@@ -132,6 +137,36 @@ TEST(ListCheckTest, BytesFarIntoTheLineAreFoundAtTheirPlace) {
   ASSERT_EQ(result.findings.size(), 2u);
   EXPECT_EQ(result.findings[0].text, "Steuerzeichen 7F an Stelle 43");
   EXPECT_EQ(result.findings[1].kind, FindingKind::kUtf8Sequence);
+}
+
+// Many places, so that they are looked up in several parts: every repeat names the first line
+// of its place, in line order, whatever else lies between.
+TEST(ListCheckTest, RepeatsNameTheFirstLineOfTheirPlace) {
+  std::string list;
+  std::map<std::pair<int, int>, std::uint64_t> first;
+  std::vector<std::string> expected;
+  std::uint64_t line = 0;
+  for (int i = 0; i < 30000; ++i) {
+    // Every seventh pitch lies where an earlier one lay.
+    const int x = i % 7 == 6 ? (i * 37) % (i - 1) : i;
+    const int y = x % 90;
+    list += std::to_string(x / 200) + "." + std::to_string(1000 + x % 200) + "," +
+            std::to_string(y) + ",\"1 A b\"\n";
+    ++line;
+    const auto [it, isNew] = first.try_emplace({x, y}, line);
+    if (!isNew) expected.push_back("gleiche Koordinaten wie Zeile " + std::to_string(it->second));
+    if (i % 1000 == 0) {
+      list += "\n";
+      ++line;
+    }
+  }
+  const TempDir dir;
+  const CheckResult result = Check(dir, "a.asc", list);
+  std::vector<std::string> texts;
+  for (const Finding& f : result.findings) texts.push_back(f.text);
+  ASSERT_GT(expected.size(), 4000u);
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(result.summary.lines, line);
 }
 
 TEST(ListCheckTest, SummaryCountsLinesErrorsAndNotes) {
