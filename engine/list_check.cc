@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -403,85 +404,129 @@ std::uint64_t HashOf(const Place& place) noexcept {
   return h;
 }
 
+using PlaceIndex = std::uint32_t;
+
 // The places of a list's pitches in line order, and the lines whose place an earlier line had.
+// A place's line is not kept with it but as one bit per line, set for the lines with a place.
 class PlaceTable {
  public:
   // Makes room for count places at once, so that the table is not copied again and again as it
   // grows; a table whose room cannot be had at once grows as needed.
   void Reserve(std::uint64_t count) {
     try {
-      seen_.reserve(static_cast<std::size_t>(count));
+      places_.reserve(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
   }
 
-  // Takes the place of the pitch at line, after those of all earlier lines.
-  void Add(const Place& place, std::uint64_t line) { seen_.push_back({place, line}); }
+  // Takes the place of the pitch at line, which comes after the lines of all earlier places.
+  void Add(const Place& place, std::uint64_t line) {
+    places_.push_back(place);
+    const auto word = static_cast<std::size_t>((line - 1) / 64);
+    if (word >= lineBits_.size()) lineBits_.resize(word + 1);
+    lineBits_[word] |= std::uint64_t{1} << ((line - 1) % 64);
+  }
 
   // The lines whose place an earlier line had, each with the first such line, in line order.
   std::vector<Repeat> Repeats() const;
 
  private:
-  struct Seen {
-    Place place;
-    std::uint64_t line;
-  };
-  std::vector<Seen> seen_;
+  // Each repeated place as the index of its place and of the first one equal to it.
+  std::vector<std::pair<PlaceIndex, PlaceIndex>> RepeatedPlaces() const;
+
+  std::vector<Place> places_;
+  std::vector<std::uint64_t> lineBits_;
 };
+
+// Finds the lines of places from their indexes, for indexes that never go down.
+class LineFinder {
+ public:
+  explicit LineFinder(const std::vector<std::uint64_t>& lineBits) : lineBits_(lineBits) {}
+
+  // The line of the place at index.
+  std::uint64_t LineOf(PlaceIndex index) {
+    for (;;) {
+      const auto set = static_cast<std::uint64_t>(std::popcount(lineBits_[word_]));
+      if (before_ + set > index) break;
+      before_ += set;
+      ++word_;
+    }
+    std::uint64_t bits = lineBits_[word_];
+    for (std::uint64_t skip = index - before_; skip > 0; --skip) bits &= bits - 1;
+    return word_ * 64 + static_cast<std::uint64_t>(std::countr_zero(bits)) + 1;
+  }
+
+ private:
+  const std::vector<std::uint64_t>& lineBits_;
+  std::size_t word_ = 0;
+  std::uint64_t before_ = 0;  // places on the lines of the words before word_
+};
+
+std::vector<Repeat> PlaceTable::Repeats() const {
+  std::vector<std::pair<PlaceIndex, PlaceIndex>> repeated = RepeatedPlaces();
+  std::sort(repeated.begin(), repeated.end());
+  std::vector<Repeat> repeats(repeated.size());
+  LineFinder lines(lineBits_);
+  for (std::size_t i = 0; i < repeated.size(); ++i) {
+    repeats[i].line = lines.LineOf(repeated[i].first);
+    repeated[i] = {repeated[i].second, static_cast<PlaceIndex>(i)};
+  }
+  std::sort(repeated.begin(), repeated.end());
+  LineFinder earlierLines(lineBits_);
+  for (const auto& [earlier, i] : repeated) repeats[i].earlier = earlierLines.LineOf(earlier);
+  return repeats;
+}
 
 // Looking each place up in one table as it comes would cost a random memory access per pitch,
 // most of the time of a large list. So the places are first split by the top bits of their
-// hash into partitions small enough for the cache, keeping line order within each, and each
+// hash into partitions small enough for the cache, keeping their order within each, and each
 // partition is then looked up in a table of its own.
-std::vector<Repeat> PlaceTable::Repeats() const {
-  using Index = std::uint32_t;
-  if (seen_.size() >= std::numeric_limits<Index>::max()) throw std::bad_alloc();
-  const auto count = static_cast<Index>(seen_.size());
+std::vector<std::pair<PlaceIndex, PlaceIndex>> PlaceTable::RepeatedPlaces() const {
+  if (places_.size() >= std::numeric_limits<PlaceIndex>::max()) throw std::bad_alloc();
+  const auto count = static_cast<PlaceIndex>(places_.size());
   int bits = 0;
   while (bits < kMostPartitionBits && (count >> bits) > kPartitionPlaces) ++bits;
   const auto partitionOf = [bits](const Place& place) noexcept {
     return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(HashOf(place) >> (64 - bits));
   };
   const std::size_t partitions = std::size_t{1} << bits;
-  std::vector<Index> starts(partitions + 1, 0);
-  for (const Seen& s : seen_) ++starts[partitionOf(s.place) + 1];
+  std::vector<PlaceIndex> starts(partitions + 1, 0);
+  for (const Place& place : places_) ++starts[partitionOf(place) + 1];
   for (std::size_t p = 0; p < partitions; ++p) starts[p + 1] += starts[p];
-  std::vector<Index> order(count);
+  std::vector<PlaceIndex> order(count);
   {
-    std::vector<Index> next(starts.begin(), starts.end() - 1);
-    for (Index i = 0; i < count; ++i) order[next[partitionOf(seen_[i].place)]++] = i;
+    std::vector<PlaceIndex> next(starts.begin(), starts.end() - 1);
+    for (PlaceIndex i = 0; i < count; ++i) order[next[partitionOf(places_[i])]++] = i;
   }
-  constexpr Index kEmpty = std::numeric_limits<Index>::max();
-  constexpr Index kAhead = 16;  // places fetched ahead, since each lies elsewhere in memory
-  std::vector<Repeat> repeats;
-  std::vector<Index> slots;
+  constexpr PlaceIndex kEmpty = std::numeric_limits<PlaceIndex>::max();
+  constexpr PlaceIndex kAhead = 16;  // places fetched ahead, since each lies elsewhere in memory
+  std::vector<std::pair<PlaceIndex, PlaceIndex>> repeated;
+  std::vector<PlaceIndex> slots;
   for (std::size_t p = 0; p < partitions; ++p) {
-    const Index begin = starts[p];
-    const Index end = starts[p + 1];
+    const PlaceIndex begin = starts[p];
+    const PlaceIndex end = starts[p + 1];
     if (begin == end) continue;
     const std::size_t mask = std::bit_ceil(2 * static_cast<std::size_t>(end - begin)) - 1;
     slots.assign(mask + 1, kEmpty);
-    for (Index k = begin; k < end; ++k) {
-      if (k + kAhead < end) __builtin_prefetch(&seen_[order[k + kAhead]]);
-      const Index i = order[k];
-      const Seen& s = seen_[i];
-      for (std::size_t slot = HashOf(s.place) & mask;; slot = (slot + 1) & mask) {
-        const Index j = slots[slot];
+    for (PlaceIndex k = begin; k < end; ++k) {
+      if (k + kAhead < end) __builtin_prefetch(&places_[order[k + kAhead]]);
+      const PlaceIndex i = order[k];
+      const Place& place = places_[i];
+      for (std::size_t slot = HashOf(place) & mask;; slot = (slot + 1) & mask) {
+        const PlaceIndex j = slots[slot];
         if (j == kEmpty) {
           slots[slot] = i;
           break;
         }
-        if (seen_[j].place == s.place) {
-          repeats.push_back({s.line, seen_[j].line});
+        if (places_[j] == place) {
+          repeated.emplace_back(i, j);
           break;
         }
       }
     }
   }
-  std::sort(repeats.begin(), repeats.end(),
-            [](const Repeat& a, const Repeat& b) { return a.line < b.line; });
-  return repeats;
+  return repeated;
 }
 
 // The first reading checks every line but only marks the lines with a finding, and collects the
