@@ -15,6 +15,7 @@
 #include "line_files.h"
 #include "list_line.h"
 #include "path_names.h"
+#include "platform_files.h"
 #include "target_rewriters.h"
 
 namespace kalvora {
@@ -415,6 +416,7 @@ class PlaceTable {
   void Reserve(std::uint64_t count) {
     try {
       places_.reserve(static_cast<std::size_t>(count));
+      platform::PreferLargePages(places_.data(), places_.capacity() * sizeof(Place));
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -494,7 +496,10 @@ std::vector<std::pair<PlaceIndex, PlaceIndex>> PlaceTable::RepeatedPlaces() cons
   std::vector<PlaceIndex> starts(partitions + 1, 0);
   for (const Place& place : places_) ++starts[partitionOf(place) + 1];
   for (std::size_t p = 0; p < partitions; ++p) starts[p + 1] += starts[p];
-  std::vector<PlaceIndex> order(count);
+  std::vector<PlaceIndex> order;
+  order.reserve(count);
+  platform::PreferLargePages(order.data(), count * sizeof(PlaceIndex));
+  order.resize(count);
   {
     std::vector<PlaceIndex> next(starts.begin(), starts.end() - 1);
     for (PlaceIndex i = 0; i < count; ++i) order[next[partitionOf(places_[i])]++] = i;

@@ -110,6 +110,10 @@ void RemoveTemporary(const std::string& path) noexcept;
 // that ends the process: async-signal-safe on POSIX.
 void RemoveTemporaryFiles() noexcept;
 
+// Asks the system to back the size bytes at data with large memory pages, so that filling a
+// large table takes far fewer page faults; a hint that is never needed for correctness.
+void PreferLargePages(void* data, std::size_t size) noexcept;
+
 // The size in bytes of an open file, or 0 when the system cannot tell.
 std::uint64_t SizeOf(const File& file) noexcept;
 

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,6 +194,20 @@ void StartWriteBack(const File& file, std::uint64_t offset, std::uint64_t size) 
 #else
   (void)file;
   (void)offset;
+  (void)size;
+#endif
+}
+
+void PreferLargePages(void* data, std::size_t size) noexcept {
+#ifdef MADV_HUGEPAGE
+  // Only whole large pages inside the range can be backed by them.
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
   (void)size;
 #endif
 }

@@ -160,6 +160,9 @@ void WriteAll(const File& file, const char* data, std::size_t size) {
 // Windows writes its cache back on its own and offers no call to start it for a range.
 void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept {}
 
+// Large pages need a right that users do not have.
+void PreferLargePages(void*, std::size_t) noexcept {}
+
 void CloseDurably(File& file) {
   const HANDLE handle = reinterpret_cast<HANDLE>(file.Release());
   if (!::FlushFileBuffers(handle)) {
