@@ -14,6 +14,7 @@
 
 #include "line_files.h"
 #include "list_line.h"
+#include "nuvi_fit.h"
 #include "path_names.h"
 #include "platform_files.h"
 #include "target_rewriters.h"
@@ -228,10 +229,12 @@ std::optional<Place> ListChecker::CheckLine(std::string_view line, std::uint64_t
   const std::string_view description = fields.description;
   CheckDescription(description, number);
   if (kind_ == ListKind::Original) {
-    if (FindFirst(description, ';') == 0) {
+    const std::size_t semicolon = FindFirst(description, ';');
+    if (semicolon == 0) {
       Report(number, FindingKind::kNoSemicolon,
              "kein \";\" nach dem Ortsnamen: der Name für den Nüvi bleibt leer");
-    } else {
+    } else if (NuviMayCut(semicolon - 1)) {
+      // The place part is what stands before the ";".
       CheckNuviName(line, number);
     }
   }

@@ -130,6 +130,14 @@ constexpr double kWidestEstimate = [] {
   return widest;
 }();
 
+// The most bytes a place part can have and never be cut, however wide its bytes: a cut needs
+// the bytes before the last one to reach the limit.
+constexpr std::size_t kLongestNeverCut = [] {
+  std::size_t size = 1;
+  while (static_cast<double>(size) * kWidestEstimate < kWidthLimit - 2 * kEstimateMargin) ++size;
+  return size;
+}();
+
 std::size_t ExactCutPosition(std::string_view place) noexcept {
   U128 total;
   for (std::size_t position = 1; position <= place.size(); ++position) {
@@ -142,11 +150,14 @@ std::size_t ExactCutPosition(std::string_view place) noexcept {
 
 }  // namespace
 
+bool NuviMayCut(std::size_t size) noexcept { return size > kLongestNeverCut; }
+
 int NuviCharDivisor(unsigned char b) noexcept { return kWidths.divisor[b]; }
 
 Extended NuviCharWidth(unsigned char b) noexcept { return kWidths.width[b]; }
 
 std::size_t NuviCutPosition(std::string_view place) noexcept {
+  if (!NuviMayCut(place.size())) return 0;
   double estimate = 0;
   std::size_t done = 0;
   // Eight bytes that cannot bring the sum to the limit are added as one block, in an order

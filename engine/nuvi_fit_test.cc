@@ -35,6 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"\"12345 GARMISCH-PARTENKIRCHEN", "Parkplatz\"", "\"12345 GARMISCH-PARTE_",
                 "NKIRCHEN Parkplatz\""},
         FitCase{"\"1234 WWWWWWWWWWWWW", "x\"", "\"1234 WWWWWWWWW_", "WWWW x\""},
+        // The widest bytes: the limit reached by the last byte cuts nothing, by any before it
+        // does.
+        FitCase{"WWWWWWWWWWWWWW", "x\"", "WWWWWWWWWWWWWW", "x\""},
+        FitCase{"WWWWWWWWWWWWWWW", "x\"", "WWWWWWWWWWWWW_", "WW x\""},
         FitCase{"GGGGPPPPPPPPPPPPPPPPP", "x\"", "GGGGPPPPPPPPPPPPPPPPP", "x\""},
         FitCase{"GGGGPPPPPPPPPPPPPPPPPX", "x\"", "GGGGPPPPPPPPPPPPPPPP_", "PX x\""},
         FitCase{"", "6000 LUZERN x\"", "", "6000 LUZERN x\""},
