@@ -1,8 +1,13 @@
 #include "line_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "io_error.h"
 
@@ -28,6 +33,52 @@ std::string TempPathBeside(const std::string& path) {
   std::string name = path.substr(0, platform::FileNameStart(path)) + ".kalvora-";
   for (unsigned char byte : random) name += kDigits[byte & 31];
   return name + ".tmp";
+}
+
+// The bytes MarkLineEnds looks at as one group, one bit each.
+constexpr std::size_t kMarkGroup = 64;
+
+// Sets bit i of words[i / 64] where data[i] is a CR or an LF, and clears the others, for the
+// size bytes of data; true when any byte is a NUL or the end mark, which the reader must take
+// out first.
+bool MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept {
+  bool rare = false;
+  for (std::size_t group = 0; group * kMarkGroup < size; ++group) {
+    const char* bytes = data + group * kMarkGroup;
+    // The last group is looked at in a copy, so that nothing is read beyond the data; what
+    // fills it up is none of the bytes looked for.
+    char copy[kMarkGroup];
+    const std::size_t left = size - group * kMarkGroup;
+    if (left < kMarkGroup) {
+      std::memset(copy, 'x', kMarkGroup);
+      std::memcpy(copy, bytes, left);
+      bytes = copy;
+    }
+    std::uint64_t ends = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i cr = _mm_set1_epi8(kCr);
+    const __m128i lf = _mm_set1_epi8(kLf);
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i mark = _mm_set1_epi8(kEndMark);
+    __m128i odd = _mm_setzero_si128();
+    for (std::size_t i = 0; i < kMarkGroup / 16; ++i) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+      const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
+      ends |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(end))} << (16 * i);
+      odd =
+          _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, mark)));
+    }
+    rare = rare || _mm_movemask_epi8(odd) != 0;
+#else
+    for (std::size_t i = 0; i < kMarkGroup; ++i) {
+      const char c = bytes[i];
+      if (c == kCr || c == kLf) ends |= std::uint64_t{1} << i;
+      rare = rare || c == kNul || c == kEndMark;
+    }
+#endif
+    words[group] = ends;
+  }
+  return rare;
 }
 
 platform::File OpenInput(const std::string& path) {
@@ -87,8 +138,10 @@ void ListLineReader::Open(const std::string& path, ReadFilter filter) {
   Close();
   file_ = OpenInput(path);
   filter_ = filter;
-  raw_.Resize(filter == ReadFilter::kNone ? 0 : chunk_);
-  buffer_.Resize(filter == ReadFilter::kNone ? chunk_ : 2 * chunk_);
+  buffer_.Resize(chunk_);
+  lineEnds_ = filter == ReadFilter::kNone
+                  ? nullptr
+                  : std::make_unique_for_overwrite<std::uint64_t[]>(chunk_ / kMarkGroup + 1);
   pos_ = end_ = 0;
   stopped_ = false;
   pendingLf_ = false;
@@ -104,29 +157,81 @@ void ListLineReader::Close() noexcept {
 bool ListLineReader::Fill() {
   if (pos_ < end_) return true;
   if (stopped_) return false;
+  if (filter_ != ReadFilter::kNone) return FillFiltered();
+  pos_ = end_ = 0;
+  const std::size_t size = platform::ReadSome(file_, buffer_.data(), buffer_.size());
+  if (size == 0) {
+    stopped_ = true;
+    return false;
+  }
+  end_ = size;
+  // Nothing after the first end mark is ever part of the list.
+  if (const void* mark = std::memchr(buffer_.data(), kEndMark, size)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data());
+    stopped_ = true;
+  }
+  return end_ > 0;
+}
+
+// The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR
+// LF, and a CR ends one alone, since the byte after it is never an LF (an LF read after it is
+// read as CR LF). So only the rare NUL bytes make the buffer differ from the file.
+bool ListLineReader::FillFiltered() {
   pos_ = end_ = 0;
   std::size_t size = 0;
-  while (size == 0) {
-    if (filter_ == ReadFilter::kNone) {
-      size = platform::ReadSome(file_, buffer_.data(), buffer_.size());
-      if (size == 0) break;
-    } else {
-      const std::size_t raw = platform::ReadSome(file_, raw_.data(), raw_.size());
-      if (raw == 0) break;
-      size = ExpandLfDropNul(raw_.data(), raw, buffer_.data());
+  while (size == 0 && !stopped_) {
+    size = platform::ReadSome(file_, buffer_.data(), buffer_.size());
+    if (size == 0) break;
+    if (MarkLineEnds(buffer_.data(), size, lineEnds_.get())) {
+      char* const data = buffer_.data();
+      size = static_cast<std::size_t>(std::remove(data, data + size, kNul) - data);
+      if (const void* mark = std::memchr(data, kEndMark, size)) {
+        size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
+        stopped_ = true;
+      }
+      MarkLineEnds(data, size, lineEnds_.get());
     }
   }
   if (size == 0) {
     stopped_ = true;
     return false;
   }
-  // Nothing after the first end mark is ever part of the list.
-  if (const void* mark = std::memchr(buffer_.data(), kEndMark, size)) {
-    size = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data());
-    stopped_ = true;
-  }
   end_ = size;
-  return size > 0;
+  return true;
+}
+
+std::size_t ListLineReader::NextLineEnd() const noexcept {
+  std::size_t word = pos_ / kMarkGroup;
+  std::uint64_t bits = lineEnds_[word] & (~std::uint64_t{0} << (pos_ % kMarkGroup));
+  const std::size_t words = (end_ + kMarkGroup - 1) / kMarkGroup;
+  while (bits == 0) {
+    if (++word >= words) return end_;
+    bits = lineEnds_[word];
+  }
+  return word * kMarkGroup + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+std::string_view ListLineReader::ReadFilteredLine() {
+  lastEnd_ = LineEnd::kNone;
+  bool spilled = false;
+  spill_.Clear();
+  while (Fill()) {
+    const char* start = buffer_.data() + pos_;
+    const std::size_t stop = NextLineEnd();
+    if (stop == end_) {
+      spill_.Append(start, end_ - pos_);
+      spilled = true;
+      pos_ = end_;
+      continue;
+    }
+    const std::size_t length = stop - pos_;
+    lastEnd_ = buffer_[stop] == kLf ? LineEnd::kCrLf : LineEnd::kCr;
+    pos_ = stop + 1;
+    if (!spilled) return {start, length};
+    spill_.Append(start, length);
+    return spill_.View();
+  }
+  return spill_.View();
 }
 
 // A CR that ended the buffer may have its LF at the start of the next one.
@@ -140,6 +245,7 @@ void ListLineReader::SkipPendingLf() {
 }
 
 std::string_view ListLineReader::ReadLine() {
+  if (filter_ != ReadFilter::kNone) return ReadFilteredLine();
   SkipPendingLf();
   lastEnd_ = LineEnd::kNone;
   bool spilled = false;

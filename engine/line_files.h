@@ -115,13 +115,18 @@ class ListLineReader {
 
  private:
   bool Fill();
+  bool FillFiltered();
   void SkipPendingLf();
+  std::string_view ReadFilteredLine();
+  std::size_t NextLineEnd() const noexcept;
 
   std::size_t chunk_;
   platform::File file_;
   ReadFilter filter_ = ReadFilter::kNone;
   ByteBuffer buffer_;
-  ByteBuffer raw_;
+  // Through the LF filter: bit i of word i / 64 is set where byte i of the buffer is a CR or
+  // an LF, the bytes that end a line there.
+  std::unique_ptr<std::uint64_t[]> lineEnds_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool stopped_ = true;

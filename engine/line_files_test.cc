@@ -23,8 +23,9 @@ using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
 
 // The lines the standard loop hands to a run, read back from a file holding bytes.
-std::vector<std::string> StandardLoop(const std::string& path, ReadFilter filter) {
-  ListLineReader reader;
+std::vector<std::string> StandardLoop(const std::string& path, ReadFilter filter,
+                                      std::size_t chunk = kDefaultReadChunk) {
+  ListLineReader reader(chunk);
   reader.Open(path, filter);
   std::vector<std::string> lines;
   do {
@@ -93,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{std::string(300, 'x'), {std::string(300, 'x')}},
                       ReadCase{std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}}));
 
-// Every LF becomes CR LF and every NUL goes, wherever they stand in the 16-byte blocks the
-// filter copies at once.
+// Every LF becomes CR LF and every NUL goes, in lists with and without NUL bytes.
 TEST(ExpandLfDropNulTest, MatchesTheByteRule) {
   std::mt19937 random(1612);
   const std::string alphabet = std::string("ab\r\n", 4) + std::string(1, '\0');
@@ -161,6 +161,10 @@ TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
     for (ReadFilter filter : {ReadFilter::kNone, ReadFilter::kLfToCrLf}) {
       ASSERT_EQ(StandardLoop(path, filter), ReferenceLoop(bytes, filter)) << "round " << round;
     }
+    // A buffer that ends inside a group of the 64 bytes the filter looks at together.
+    ASSERT_EQ(StandardLoop(path, ReadFilter::kLfToCrLf, 100),
+              ReferenceLoop(bytes, ReadFilter::kLfToCrLf))
+        << "round " << round;
   }
 }
 
