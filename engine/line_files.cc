@@ -35,52 +35,6 @@ std::string TempPathBeside(const std::string& path) {
   return name + ".tmp";
 }
 
-// The bytes MarkLineEnds looks at as one group, one bit each.
-constexpr std::size_t kMarkGroup = 64;
-
-// Sets bit i of words[i / 64] where data[i] is a CR or an LF, and clears the others, for the
-// size bytes of data; true when any byte is a NUL or the end mark, which the reader must take
-// out first.
-bool MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept {
-  bool rare = false;
-  for (std::size_t group = 0; group * kMarkGroup < size; ++group) {
-    const char* bytes = data + group * kMarkGroup;
-    // The last group is looked at in a copy, so that nothing is read beyond the data; what
-    // fills it up is none of the bytes looked for.
-    char copy[kMarkGroup];
-    const std::size_t left = size - group * kMarkGroup;
-    if (left < kMarkGroup) {
-      std::memset(copy, 'x', kMarkGroup);
-      std::memcpy(copy, bytes, left);
-      bytes = copy;
-    }
-    std::uint64_t ends = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128i cr = _mm_set1_epi8(kCr);
-    const __m128i lf = _mm_set1_epi8(kLf);
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i mark = _mm_set1_epi8(kEndMark);
-    __m128i odd = _mm_setzero_si128();
-    for (std::size_t i = 0; i < kMarkGroup / 16; ++i) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-      const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
-      ends |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(end))} << (16 * i);
-      odd =
-          _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, mark)));
-    }
-    rare = rare || _mm_movemask_epi8(odd) != 0;
-#else
-    for (std::size_t i = 0; i < kMarkGroup; ++i) {
-      const char c = bytes[i];
-      if (c == kCr || c == kLf) ends |= std::uint64_t{1} << i;
-      rare = rare || c == kNul || c == kEndMark;
-    }
-#endif
-    words[group] = ends;
-  }
-  return rare;
-}
-
 platform::File OpenInput(const std::string& path) {
   if (path.find('\0') != std::string::npos) throw InputOpenError(IoError(kPathNotFound));
   return platform::OpenForReading(path);
@@ -173,6 +127,47 @@ bool ListLineReader::Fill() {
   return end_ > 0;
 }
 
+bool ListLineReader::MarkLineEnds(const char* data, std::size_t size,
+                                  std::uint64_t* words) noexcept {
+  bool rare = false;
+  for (std::size_t group = 0; group * kMarkGroup < size; ++group) {
+    const char* bytes = data + group * kMarkGroup;
+    // The last group is looked at in a copy, so that nothing is read beyond the data; what
+    // fills it up is none of the bytes looked for.
+    char copy[kMarkGroup];
+    const std::size_t left = size - group * kMarkGroup;
+    if (left < kMarkGroup) {
+      std::memset(copy, 'x', kMarkGroup);
+      std::memcpy(copy, bytes, left);
+      bytes = copy;
+    }
+    std::uint64_t ends = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i cr = _mm_set1_epi8(kCr);
+    const __m128i lf = _mm_set1_epi8(kLf);
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i mark = _mm_set1_epi8(kEndMark);
+    __m128i odd = _mm_setzero_si128();
+    for (std::size_t i = 0; i < kMarkGroup / 16; ++i) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+      const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
+      ends |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(end))} << (16 * i);
+      odd =
+          _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, mark)));
+    }
+    rare = rare || _mm_movemask_epi8(odd) != 0;
+#else
+    for (std::size_t i = 0; i < kMarkGroup; ++i) {
+      const char c = bytes[i];
+      if (c == kCr || c == kLf) ends |= std::uint64_t{1} << i;
+      rare = rare || c == kNul || c == kEndMark;
+    }
+#endif
+    words[group] = ends;
+  }
+  return rare;
+}
+
 // The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR
 // LF, and a CR ends one alone, since the byte after it is never an LF (an LF read after it is
 // read as CR LF). So only the rare NUL bytes make the buffer differ from the file.
@@ -200,35 +195,21 @@ bool ListLineReader::FillFiltered() {
   return true;
 }
 
-std::size_t ListLineReader::NextLineEnd() const noexcept {
-  std::size_t word = pos_ / kMarkGroup;
-  std::uint64_t bits = lineEnds_[word] & (~std::uint64_t{0} << (pos_ % kMarkGroup));
-  const std::size_t words = (end_ + kMarkGroup - 1) / kMarkGroup;
-  while (bits == 0) {
-    if (++word >= words) return end_;
-    bits = lineEnds_[word];
-  }
-  return word * kMarkGroup + static_cast<std::size_t>(std::countr_zero(bits));
-}
-
 std::string_view ListLineReader::ReadFilteredLine() {
   lastEnd_ = LineEnd::kNone;
   bool spilled = false;
   spill_.Clear();
   while (Fill()) {
-    const char* start = buffer_.data() + pos_;
     const std::size_t stop = NextLineEnd();
     if (stop == end_) {
-      spill_.Append(start, end_ - pos_);
+      spill_.Append(buffer_.data() + pos_, end_ - pos_);
       spilled = true;
       pos_ = end_;
       continue;
     }
-    const std::size_t length = stop - pos_;
-    lastEnd_ = buffer_[stop] == kLf ? LineEnd::kCrLf : LineEnd::kCr;
-    pos_ = stop + 1;
-    if (!spilled) return {start, length};
-    spill_.Append(start, length);
+    const std::string_view line = TakeFilteredLine(stop);
+    if (!spilled) return line;
+    spill_.Append(line.data(), line.size());
     return spill_.View();
   }
   return spill_.View();
@@ -244,7 +225,7 @@ void ListLineReader::SkipPendingLf() {
   }
 }
 
-std::string_view ListLineReader::ReadLine() {
+std::string_view ListLineReader::ReadLineAcrossBuffer() {
   if (filter_ != ReadFilter::kNone) return ReadFilteredLine();
   SkipPendingLf();
   lastEnd_ = LineEnd::kNone;
@@ -278,7 +259,7 @@ std::string_view ListLineReader::ReadLine() {
   return spill_.View();
 }
 
-bool ListLineReader::AtEnd() {
+bool ListLineReader::AtEndOfBuffer() {
   SkipPendingLf();
   return !Fill();
 }

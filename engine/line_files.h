@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -99,10 +100,17 @@ class ListLineReader {
   // The bytes up to the next CR or end mark or the end of the file, consuming a CR and one LF
   // right after it; at the end mark an empty line and no progress. The view stays valid until
   // the next call of ReadLine, AtEnd or Close.
-  std::string_view ReadLine();
+  std::string_view ReadLine() {
+    // The usual line through the filter ends inside the buffer: taken here, without a call.
+    if (filter_ != ReadFilter::kNone && pos_ < end_) {
+      const std::size_t stop = NextLineEnd();
+      if (stop < end_) return TakeFilteredLine(stop);
+    }
+    return ReadLineAcrossBuffer();
+  }
 
   // True when no byte is left or the next byte is the end mark.
-  bool AtEnd();
+  bool AtEnd() { return (pendingLf_ || pos_ == end_) && AtEndOfBuffer(); }
 
   // What ended the last line; final once AtEnd has been asked after that line.
   LineEnd LastLineEnd() const noexcept { return lastEnd_; }
@@ -117,8 +125,36 @@ class ListLineReader {
   bool Fill();
   bool FillFiltered();
   void SkipPendingLf();
+  std::string_view ReadLineAcrossBuffer();
   std::string_view ReadFilteredLine();
-  std::size_t NextLineEnd() const noexcept;
+  bool AtEndOfBuffer();
+
+  // Where the next line through the filter ends in the buffer, or end_ when not in it.
+  std::size_t NextLineEnd() const noexcept {
+    std::size_t word = pos_ / kMarkGroup;
+    std::uint64_t bits = lineEnds_[word] & (~std::uint64_t{0} << (pos_ % kMarkGroup));
+    const std::size_t words = (end_ + kMarkGroup - 1) / kMarkGroup;
+    while (bits == 0) {
+      if (++word >= words) return end_;
+      bits = lineEnds_[word];
+    }
+    return word * kMarkGroup + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+
+  // The line through the filter from pos_ to the CR or LF at stop, which ends it.
+  std::string_view TakeFilteredLine(std::size_t stop) noexcept {
+    const std::string_view line(buffer_.data() + pos_, stop - pos_);
+    lastEnd_ = buffer_[stop] == kLf ? LineEnd::kCrLf : LineEnd::kCr;
+    pos_ = stop + 1;
+    return line;
+  }
+
+  // The bytes the line ends of the filter are marked for as one group, one bit each.
+  static constexpr std::size_t kMarkGroup = 64;
+
+  // Sets bit i of words[i / 64] where data[i] is a CR or an LF and clears the others, for the
+  // size bytes of data; true when any byte is a NUL or the end mark, which must go first.
+  static bool MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept;
 
   std::size_t chunk_;
   platform::File file_;
