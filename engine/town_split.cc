@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
 
 #include "list_line.h"
@@ -25,11 +26,28 @@ constexpr std::array<bool, 256> MakeFailingBytes() {
 }
 
 constexpr std::array<bool, 256> kFailingBytes = MakeFailingBytes();
-// Longer words need no look at the table.
+// Longer words need no look at the table; seven bytes and the length fit one number.
 constexpr std::size_t kLongestStopWord = [] {
   std::size_t longest = 0;
   for (std::string_view stop : kTownStopWords) longest = std::max(longest, stop.size());
   return longest;
+}();
+static_assert(kLongestStopWord < 8);
+
+// A word of at most eight bytes as one number: its length and its bytes.
+constexpr std::uint64_t Packed(std::string_view word) noexcept {
+  std::uint64_t packed = word.size();
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    packed |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * (i + 1));
+  }
+  return packed;
+}
+
+// The stop words as numbers, so that a word is compared with all of them without a call.
+constexpr std::array<std::uint64_t, kTownStopWords.size()> kPackedStopWords = [] {
+  std::array<std::uint64_t, kTownStopWords.size()> packed{};
+  for (std::size_t i = 0; i < kTownStopWords.size(); ++i) packed[i] = Packed(kTownStopWords[i]);
+  return packed;
 }();
 
 // w and the one space that follows it, or nothing for an empty word.
@@ -48,8 +66,9 @@ bool IsTownWord(std::string_view word) noexcept {
     if (kFailingBytes[static_cast<unsigned char>(c)]) return false;
   }
   if (word.size() <= kLongestStopWord) {
-    for (std::string_view stop : kTownStopWords) {
-      if (word == stop) return false;
+    const std::uint64_t packed = Packed(word);
+    for (std::uint64_t stop : kPackedStopWords) {
+      if (packed == stop) return false;
     }
   }
   return true;
