@@ -98,6 +98,24 @@ TEST(ByteMask64Test, SeesNothingBeyondTheEnd) {
   EXPECT_EQ(ByteMask64("", ','), 0u);
 }
 
+// Every length up to past the window, with the byte at every place, against a plain loop.
+TEST(ByteMask64Test, MarksEveryPlaceOfTheByte) {
+  for (std::size_t size = 0; size <= 70; ++size) {
+    for (std::size_t step = 1; step <= 5; ++step) {
+      std::string s(size, 'x');
+      std::uint64_t expected = 0;
+      for (std::size_t i = step - 1; i < size; i += step) {
+        s[i] = ',';
+        if (i < 64) expected |= std::uint64_t{1} << i;
+      }
+      // Bytes right after the view must not count.
+      const std::string padded = s + ",,,,,,,,,,,,,,,,";
+      EXPECT_EQ(ByteMask64(std::string_view(padded).substr(0, size), ','), expected)
+          << size << " " << step;
+    }
+  }
+}
+
 TEST(ListLineTest, CommentLineStartsWithSemicolon) {
   EXPECT_TRUE(IsCommentLine(";"));
   EXPECT_TRUE(IsCommentLine(";Schweiz Ost"));
