@@ -127,13 +127,12 @@ bool ListLineReader::Fill() {
   return end_ > 0;
 }
 
-bool ListLineReader::MarkLineEnds(const char* data, std::size_t size,
+void ListLineReader::MarkLineEnds(const char* data, std::size_t size,
                                   std::uint64_t* words) noexcept {
-  bool rare = false;
   for (std::size_t group = 0; group * kMarkGroup < size; ++group) {
     const char* bytes = data + group * kMarkGroup;
     // The last group is looked at in a copy, so that nothing is read beyond the data; what
-    // fills it up is none of the bytes looked for.
+    // fills it up is neither CR nor LF.
     char copy[kMarkGroup];
     const std::size_t left = size - group * kMarkGroup;
     if (left < kMarkGroup) {
@@ -145,27 +144,18 @@ bool ListLineReader::MarkLineEnds(const char* data, std::size_t size,
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128i cr = _mm_set1_epi8(kCr);
     const __m128i lf = _mm_set1_epi8(kLf);
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i mark = _mm_set1_epi8(kEndMark);
-    __m128i odd = _mm_setzero_si128();
     for (std::size_t i = 0; i < kMarkGroup / 16; ++i) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
       const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
       ends |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(end))} << (16 * i);
-      odd =
-          _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, mark)));
     }
-    rare = rare || _mm_movemask_epi8(odd) != 0;
 #else
     for (std::size_t i = 0; i < kMarkGroup; ++i) {
-      const char c = bytes[i];
-      if (c == kCr || c == kLf) ends |= std::uint64_t{1} << i;
-      rare = rare || c == kNul || c == kEndMark;
+      if (bytes[i] == kCr || bytes[i] == kLf) ends |= std::uint64_t{1} << i;
     }
 #endif
     words[group] = ends;
   }
-  return rare;
 }
 
 // The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR
@@ -175,17 +165,18 @@ bool ListLineReader::FillFiltered() {
   pos_ = end_ = 0;
   std::size_t size = 0;
   while (size == 0 && !stopped_) {
-    size = platform::ReadSome(file_, buffer_.data(), buffer_.size());
+    char* const data = buffer_.data();
+    size = platform::ReadSome(file_, data, buffer_.size());
     if (size == 0) break;
-    if (MarkLineEnds(buffer_.data(), size, lineEnds_.get())) {
-      char* const data = buffer_.data();
+    if (std::memchr(data, kNul, size) != nullptr) {
       size = static_cast<std::size_t>(std::remove(data, data + size, kNul) - data);
-      if (const void* mark = std::memchr(data, kEndMark, size)) {
-        size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
-        stopped_ = true;
-      }
-      MarkLineEnds(data, size, lineEnds_.get());
     }
+    // Nothing after the first end mark is ever part of the list.
+    if (const void* mark = std::memchr(data, kEndMark, size)) {
+      size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
+      stopped_ = true;
+    }
+    MarkLineEnds(data, size, lineEnds_.get());
   }
   if (size == 0) {
     stopped_ = true;

@@ -153,8 +153,8 @@ class ListLineReader {
   static constexpr std::size_t kMarkGroup = 64;
 
   // Sets bit i of words[i / 64] where data[i] is a CR or an LF and clears the others, for the
-  // size bytes of data; true when any byte is a NUL or the end mark, which must go first.
-  static bool MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept;
+  // size bytes of data.
+  static void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept;
 
   std::size_t chunk_;
   platform::File file_;
