@@ -3,12 +3,12 @@
 # list (cat LIST > COPY; sync COPY), alternating A B A B, median of the runs, the ratio, and the
 # run's peak resident memory.
 # Usage: bench/run.sh [SIZE...]   sizes in bytes with an optional k, M or G; default 3.5M 35M 350M
-# Environment: BENCH_RUNS (default 5), BENCH_DIR (a folder on the disk to measure; default
+# Environment: BENCH_RUNS (default 7), BENCH_DIR (a folder on the disk to measure; default
 # build/bench, which must not be a tmpfs for the durable copy to mean anything).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-7}
 dir=${BENCH_DIR:-$root/build/bench}
 sizes=("$@")
 ((${#sizes[@]} > 0)) || sizes=(3.5M 35M 350M)

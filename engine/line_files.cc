@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -86,6 +91,18 @@ void SpillBuffer::Append(const char* data, std::size_t size) {
   size_ += size;
 }
 
+char* SpillBuffer::Room(std::size_t more) {
+  if (more > capacity_ - size_) {
+    const std::size_t needed = size_ + more;
+    const std::size_t capacity = std::max({needed, 2 * capacity_, std::size_t{4096}});
+    void* grown = std::realloc(data_, capacity);
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+  }
+  return data_ + size_;
+}
+
 ListLineReader::~ListLineReader() { Close(); }
 
 void ListLineReader::Open(const std::string& path, ReadFilter filter) {
@@ -127,8 +144,7 @@ bool ListLineReader::Fill() {
   return end_ > 0;
 }
 
-void ListLineReader::MarkLineEnds(const char* data, std::size_t size,
-                                  std::uint64_t* words) noexcept {
+void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept {
   for (std::size_t group = 0; group * kMarkGroup < size; ++group) {
     const char* bytes = data + group * kMarkGroup;
     // The last group is looked at in a copy, so that nothing is read beyond the data; what
@@ -158,6 +174,18 @@ void ListLineReader::MarkLineEnds(const char* data, std::size_t size,
   }
 }
 
+std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept {
+  if (std::memchr(data, kNul, size) != nullptr) {
+    size = static_cast<std::size_t>(std::remove(data, data + size, kNul) - data);
+  }
+  // Nothing after the first end mark is ever part of the list.
+  if (const void* mark = std::memchr(data, kEndMark, size)) {
+    size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
+    stopped = true;
+  }
+  return size;
+}
+
 // The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR
 // LF, and a CR ends one alone, since the byte after it is never an LF (an LF read after it is
 // read as CR LF). So only the rare NUL bytes make the buffer differ from the file.
@@ -168,14 +196,7 @@ bool ListLineReader::FillFiltered() {
     char* const data = buffer_.data();
     size = platform::ReadSome(file_, data, buffer_.size());
     if (size == 0) break;
-    if (std::memchr(data, kNul, size) != nullptr) {
-      size = static_cast<std::size_t>(std::remove(data, data + size, kNul) - data);
-    }
-    // Nothing after the first end mark is ever part of the list.
-    if (const void* mark = std::memchr(data, kEndMark, size)) {
-      size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
-      stopped_ = true;
-    }
+    size = FilterRead(data, size, stopped_);
     MarkLineEnds(data, size, lineEnds_.get());
   }
   if (size == 0) {
@@ -253,6 +274,176 @@ std::string_view ListLineReader::ReadLineAcrossBuffer() {
 bool ListLineReader::AtEndOfBuffer() {
   SkipPendingLf();
   return !Fill();
+}
+
+void LineChunkReader::Open(const std::string& path) {
+  Close();
+  file_ = OpenInput(path);
+  carry_.Clear();
+  stopped_ = false;
+}
+
+void LineChunkReader::Close() noexcept {
+  file_ = platform::File();
+  stopped_ = true;
+}
+
+bool LineChunkReader::Next(LineChunk& chunk) {
+  SpillBuffer& bytes = chunk.bytes_;
+  bytes.Clear();
+  const std::string_view carried = carry_.View();
+  std::memcpy(bytes.Room(carried.size()), carried.data(), carried.size());
+  bytes.Keep(carried.size());
+  carry_.Clear();
+  while (!stopped_) {
+    const std::size_t before = bytes.View().size();
+    char* const room = bytes.Room(chunk_);
+    const std::size_t read = platform::ReadSome(file_, room, chunk_);
+    if (read == 0) {
+      stopped_ = true;
+      break;
+    }
+    const std::size_t kept = FilterRead(room, read, stopped_);
+    bytes.Keep(before + kept);
+    if (stopped_) break;
+    // The chunk ends after the last line end it holds; the line after it goes on in the next.
+    std::size_t end = before + kept;
+    while (end > before && bytes.data()[end - 1] != kCr && bytes.data()[end - 1] != kLf) --end;
+    if (end > before) {
+      const std::string_view all = bytes.View();
+      std::memcpy(carry_.Room(all.size() - end), all.data() + end, all.size() - end);
+      carry_.Keep(all.size() - end);
+      bytes.Keep(end);
+      break;
+    }
+  }
+  return !bytes.View().empty();
+}
+
+namespace {
+
+// A sink that collects a chunk's bytes, growing as needed.
+class ChunkSink final : public ByteSink {
+ public:
+  // Forgets the bytes and keeps the memory.
+  void Clear() {
+    bytes_.Clear();
+    char* room = bytes_.Room(kFirstRoom);
+    SetSpace(room, room + bytes_.Capacity());
+  }
+  // The bytes so far.
+  std::string_view View() {
+    bytes_.Keep(static_cast<std::size_t>(Next() - bytes_.data()));
+    return bytes_.View();
+  }
+
+ private:
+  static constexpr std::size_t kFirstRoom = 64 * 1024;
+
+  void Overflow(std::string_view bytes) override {
+    const auto size = static_cast<std::size_t>(Next() - bytes_.data());
+    bytes_.Keep(size);
+    char* room = bytes_.Room(std::max(bytes.size(), size));
+    std::memcpy(room, bytes.data(), bytes.size());
+    SetSpace(room + bytes.size(), bytes_.data() + bytes_.Capacity());
+  }
+
+  SpillBuffer bytes_;
+};
+
+// One chunk and what its conversion made of it.
+struct ChunkWork {
+  LineChunk chunk;
+  ChunkSink out;
+  bool filled = false;
+};
+
+// A second thread that converts one chunk at a time while the caller converts another.
+class ChunkHelper {
+ public:
+  explicit ChunkHelper(const std::function<void(LineChunk&, ByteSink&)>& convert)
+      : convert_(convert), thread_([this] { Work(); }) {}
+  ChunkHelper(const ChunkHelper&) = delete;
+  ChunkHelper& operator=(const ChunkHelper&) = delete;
+  ~ChunkHelper() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Starts converting work; the caller leaves it alone until Wait.
+  void Start(ChunkWork& work) {
+    {
+      const std::lock_guard lock(mutex_);
+      work_ = &work;
+    }
+    wake_.notify_all();
+  }
+
+  // Waits until the work started last is done; rethrows what it threw.
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return work_ == nullptr; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return work_ != nullptr || stop_; });
+      if (work_ == nullptr) return;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        work_->out.Clear();
+        convert_(work_->chunk, work_->out);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      error_ = error;
+      work_ = nullptr;
+      wake_.notify_all();
+    }
+  }
+
+  const std::function<void(LineChunk&, ByteSink&)>& convert_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  ChunkWork* work_ = nullptr;
+  std::exception_ptr error_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
+                   const std::function<void(LineChunk&, ByteSink&)>& convert) {
+  ChunkWork first;
+  ChunkWork second;
+  std::unique_ptr<ChunkHelper> helper;
+  while (reader.Next(first.chunk)) {
+    second.filled = reader.Next(second.chunk);
+    // A list of one chunk is converted without a second thread.
+    if (second.filled && helper == nullptr) helper = std::make_unique<ChunkHelper>(convert);
+    if (second.filled) helper->Start(second);
+    std::exception_ptr error;
+    try {
+      first.out.Clear();
+      convert(first.chunk, first.out);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (second.filled) helper->Wait();
+    if (error) std::rethrow_exception(error);
+    writer.WriteRaw(first.out.View());
+    if (second.filled) writer.WriteRaw(second.out.View());
+  }
 }
 
 LineWriter::~LineWriter() { Abandon(); }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -74,12 +75,22 @@ class SpillBuffer {
   void Append(const char* data, std::size_t size);
   // The bytes held, valid until the next Append.
   std::string_view View() const noexcept { return {data_, size_}; }
+  // Room for more bytes after those held, which Keep then adds; throws std::bad_alloc.
+  char* Room(std::size_t more);
+  // Keeps the first size bytes, after Room has made them.
+  void Keep(std::size_t size) noexcept { size_ = size; }
+  char* data() noexcept { return data_; }
+  // How many bytes fit before the buffer must grow.
+  std::size_t Capacity() const noexcept { return capacity_; }
 
  private:
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
+
+// The bytes whose line ends one 64-bit word marks, one bit each.
+inline constexpr std::size_t kMarkGroup = 64;
 
 // How many bytes a reader asks the system for at a time, unless told otherwise.
 inline constexpr std::size_t kDefaultReadChunk = 128 * 1024;
@@ -149,13 +160,6 @@ class ListLineReader {
     return line;
   }
 
-  // The bytes the line ends of the filter are marked for as one group, one bit each.
-  static constexpr std::size_t kMarkGroup = 64;
-
-  // Sets bit i of words[i / 64] where data[i] is a CR or an LF and clears the others, for the
-  // size bytes of data.
-  static void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept;
-
   std::size_t chunk_;
   platform::File file_;
   ReadFilter filter_ = ReadFilter::kNone;
@@ -170,6 +174,80 @@ class ListLineReader {
   LineEnd lastEnd_ = LineEnd::kNone;
   SpillBuffer spill_;
 };
+
+// Where the lines through the LF filter end in a buffer: sets bit i of words[i / 64] where
+// data[i] is a CR or an LF and clears the others, for the size bytes of data.
+void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept;
+
+// The LF filter on bytes as read: drops their NUL bytes and cuts them at the first end mark,
+// setting stopped there. Returns how many bytes are left. Lines then end at each CR and LF.
+std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept;
+
+// A piece of a list of whole lines through the LF filter, which a run converts apart from the
+// pieces around it.
+class LineChunk {
+ public:
+  // Hands each non-empty line to onLine in order, as the standard loop of a reader would.
+  template <typename OnLine>
+  void ForEachLine(OnLine onLine) {
+    const std::string_view bytes = bytes_.View();
+    const std::size_t words = (bytes.size() + kMarkGroup - 1) / kMarkGroup;
+    marks_.Clear();
+    auto* marks = reinterpret_cast<std::uint64_t*>(marks_.Room(words * sizeof(std::uint64_t)));
+    MarkLineEnds(bytes.data(), bytes.size(), marks);
+    std::size_t pos = 0;
+    std::size_t word = 0;
+    std::uint64_t bits = words == 0 ? 0 : marks[0];
+    while (pos < bytes.size()) {
+      while (bits == 0 && word + 1 < words) bits = marks[++word];
+      const std::size_t stop =
+          bits == 0 ? bytes.size()
+                    : word * kMarkGroup + static_cast<std::size_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+      if (stop > pos) onLine(bytes.substr(pos, stop - pos));
+      pos = stop + 1;
+    }
+  }
+
+ private:
+  friend class LineChunkReader;
+  SpillBuffer bytes_;
+  SpillBuffer marks_;
+};
+
+// Reads a list through the LF filter in chunks of whole lines: ListLineReader's lines, cut so
+// that each chunk can be converted on its own.
+class LineChunkReader {
+ public:
+  // A reader that reads about chunk bytes at a time (at least 1).
+  explicit LineChunkReader(std::size_t chunk = kDefaultChunk) : chunk_(chunk > 0 ? chunk : 1) {}
+
+  // Opens an existing file for reading; throws InputOpenError when it cannot.
+  void Open(const std::string& path);
+
+  // Fills chunk with the next whole lines, the last one with what follows them when the list
+  // ends; false once nothing is left. A line longer than a chunk is held whole. Throws IoError.
+  bool Next(LineChunk& chunk);
+
+  // Closes the file.
+  void Close() noexcept;
+
+  // How many bytes a chunk reader reads at a time, unless told otherwise.
+  static constexpr std::size_t kDefaultChunk = 1024 * 1024;
+
+ private:
+  std::size_t chunk_;
+  platform::File file_;
+  SpillBuffer carry_;  // the start of a line that the last chunk did not end
+  bool stopped_ = true;
+};
+
+class LineWriter;
+
+// Runs convert on every chunk of reader into a sink and writes the sinks' bytes to writer in
+// the chunks' order; two chunks at a time are converted at once, on two threads.
+void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
+                   const std::function<void(LineChunk&, ByteSink&)>& convert);
 
 // Whether an output may take the place of a file already at its name.
 enum class Replace {
@@ -224,25 +302,26 @@ class LineWriter final : public ByteSink {
 void CopyWithCrLf(const std::string& inputPath, LineWriter& output);
 
 // The standard loop of a run: reads the list at inputPath through the LF filter and hands each
-// non-empty line with the writer of outputPath to handleLine, which writes what it makes of it.
-// The input is never the output, not even through a link: that, like an input that cannot be
-// opened, throws InputOpenError before anything is created. replace says whether a file at
-// outputPath may be replaced; running out of memory throws IoError(kOutOfMemory).
+// non-empty line with a sink to handleLine, which puts there what it makes of it; the sinks'
+// bytes go to outputPath in the lines' order. handleLine may run on two threads at once, each
+// with its own sink. The input is never the output, not even through a link: that, like an
+// input that cannot be opened, throws InputOpenError before anything is created. replace says
+// whether a file at outputPath may be replaced; running out of memory throws
+// IoError(kOutOfMemory).
 template <typename HandleLine>
 void ConvertLines(const std::string& inputPath, const std::string& outputPath,
                   HandleLine handleLine, Replace replace = Replace::kAllowed) {
   try {
-    ListLineReader reader;
-    reader.Open(inputPath, ReadFilter::kLfToCrLf);
+    LineChunkReader reader;
+    reader.Open(inputPath);
     if (platform::IsSameFile(inputPath, outputPath)) {
       throw InputOpenError(IoError(kAccessDenied));
     }
     LineWriter writer;
     writer.Create(outputPath, replace);
-    do {
-      const std::string_view line = reader.ReadLine();
-      if (!line.empty()) handleLine(line, writer);
-    } while (!reader.AtEnd());
+    ConvertChunks(reader, writer, [&handleLine](LineChunk& chunk, ByteSink& out) {
+      chunk.ForEachLine([&handleLine, &out](std::string_view line) { handleLine(line, out); });
+    });
     reader.Close();
     writer.Close();
   } catch (const std::bad_alloc&) {

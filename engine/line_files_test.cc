@@ -60,6 +60,23 @@ std::vector<std::string> ReferenceLoop(std::string bytes, ReadFilter filter) {
   return lines;
 }
 
+// The non-empty lines of a list in chunks, as a run converts them.
+std::vector<std::string> ChunkedLines(const std::string& path, std::size_t chunkBytes) {
+  LineChunkReader reader(chunkBytes);
+  reader.Open(path);
+  std::vector<std::string> lines;
+  LineChunk chunk;
+  while (reader.Next(chunk)) {
+    chunk.ForEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
+  }
+  return lines;
+}
+
+std::vector<std::string> NonEmpty(std::vector<std::string> lines) {
+  std::erase(lines, std::string());
+  return lines;
+}
+
 class LineFilesTest : public ::testing::Test {
  protected:
   std::string Write(std::string_view bytes) {
@@ -165,6 +182,40 @@ TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
     ASSERT_EQ(StandardLoop(path, ReadFilter::kLfToCrLf, 100),
               ReferenceLoop(bytes, ReadFilter::kLfToCrLf))
         << "round " << round;
+    for (std::size_t chunk : {std::size_t{100}, LineChunkReader::kDefaultChunk}) {
+      ASSERT_EQ(ChunkedLines(path, chunk), NonEmpty(ReferenceLoop(bytes, ReadFilter::kLfToCrLf)))
+          << "round " << round << " chunk " << chunk;
+    }
+  }
+}
+
+// A run converts two chunks at a time on two threads; the output keeps the lines' order over
+// many chunks, and a failure on either thread fails the run and leaves no output.
+TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
+  std::string list;
+  std::string expected;
+  for (int i = 0; list.size() < 5 * LineChunkReader::kDefaultChunk; ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
+    list += line + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r");
+    expected += line + ";";
+  }
+  const std::string input = Write(list);
+  const std::string output = dir_.File("output");
+  ConvertLines(input, output, [](std::string_view line, ByteSink& out) {
+    out.Append(line);
+    out.Append(";");
+  });
+  EXPECT_EQ(ReadBytes(output), expected);
+
+  for (const std::string_view failing : {"line 0", "line 29100"}) {
+    const std::string failed = dir_.File("failed");
+    EXPECT_IO_ERROR(ConvertLines(input, failed,
+                                 [failing](std::string_view line, ByteSink& out) {
+                                   if (line == failing) throw std::bad_alloc();
+                                   out.Append(line);
+                                 }),
+                    kOutOfMemory);
+    EXPECT_FALSE(std::filesystem::exists(failed)) << failing;
   }
 }
 

@@ -15,13 +15,14 @@ std::string RunOriginal(const std::string& inputPath) {
   std::string outputPath = OriginalOutputPath(inputPath);
   // Reading through the LF filter gives the lines of the transient CR LF copy without writing
   // that copy anywhere.
-  ConvertLines(inputPath, outputPath, [](std::string_view line, LineWriter& writer) {
+  ConvertLines(inputPath, outputPath, [](std::string_view line, ByteSink& out) {
     if (IsCommentLine(line)) {
-      writer.WriteLine(line);
+      out.Append(line);
+      out.Append(kCrLf);
       return;
     }
-    AscToOriginalLine(line, writer);
-    writer.WriteRaw(kCrLf);
+    AscToOriginalLine(line, out);
+    out.Append(kCrLf);
   });
   return outputPath;
 }

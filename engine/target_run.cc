@@ -17,18 +17,18 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
   // line by line and leaves CR LF and CR lists as they are.
   ConvertLines(
       inputPath, outputPath,
-      [kind](std::string_view line, LineWriter& writer) {
+      [kind](std::string_view line, ByteSink& out) {
         if (kind == TargetKind::Asc) {
-          OriginalToAscLine(line, writer);
+          OriginalToAscLine(line, out);
           return;
         }
         if (IsCommentLine(line)) return;
         if (kind == TargetKind::Nuvi) {
-          OriginalToNuviLine(line, writer);
+          OriginalToNuviLine(line, out);
         } else {
-          OriginalToCsvLine(line, writer);
+          OriginalToCsvLine(line, out);
         }
-        writer.WriteRaw(kCrLf);
+        out.Append(kCrLf);
       },
       replace);
   return outputPath;
