@@ -233,7 +233,7 @@ class LineChunkReader {
   void Close() noexcept;
 
   // How many bytes a chunk reader reads at a time, unless told otherwise.
-  static constexpr std::size_t kDefaultChunk = 1024 * 1024;
+  static constexpr std::size_t kDefaultChunk = 256 * 1024;
 
  private:
   std::size_t chunk_;

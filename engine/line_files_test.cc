@@ -194,8 +194,12 @@ TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
 TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
   std::string list;
   std::string expected;
+  std::string inSecondChunk;  // converted by the second thread
   for (int i = 0; list.size() < 5 * LineChunkReader::kDefaultChunk; ++i) {
     const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
+    if (inSecondChunk.empty() && list.size() > 3 * LineChunkReader::kDefaultChunk / 2) {
+      inSecondChunk = line;
+    }
     list += line + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r");
     expected += line + ";";
   }
@@ -207,7 +211,7 @@ TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
   });
   EXPECT_EQ(ReadBytes(output), expected);
 
-  for (const std::string_view failing : {"line 0", "line 29100"}) {
+  for (const std::string& failing : {std::string("line 0"), inSecondChunk}) {
     const std::string failed = dir_.File("failed");
     EXPECT_IO_ERROR(ConvertLines(input, failed,
                                  [failing](std::string_view line, ByteSink& out) {
