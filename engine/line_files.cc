@@ -1,6 +1,7 @@
 #include "line_files.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <condition_variable>
 #include <cstring>
@@ -79,15 +80,7 @@ std::size_t ExpandLfDropNul(const char* in, std::size_t size, char* out) noexcep
 
 void SpillBuffer::Append(const char* data, std::size_t size) {
   if (size == 0) return;
-  if (size > capacity_ - size_) {
-    const std::size_t needed = size_ + size;
-    const std::size_t capacity = std::max({needed, 2 * capacity_, std::size_t{4096}});
-    void* grown = std::realloc(data_, capacity);
-    if (grown == nullptr) throw std::bad_alloc();
-    data_ = static_cast<char*>(grown);
-    capacity_ = capacity;
-  }
-  std::memcpy(data_ + size_, data, size);
+  std::memcpy(Room(size), data, size);
   size_ += size;
 }
 
@@ -291,9 +284,7 @@ void LineChunkReader::Close() noexcept {
 bool LineChunkReader::Next(LineChunk& chunk) {
   SpillBuffer& bytes = chunk.bytes_;
   bytes.Clear();
-  const std::string_view carried = carry_.View();
-  std::memcpy(bytes.Room(carried.size()), carried.data(), carried.size());
-  bytes.Keep(carried.size());
+  bytes.Append(carry_.View().data(), carry_.View().size());
   carry_.Clear();
   while (!stopped_) {
     const std::size_t before = bytes.View().size();
@@ -311,8 +302,7 @@ bool LineChunkReader::Next(LineChunk& chunk) {
     while (end > before && bytes.data()[end - 1] != kCr && bytes.data()[end - 1] != kLf) --end;
     if (end > before) {
       const std::string_view all = bytes.View();
-      std::memcpy(carry_.Room(all.size() - end), all.data() + end, all.size() - end);
-      carry_.Keep(all.size() - end);
+      carry_.Append(all.data() + end, all.size() - end);
       bytes.Keep(end);
       break;
     }
@@ -355,16 +345,22 @@ class ChunkSink final : public ByteSink {
 struct ChunkWork {
   LineChunk chunk;
   ChunkSink out;
-  bool filled = false;
 };
 
-// A second thread that converts one chunk at a time while the caller converts another.
+void Convert(const std::function<void(LineChunk&, ByteSink&)>& convert, ChunkWork& work) {
+  work.out.Clear();
+  convert(work.chunk, work.out);
+}
+
+// A second thread that converts chunks while the caller converts another and does the reading
+// and writing.
 class ChunkHelper {
  public:
   explicit ChunkHelper(const std::function<void(LineChunk&, ByteSink&)>& convert)
       : convert_(convert), thread_([this] { Work(); }) {}
   ChunkHelper(const ChunkHelper&) = delete;
   ChunkHelper& operator=(const ChunkHelper&) = delete;
+  // Lets the work in hand finish first.
   ~ChunkHelper() {
     {
       const std::lock_guard lock(mutex_);
@@ -374,11 +370,12 @@ class ChunkHelper {
     thread_.join();
   }
 
-  // Starts converting work; the caller leaves it alone until Wait.
-  void Start(ChunkWork& work) {
+  // Starts converting the count chunks from work on; the caller leaves them alone until Wait.
+  void Start(ChunkWork* work, std::size_t count) {
     {
       const std::lock_guard lock(mutex_);
-      work_ = &work;
+      work_ = work;
+      count_ = count;
     }
     wake_.notify_all();
   }
@@ -399,8 +396,7 @@ class ChunkHelper {
       lock.unlock();
       std::exception_ptr error;
       try {
-        work_->out.Clear();
-        convert_(work_->chunk, work_->out);
+        for (std::size_t i = 0; i < count_; ++i) Convert(convert_, work_[i]);
       } catch (...) {
         error = std::current_exception();
       }
@@ -415,34 +411,53 @@ class ChunkHelper {
   std::mutex mutex_;
   std::condition_variable wake_;
   ChunkWork* work_ = nullptr;
+  std::size_t count_ = 0;
   std::exception_ptr error_;
   bool stop_ = false;
   std::thread thread_;
 };
 
+// The chunks of one round: the caller converts the first, the helper the others, since the
+// caller also reads and writes them all.
+constexpr std::size_t kRoundChunks = 3;
+using Round = std::array<ChunkWork, kRoundChunks>;
+
+std::size_t ReadRound(LineChunkReader& reader, Round& round) {
+  std::size_t filled = 0;
+  while (filled < round.size() && reader.Next(round[filled].chunk)) ++filled;
+  return filled;
+}
+
 }  // namespace
 
+// While the helper converts the next round, the caller writes this one and converts the next
+// round's first chunk.
 void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert) {
-  ChunkWork first;
-  ChunkWork second;
+  std::array<Round, 2> rounds;
+  std::array<std::size_t, 2> filled = {ReadRound(reader, rounds[0]), 0};
+  // A list of one chunk is converted without a second thread.
   std::unique_ptr<ChunkHelper> helper;
-  while (reader.Next(first.chunk)) {
-    second.filled = reader.Next(second.chunk);
-    // A list of one chunk is converted without a second thread.
-    if (second.filled && helper == nullptr) helper = std::make_unique<ChunkHelper>(convert);
-    if (second.filled) helper->Start(second);
+  const auto startHelper = [&](Round& round, std::size_t count) {
+    if (count < 2) return;
+    if (helper == nullptr) helper = std::make_unique<ChunkHelper>(convert);
+    helper->Start(&round[1], count - 1);
+  };
+  startHelper(rounds[0], filled[0]);
+  for (std::size_t now = 0; filled[now] > 0; now = 1 - now) {
+    Round& round = rounds[now];
     std::exception_ptr error;
     try {
-      first.out.Clear();
-      convert(first.chunk, first.out);
+      Convert(convert, round[0]);
     } catch (...) {
       error = std::current_exception();
     }
-    if (second.filled) helper->Wait();
+    if (filled[now] > 1) helper->Wait();
     if (error) std::rethrow_exception(error);
-    writer.WriteRaw(first.out.View());
-    if (second.filled) writer.WriteRaw(second.out.View());
+    const std::size_t next = 1 - now;
+    filled[next] = ReadRound(reader, rounds[next]);
+    startHelper(rounds[next], filled[next]);
+    for (std::size_t i = 0; i < filled[now]; ++i) writer.WriteRaw(round[i].out.View());
   }
 }
 

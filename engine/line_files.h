@@ -245,7 +245,7 @@ class LineChunkReader {
 class LineWriter;
 
 // Runs convert on every chunk of reader into a sink and writes the sinks' bytes to writer in
-// the chunks' order; two chunks at a time are converted at once, on two threads.
+// the chunks' order; the chunks are converted on two threads.
 void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert);
 
