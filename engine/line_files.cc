@@ -431,7 +431,7 @@ std::size_t ReadRound(LineChunkReader& reader, Round& round) {
 }  // namespace
 
 // While the helper converts the next round, the caller writes this one and converts the next
-// round's first chunk.
+// round's first chunk, straight into the writer, since the chunks before it are written by then.
 void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert) {
   std::array<Round, 2> rounds;
@@ -448,7 +448,7 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
     Round& round = rounds[now];
     std::exception_ptr error;
     try {
-      Convert(convert, round[0]);
+      convert(round[0].chunk, writer);
     } catch (...) {
       error = std::current_exception();
     }
@@ -457,7 +457,7 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
     const std::size_t next = 1 - now;
     filled[next] = ReadRound(reader, rounds[next]);
     startHelper(rounds[next], filled[next]);
-    for (std::size_t i = 0; i < filled[now]; ++i) writer.WriteRaw(round[i].out.View());
+    for (std::size_t i = 1; i < filled[now]; ++i) writer.WriteRaw(round[i].out.View());
   }
 }
 
