@@ -347,21 +347,16 @@ struct ChunkWork {
   ChunkSink out;
 };
 
-void Convert(const std::function<void(LineChunk&, ByteSink&)>& convert, ChunkWork& work) {
-  work.out.Clear();
-  convert(work.chunk, work.out);
-}
-
-// A second thread that converts chunks while the caller converts another and does the reading
-// and writing.
-class ChunkHelper {
+// A second thread that works on slots while the caller works on another and does the reading
+// and the taking.
+class RoundHelper {
  public:
-  explicit ChunkHelper(const std::function<void(LineChunk&, ByteSink&)>& convert)
-      : convert_(convert), thread_([this] { Work(); }) {}
-  ChunkHelper(const ChunkHelper&) = delete;
-  ChunkHelper& operator=(const ChunkHelper&) = delete;
+  explicit RoundHelper(const std::function<void(std::size_t, bool)>& work)
+      : work_(work), thread_([this] { Work(); }) {}
+  RoundHelper(const RoundHelper&) = delete;
+  RoundHelper& operator=(const RoundHelper&) = delete;
   // Lets the work in hand finish first.
-  ~ChunkHelper() {
+  ~RoundHelper() {
     {
       const std::lock_guard lock(mutex_);
       stop_ = true;
@@ -370,11 +365,11 @@ class ChunkHelper {
     thread_.join();
   }
 
-  // Starts converting the count chunks from work on; the caller leaves them alone until Wait.
-  void Start(ChunkWork* work, std::size_t count) {
+  // Starts the work on the count slots from first on; the caller leaves them alone until Wait.
+  void Start(std::size_t first, std::size_t count) {
     {
       const std::lock_guard lock(mutex_);
-      work_ = work;
+      first_ = first;
       count_ = count;
     }
     wake_.notify_all();
@@ -383,7 +378,7 @@ class ChunkHelper {
   // Waits until the work started last is done; rethrows what it threw.
   void Wait() {
     std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return work_ == nullptr; });
+    wake_.wait(lock, [this] { return count_ == 0; });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
@@ -391,74 +386,92 @@ class ChunkHelper {
   void Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return work_ != nullptr || stop_; });
-      if (work_ == nullptr) return;
+      wake_.wait(lock, [this] { return count_ != 0 || stop_; });
+      if (count_ == 0) return;
       lock.unlock();
       std::exception_ptr error;
       try {
-        for (std::size_t i = 0; i < count_; ++i) Convert(convert_, work_[i]);
+        for (std::size_t i = 0; i < count_; ++i) work_(first_ + i, false);
       } catch (...) {
         error = std::current_exception();
       }
       lock.lock();
       error_ = error;
-      work_ = nullptr;
+      count_ = 0;
       wake_.notify_all();
     }
   }
 
-  const std::function<void(LineChunk&, ByteSink&)>& convert_;
+  const std::function<void(std::size_t, bool)>& work_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  ChunkWork* work_ = nullptr;
+  std::size_t first_ = 0;
   std::size_t count_ = 0;
   std::exception_ptr error_;
   bool stop_ = false;
   std::thread thread_;
 };
 
-// The chunks of one round: the caller converts the first, the helper the others, since the
-// caller also reads and writes them all.
-constexpr std::size_t kRoundChunks = 3;
-using Round = std::array<ChunkWork, kRoundChunks>;
-
-std::size_t ReadRound(LineChunkReader& reader, Round& round) {
-  std::size_t filled = 0;
-  while (filled < round.size() && reader.Next(round[filled].chunk)) ++filled;
-  return filled;
-}
+// A round's slots: the caller works on the first, the helper on the others, since the caller
+// also does all the reading and taking.
+constexpr std::size_t kRoundSize = kRoundSlots / 2;
 
 }  // namespace
 
-// While the helper converts the next round, the caller writes this one and converts the next
-// round's first chunk, straight into the writer, since the chunks before it are written by then.
-void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
-                   const std::function<void(LineChunk&, ByteSink&)>& convert) {
-  std::array<Round, 2> rounds;
-  std::array<std::size_t, 2> filled = {ReadRound(reader, rounds[0]), 0};
-  // A list of one chunk is converted without a second thread.
-  std::unique_ptr<ChunkHelper> helper;
-  const auto startHelper = [&](Round& round, std::size_t count) {
-    if (count < 2) return;
-    if (helper == nullptr) helper = std::make_unique<ChunkHelper>(convert);
-    helper->Start(&round[1], count - 1);
+// While the helper works on the next round, the caller takes this one and works on the next
+// round's first slot.
+void RunInRounds(const std::function<bool(std::size_t)>& fill,
+                 const std::function<void(std::size_t, bool)>& work,
+                 const std::function<void(std::size_t, bool)>& take) {
+  const auto fillRound = [&fill](std::size_t first) {
+    std::size_t filled = 0;
+    while (filled < kRoundSize && fill(first + filled)) ++filled;
+    return filled;
   };
-  startHelper(rounds[0], filled[0]);
+  std::array<std::size_t, 2> filled = {fillRound(0), 0};
+  // A single item is worked on without a second thread.
+  std::unique_ptr<RoundHelper> helper;
+  const auto startHelper = [&](std::size_t first, std::size_t count) {
+    if (count < 2) return;
+    if (helper == nullptr) helper = std::make_unique<RoundHelper>(work);
+    helper->Start(first + 1, count - 1);
+  };
+  startHelper(0, filled[0]);
   for (std::size_t now = 0; filled[now] > 0; now = 1 - now) {
-    Round& round = rounds[now];
+    const std::size_t first = now * kRoundSize;
     std::exception_ptr error;
     try {
-      convert(round[0].chunk, writer);
+      work(first, true);
     } catch (...) {
       error = std::current_exception();
     }
     if (filled[now] > 1) helper->Wait();
     if (error) std::rethrow_exception(error);
     const std::size_t next = 1 - now;
-    filled[next] = ReadRound(reader, rounds[next]);
-    startHelper(rounds[next], filled[next]);
-    for (std::size_t i = 1; i < filled[now]; ++i) writer.WriteRaw(round[i].out.View());
+    filled[next] = fillRound(next * kRoundSize);
+    startHelper(next * kRoundSize, filled[next]);
+    for (std::size_t i = 0; i < filled[now]; ++i) take(first + i, i == 0);
   }
+}
+
+// The caller's chunk goes straight into the writer, since the chunks before it are written by
+// then.
+void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
+                   const std::function<void(LineChunk&, ByteSink&)>& convert) {
+  std::array<ChunkWork, kRoundSlots> slots;
+  RunInRounds([&](std::size_t slot) { return reader.Next(slots[slot].chunk); },
+              [&](std::size_t slot, bool onCaller) {
+                ChunkWork& w = slots[slot];
+                if (onCaller) {
+                  convert(w.chunk, writer);
+                  return;
+                }
+                w.out.Clear();
+                convert(w.chunk, w.out);
+              },
+              [&](std::size_t slot, bool onCaller) {
+                if (!onCaller) writer.WriteRaw(slots[slot].out.View());
+              });
 }
 
 LineWriter::~LineWriter() { Abandon(); }

@@ -191,6 +191,42 @@ class LineChunk {
   template <typename OnLine>
   void ForEachLine(OnLine onLine) {
     const std::string_view bytes = bytes_.View();
+    ForEachPiece([&bytes, &onLine](std::size_t pos, std::size_t stop) {
+      if (stop > pos) onLine(bytes.substr(pos, stop - pos));
+    });
+  }
+
+  // Hands each non-empty line to onLine with the number of line ends before it in the chunk,
+  // counted as a text editor counts them: a CR LF, a CR and an LF each end a line. afterCr says
+  // that the chunk before ended with a CR, whose LF is then the first byte here. Returns the
+  // line ends in the chunk.
+  template <typename OnLine>
+  std::uint64_t ForEachNumberedLine(bool afterCr, OnLine onLine) {
+    const std::string_view bytes = bytes_.View();
+    std::uint64_t ends = 0;
+    ForEachPiece([&](std::size_t pos, std::size_t stop) {
+      if (stop > pos) onLine(bytes.substr(pos, stop - pos), ends);
+      if (stop == bytes.size()) return;
+      const bool crBefore = stop == 0 ? afterCr : bytes[stop - 1] == kCr;
+      if (bytes[stop] == kCr || !crBefore) ++ends;
+    });
+    return ends;
+  }
+
+  // Whether the chunk's last byte is a CR.
+  bool EndsWithCr() const noexcept {
+    const std::string_view bytes = bytes_.View();
+    return !bytes.empty() && bytes.back() == kCr;
+  }
+
+ private:
+  friend class LineChunkReader;
+
+  // Hands each piece between line ends to onPiece as its first byte and the place of the line
+  // end after it, or the chunk's size for the last piece when no line end follows it.
+  template <typename OnPiece>
+  void ForEachPiece(OnPiece onPiece) {
+    const std::string_view bytes = bytes_.View();
     const std::size_t words = (bytes.size() + kMarkGroup - 1) / kMarkGroup;
     marks_.Clear();
     auto* marks = reinterpret_cast<std::uint64_t*>(marks_.Room(words * sizeof(std::uint64_t)));
@@ -204,13 +240,11 @@ class LineChunk {
           bits == 0 ? bytes.size()
                     : word * kMarkGroup + static_cast<std::size_t>(std::countr_zero(bits));
       bits &= bits - 1;
-      if (stop > pos) onLine(bytes.substr(pos, stop - pos));
+      onPiece(pos, stop);
       pos = stop + 1;
     }
   }
 
- private:
-  friend class LineChunkReader;
   SpillBuffer bytes_;
   SpillBuffer marks_;
 };
@@ -229,6 +263,9 @@ class LineChunkReader {
   // ends; false once nothing is left. A line longer than a chunk is held whole. Throws IoError.
   bool Next(LineChunk& chunk);
 
+  // The open file's size in bytes, or 0 when the system cannot tell.
+  std::uint64_t FileSize() const noexcept { return platform::SizeOf(file_); }
+
   // Closes the file.
   void Close() noexcept;
 
@@ -241,6 +278,19 @@ class LineChunkReader {
   SpillBuffer carry_;  // the start of a line that the last chunk did not end
   bool stopped_ = true;
 };
+
+// How many items a caller of RunInRounds holds: two rounds of three.
+inline constexpr std::size_t kRoundSlots = 6;
+
+// Works through items on two threads in the order fill makes them: fill(slot) readies the item
+// in slot (below kRoundSlots), false once there is none left; work(slot, onCaller) does its
+// work on either thread; take(slot, onCaller) then takes what it made, in fill's order, on the
+// caller's thread. onCaller says that the work ran on the caller's thread, which it does for
+// the first of every three items, after the items before it were taken. Rethrows what any of
+// them threw, once the other thread is done.
+void RunInRounds(const std::function<bool(std::size_t)>& fill,
+                 const std::function<void(std::size_t, bool)>& work,
+                 const std::function<void(std::size_t, bool)>& take);
 
 class LineWriter;
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io_error.h"
@@ -69,6 +71,49 @@ std::vector<std::string> ChunkedLines(const std::string& path, std::size_t chunk
   while (reader.Next(chunk)) {
     chunk.ForEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
   }
+  return lines;
+}
+
+// The non-empty lines of a list with the numbers a text editor shows, read in chunks as the
+// check reads them; the last pair is an empty line with the number of lines.
+std::vector<std::pair<std::string, std::uint64_t>> NumberedChunkedLines(const std::string& path,
+                                                                        std::size_t chunkBytes) {
+  LineChunkReader reader(chunkBytes);
+  reader.Open(path);
+  std::vector<std::pair<std::string, std::uint64_t>> lines;
+  LineChunk chunk;
+  bool afterCr = false;
+  std::uint64_t before = 0;
+  while (reader.Next(chunk)) {
+    before += chunk.ForEachNumberedLine(afterCr, [&](std::string_view line, std::uint64_t in) {
+      lines.emplace_back(line, before + in + 1);
+    });
+    afterCr = chunk.EndsWithCr();
+  }
+  lines.emplace_back("", std::max(before, lines.empty() ? 0 : lines.back().second));
+  return lines;
+}
+
+// The editor's numbering stated plainly: NUL bytes go, the end mark ends the list, and each
+// CR LF, CR and LF ends a line.
+std::vector<std::pair<std::string, std::uint64_t>> ReferenceNumbering(std::string bytes) {
+  std::erase(bytes, kNul);
+  bytes = bytes.substr(0, bytes.find(kEndMark));
+  std::vector<std::pair<std::string, std::uint64_t>> lines;
+  std::uint64_t number = 1;
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != kCr && bytes[i] != kLf) {
+      line += bytes[i];
+      continue;
+    }
+    if (!line.empty()) lines.emplace_back(line, number);
+    line.clear();
+    if (bytes[i] == kCr && i + 1 < bytes.size() && bytes[i + 1] == kLf) ++i;
+    ++number;
+  }
+  if (!line.empty()) lines.emplace_back(line, number++);
+  lines.emplace_back("", number - 1);
   return lines;
 }
 
@@ -185,6 +230,8 @@ TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
     for (std::size_t chunk : {std::size_t{100}, LineChunkReader::kDefaultChunk}) {
       ASSERT_EQ(ChunkedLines(path, chunk), NonEmpty(ReferenceLoop(bytes, ReadFilter::kLfToCrLf)))
           << "round " << round << " chunk " << chunk;
+      ASSERT_EQ(NumberedChunkedLines(path, chunk), ReferenceNumbering(bytes))
+          << "round " << round << " chunk " << chunk;
     }
   }
 }
@@ -220,6 +267,17 @@ TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
                                  }),
                     kOutOfMemory);
     EXPECT_FALSE(std::filesystem::exists(failed)) << failing;
+  }
+}
+
+// A CR LF whose LF starts the next chunk is one line end, and the empty lines count.
+TEST_F(LineFilesTest, ChunkedLineNumbersCountEveryLineEndOnce) {
+  const std::string bytes = std::string("A\r\nB\n\rC\r\r\n\nD\r\0\nE\r", 17);
+  const std::vector<std::pair<std::string, std::uint64_t>> expected = {{"A", 1}, {"B", 2}, {"C", 4},
+                                                                       {"D", 7}, {"E", 8}, {"", 8}};
+  ASSERT_EQ(ReferenceNumbering(bytes), expected);
+  for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
+    EXPECT_EQ(NumberedChunkedLines(Write(bytes), chunk), expected) << "chunk " << chunk;
   }
 }
 

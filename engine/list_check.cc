@@ -1,6 +1,7 @@
 #include "list_check.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -365,33 +366,6 @@ void ListChecker::CheckNuviName(std::string_view line, std::uint64_t number) {
 
 namespace {
 
-// Reads the list at path as the runs do and hands each non-empty line with its number to
-// onLine, numbered as a text editor numbers them: the filter hands an original CR LF over as CR
-// and CR LF, and the empty line between them is no line of the editor's. onOpen learns the
-// file's size first. Stops after line last; returns the number of the last line read.
-template <typename OnOpen, typename OnLine>
-std::uint64_t ForEachLine(const std::string& path, std::uint64_t last, OnOpen onOpen,
-                          OnLine onLine) {
-  ListLineReader reader;
-  reader.Open(path, ReadFilter::kLfToCrLf);
-  onOpen(reader.FileSize());
-  std::uint64_t number = 0;
-  LineEnd previous = LineEnd::kNone;
-  bool atEnd = false;
-  while (number < last && !atEnd) {
-    const std::string_view line = reader.ReadLine();
-    const bool empty = line.empty();
-    if (!empty) onLine(line, ++number);
-    atEnd = reader.AtEnd();
-    const LineEnd end = reader.LastLineEnd();
-    if (empty && end != LineEnd::kNone && !(end == LineEnd::kCrLf && previous == LineEnd::kCr)) {
-      ++number;
-    }
-    previous = end;
-  }
-  return number;
-}
-
 constexpr std::uint64_t kUsualLineBytes = 48;
 
 // A partition of the places whose lookup table stays in the processor's cache.
@@ -537,39 +511,93 @@ std::vector<std::pair<PlaceIndex, PlaceIndex>> PlaceTable::RepeatedPlaces() cons
   return repeated;
 }
 
+// One chunk of the first reading and what it gave, its lines numbered from the chunk's start.
+struct MarkedChunk {
+  LineChunk chunk;
+  bool afterCr = false;  // the chunk before ended with a CR
+  std::uint64_t ends = 0;
+  std::uint64_t lastLine = 0;             // the number of its last non-empty line
+  std::vector<std::uint64_t> marked;      // the lines with a finding
+  std::vector<Place> places;              // the places of its pitches,
+  std::vector<std::uint64_t> placeLines;  // and their lines
+};
+
+// Checks a chunk's lines, marking those with a finding and keeping the places.
+void MarkChunk(ListKind kind, MarkedChunk& m) {
+  m.marked.clear();
+  m.places.clear();
+  m.placeLines.clear();
+  m.lastLine = 0;
+  ListChecker marker(kind, [&m](const Finding& finding) {
+    if (m.marked.empty() || m.marked.back() != finding.line) m.marked.push_back(finding.line);
+  });
+  m.ends = m.chunk.ForEachNumberedLine(m.afterCr, [&](std::string_view line, std::uint64_t before) {
+    m.lastLine = before + 1;
+    if (const std::optional<Place> place = marker.CheckLine(line, m.lastLine)) {
+      m.places.push_back(*place);
+      m.placeLines.push_back(m.lastLine);
+    }
+  });
+}
+
+void Mark(std::vector<bool>& marked, std::uint64_t line) {
+  if (marked.size() < line) marked.resize(line);
+  marked[line - 1] = true;
+}
+
 // The first reading checks every line but only marks the lines with a finding, and collects the
-// places. The findings are then told in line order by a second reading that checks again only
-// the marked lines and those whose place an earlier line had, and stops after the last of them;
-// a list without findings is read once.
+// places; its chunks are checked on two threads. The findings are then told in line order by a
+// second reading that checks again only the marked lines and those whose place an earlier line
+// had, and stops after the last of them; a list without findings is read once.
 CheckSummary CheckLines(const std::string& path,
                         const std::function<void(const Finding&)>& report) {
   const ListKind kind = ListKindOf(path);
   std::vector<bool> marked;
   PlaceTable places;
-  ListChecker marker(kind, [&marked](const Finding& finding) {
-    if (marked.size() < finding.line) marked.resize(finding.line);
-    marked[finding.line - 1] = true;
-  });
-  const std::uint64_t lines = ForEachLine(
-      path, std::numeric_limits<std::uint64_t>::max(),
-      [&places](std::uint64_t bytes) { places.Reserve(bytes / kUsualLineBytes); },
-      [&](std::string_view line, std::uint64_t number) {
-        if (const std::optional<Place> place = marker.CheckLine(line, number)) {
-          places.Add(*place, number);
-        }
-      });
-  std::vector<Repeat> repeats = places.Repeats();
-  for (const Repeat& r : repeats) {
-    if (marked.size() < r.line) marked.resize(r.line);
-    marked[r.line - 1] = true;
+  std::uint64_t lines = 0;
+  {
+    LineChunkReader reader;
+    reader.Open(path);
+    places.Reserve(reader.FileSize() / kUsualLineBytes);
+    std::array<MarkedChunk, kRoundSlots> slots;
+    bool endedWithCr = false;
+    std::uint64_t before = 0;  // the line ends before the next chunk to take
+    RunInRounds(
+        [&](std::size_t slot) {
+          MarkedChunk& m = slots[slot];
+          if (!reader.Next(m.chunk)) return false;
+          m.afterCr = std::exchange(endedWithCr, m.chunk.EndsWithCr());
+          return true;
+        },
+        [&](std::size_t slot, bool) { MarkChunk(kind, slots[slot]); },
+        [&](std::size_t slot, bool) {
+          const MarkedChunk& m = slots[slot];
+          for (std::uint64_t line : m.marked) Mark(marked, before + line);
+          for (std::size_t i = 0; i < m.places.size(); ++i) {
+            places.Add(m.places[i], before + m.placeLines[i]);
+          }
+          lines = std::max(lines, before + m.lastLine);
+          before += m.ends;
+        });
+    lines = std::max(lines, before);
   }
+  std::vector<Repeat> repeats = places.Repeats();
+  for (const Repeat& r : repeats) Mark(marked, r.line);
   ListChecker checker(kind, report, std::move(repeats));
   if (marked.empty()) return {lines, 0, 0};
-  ForEachLine(
-      path, marked.size(), [](std::uint64_t) {},
-      [&](std::string_view line, std::uint64_t number) {
-        if (marked[number - 1]) checker.CheckLine(line, number);
-      });
+  LineChunkReader reader;
+  reader.Open(path);
+  LineChunk chunk;
+  bool afterCr = false;
+  for (std::uint64_t before = 0; before < marked.size() && reader.Next(chunk);) {
+    const std::uint64_t ends =
+        chunk.ForEachNumberedLine(afterCr, [&](std::string_view line, std::uint64_t in) {
+          const std::uint64_t number = before + in + 1;
+          if (number <= marked.size() && marked[number - 1]) checker.CheckLine(line, number);
+        });
+    before += ends;
+    afterCr = chunk.EndsWithCr();
+  }
   return {lines, checker.Summary().errors, checker.Summary().notes};
 }
 

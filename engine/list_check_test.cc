@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "line_files.h"
 #include "original_run.h"
 #include "test_support.h"
 
@@ -139,33 +140,40 @@ TEST(ListCheckTest, BytesFarIntoTheLineAreFoundAtTheirPlace) {
   EXPECT_EQ(result.findings[1].kind, FindingKind::kUtf8Sequence);
 }
 
-// Many places, so that they are looked up in several parts: every repeat names the first line
-// of its place, in line order, whatever else lies between.
+// Many places, so that they are looked up in several parts, in a list of many chunks with every
+// line end: every repeat is found at its line and names the first line of its place, in line
+// order, whatever else lies between.
 TEST(ListCheckTest, RepeatsNameTheFirstLineOfTheirPlace) {
   std::string list;
   std::map<std::pair<int, int>, std::uint64_t> first;
-  std::vector<std::string> expected;
+  std::vector<std::pair<std::uint64_t, std::string>> expected;
   std::uint64_t line = 0;
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     // Every seventh pitch lies where an earlier one lay.
     const int x = i % 7 == 6 ? (i * 37) % (i - 1) : i;
     const int y = x % 90;
-    list += std::to_string(x / 200) + "." + std::to_string(1000 + x % 200) + "," +
-            std::to_string(y) + ",\"1 A b\"\n";
+    list += std::to_string(x % 180) + "." + std::to_string(1000 + x / 180) + "," +
+            std::to_string(y) + ",\"1 A b\"" +
+            (i % 3 == 0   ? "\n"
+             : i % 3 == 1 ? "\r\n"
+                          : "\r");
     ++line;
     const auto [it, isNew] = first.try_emplace({x, y}, line);
-    if (!isNew) expected.push_back("gleiche Koordinaten wie Zeile " + std::to_string(it->second));
+    if (!isNew) {
+      expected.emplace_back(line, "gleiche Koordinaten wie Zeile " + std::to_string(it->second));
+    }
     if (i % 1000 == 0) {
-      list += "\n";
+      list += "\r\n";
       ++line;
     }
   }
   const TempDir dir;
   const CheckResult result = Check(dir, "a.asc", list);
-  std::vector<std::string> texts;
-  for (const Finding& f : result.findings) texts.push_back(f.text);
-  ASSERT_GT(expected.size(), 4000u);
-  EXPECT_EQ(texts, expected);
+  std::vector<std::pair<std::uint64_t, std::string>> found;
+  for (const Finding& f : result.findings) found.emplace_back(f.line, f.text);
+  ASSERT_GT(list.size(), 6 * 256 * 1024u);
+  ASSERT_GT(expected.size(), 14000u);
+  EXPECT_EQ(found, expected);
   EXPECT_EQ(result.summary.lines, line);
 }
 
@@ -176,6 +184,15 @@ TEST(ListCheckTest, SummaryCountsLinesErrorsAndNotes) {
   EXPECT_EQ(result.summary.errors, 1u);
   EXPECT_EQ(result.summary.notes, 1u);
   EXPECT_EQ(Check(dir, "e.asc", "").summary.lines, 0u);
+}
+
+// The first chunk a check reads ends between the CR and the LF of a line end.
+TEST(ListCheckTest, ACrLfAcrossAChunkEdgeIsOneLineEnd) {
+  const std::string comment(LineChunkReader::kDefaultChunk - 1, ';');
+  const TempDir dir;
+  const CheckResult result = Check(dir, "a.asc", comment + "\r\n" + kGallen + "\r\nx\r\n");
+  EXPECT_EQ(Kinds(result.findings), (std::vector<Found>{{3, FindingKind::kNoCoordinates}}));
+  EXPECT_EQ(result.summary.lines, 3u);
 }
 
 // Lists as the Original run writes them and as users keep them must give nothing.
