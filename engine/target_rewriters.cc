@@ -31,10 +31,13 @@ class CsvSplit {
       line_ = copy_;
     }
     head = line_.substr(0, CoordinateHeadLength(line_));
-    const Split description = SplitFirst(line_.substr(head.size()), ';');
-    hasPlace = description.pos != 0;
-    place = description.before;
-    info = description.after;
+    // The pieces are set one by one: built as a Split and copied, each view's two halves were
+    // stored apart and loaded as one, which stalls the load.
+    const std::string_view description = line_.substr(head.size());
+    const std::size_t semicolon = description.find(';');
+    hasPlace = semicolon != std::string_view::npos;
+    place = hasPlace ? description.substr(0, semicolon) : std::string_view();
+    info = hasPlace ? description.substr(semicolon + 1) : description;
   }
 
   std::string_view head;

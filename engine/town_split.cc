@@ -81,8 +81,10 @@ void AscToOriginalLine(std::string_view line, ByteSink& out) {
 
   std::array<std::string_view, 5> taken;
   TakeWords(s, taken.data(), taken.size());
-  const std::string_view postcode = taken[0];
-  const std::string_view town = taken[1];
+  // References, not copies: a copy loads each word whole right after TakeWords stored it in
+  // halves, which stalls.
+  const std::string_view& postcode = taken[0];
+  const std::string_view& town = taken[1];
   const std::span<const std::string_view, 3> words(taken.data() + 2, 3);
   const std::string_view rest = s;
 

@@ -104,6 +104,8 @@ class ModalBoxKeeper : public QObject {
 
  private:
   static void BringBack(QWidget* box) {
+    // A box closed or restored meanwhile stays as it is, and so does its window.
+    if (!box->isVisible() || !box->isMinimized()) return;
     if (QWidget* owner = box->parentWidget()) {
       QWidget* window = owner->window();
       window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
