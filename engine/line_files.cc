@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstring>
@@ -348,7 +349,8 @@ struct ChunkWork {
 };
 
 // A second thread that works on slots while the caller works on another and does the reading
-// and the taking.
+// and the taking. Both claim the slots of a round one at a time, so that neither waits long
+// for the other however their shares of the work differ.
 class RoundHelper {
  public:
   explicit RoundHelper(const std::function<void(std::size_t, bool)>& work)
@@ -365,20 +367,28 @@ class RoundHelper {
     thread_.join();
   }
 
-  // Starts the work on the count slots from first on; the caller leaves them alone until Wait.
-  void Start(std::size_t first, std::size_t count) {
+  // Offers the slots from first up to end; the caller leaves them alone until Wait, but for
+  // those it claims itself.
+  void Start(std::size_t first, std::size_t end) {
     {
       const std::lock_guard lock(mutex_);
-      first_ = first;
-      count_ = count;
+      next_.store(first, std::memory_order_relaxed);
+      end_ = end;
+      busy_ = true;
     }
     wake_.notify_all();
   }
 
-  // Waits until the work started last is done; rethrows what it threw.
+  // Takes the next slot offered, if one is left.
+  bool Claim(std::size_t& slot) noexcept {
+    slot = next_.fetch_add(1, std::memory_order_relaxed);
+    return slot < end_;
+  }
+
+  // Waits until the helper is done with what Start offered; rethrows what it threw.
   void Wait() {
     std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return count_ == 0; });
+    wake_.wait(lock, [this] { return !busy_; });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
@@ -386,18 +396,18 @@ class RoundHelper {
   void Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return count_ != 0 || stop_; });
-      if (count_ == 0) return;
+      wake_.wait(lock, [this] { return busy_ || stop_; });
+      if (!busy_) return;
       lock.unlock();
       std::exception_ptr error;
       try {
-        for (std::size_t i = 0; i < count_; ++i) work_(first_ + i, false);
+        for (std::size_t slot = 0; Claim(slot);) work_(slot, false);
       } catch (...) {
         error = std::current_exception();
       }
       lock.lock();
       error_ = error;
-      count_ = 0;
+      busy_ = false;
       wake_.notify_all();
     }
   }
@@ -405,21 +415,22 @@ class RoundHelper {
   const std::function<void(std::size_t, bool)>& work_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::size_t first_ = 0;
-  std::size_t count_ = 0;
+  std::atomic<std::size_t> next_ = 0;
+  std::size_t end_ = 0;  // set before the helper wakes and left alone until it is done
+  bool busy_ = false;
   std::exception_ptr error_;
   bool stop_ = false;
   std::thread thread_;
 };
 
-// A round's slots: the caller works on the first, the helper on the others, since the caller
-// also does all the reading and taking.
+// A round's slots: the caller works on the first; the helper and then the caller too claim the
+// others.
 constexpr std::size_t kRoundSize = kRoundSlots / 2;
 
 }  // namespace
 
-// While the helper works on the next round, the caller takes this one and works on the next
-// round's first slot.
+// While the helper works on the next round, the caller takes this one and then works on the
+// next round's first slot.
 void RunInRounds(const std::function<bool(std::size_t)>& fill,
                  const std::function<void(std::size_t, bool)>& work,
                  const std::function<void(std::size_t, bool)>& take) {
@@ -434,18 +445,20 @@ void RunInRounds(const std::function<bool(std::size_t)>& fill,
   const auto startHelper = [&](std::size_t first, std::size_t count) {
     if (count < 2) return;
     if (helper == nullptr) helper = std::make_unique<RoundHelper>(work);
-    helper->Start(first + 1, count - 1);
+    helper->Start(first + 1, first + count);
   };
   startHelper(0, filled[0]);
   for (std::size_t now = 0; filled[now] > 0; now = 1 - now) {
     const std::size_t first = now * kRoundSize;
+    const bool helped = filled[now] > 1;
     std::exception_ptr error;
     try {
       work(first, true);
+      for (std::size_t slot = 0; helped && helper->Claim(slot);) work(slot, false);
     } catch (...) {
       error = std::current_exception();
     }
-    if (filled[now] > 1) helper->Wait();
+    if (helped) helper->Wait();
     if (error) std::rethrow_exception(error);
     const std::size_t next = 1 - now;
     filled[next] = fillRound(next * kRoundSize);
@@ -460,17 +473,17 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert) {
   std::array<ChunkWork, kRoundSlots> slots;
   RunInRounds([&](std::size_t slot) { return reader.Next(slots[slot].chunk); },
-              [&](std::size_t slot, bool onCaller) {
+              [&](std::size_t slot, bool inOrder) {
                 ChunkWork& w = slots[slot];
-                if (onCaller) {
+                if (inOrder) {
                   convert(w.chunk, writer);
                   return;
                 }
                 w.out.Clear();
                 convert(w.chunk, w.out);
               },
-              [&](std::size_t slot, bool onCaller) {
-                if (!onCaller) writer.WriteRaw(slots[slot].out.View());
+              [&](std::size_t slot, bool inOrder) {
+                if (!inOrder) writer.WriteRaw(slots[slot].out.View());
               });
 }
 

@@ -283,10 +283,10 @@ class LineChunkReader {
 inline constexpr std::size_t kRoundSlots = 6;
 
 // Works through items on two threads in the order fill makes them: fill(slot) readies the item
-// in slot (below kRoundSlots), false once there is none left; work(slot, onCaller) does its
-// work on either thread; take(slot, onCaller) then takes what it made, in fill's order, on the
-// caller's thread. onCaller says that the work ran on the caller's thread, which it does for
-// the first of every three items, after the items before it were taken. Rethrows what any of
+// in slot (below kRoundSlots), false once there is none left; work(slot, inOrder) does its
+// work on either thread; take(slot, inOrder) then takes what it made, in fill's order, on the
+// caller's thread. inOrder says that the work ran on the caller's thread after the items
+// before it were taken, as it does for the first of every three items. Rethrows what any of
 // them threw, once the other thread is done.
 void RunInRounds(const std::function<bool(std::size_t)>& fill,
                  const std::function<void(std::size_t, bool)>& work,
