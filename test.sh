@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the Linux build, with the window under
 # Xvfb and openbox, and its Debian package installed and tried; the engine and converter tests
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target;
-# then the Windows build (cross-built with mingw-w64) under Wine.
+# the same tests with ThreadSanitizer; then the Windows build (cross-built with mingw-w64)
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 extra_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb openbox xdotool x11-utils)
@@ -16,6 +17,11 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz
 ctest --test-dir build-fuzz --output-on-failure -j "$(nproc)"
 bash scripts/fuzz.sh build-fuzz "${KALVORA_FUZZ_SECONDS:-30}"
+
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKALVORA_SANITIZE_THREADS=ON -DKALVORA_BUILD_UI=OFF
+cmake --build build-tsan
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$(nproc)"
 
 export WINEDEBUG=-all
 # The Wine prefix is made once, before the test programs start in parallel.
