@@ -42,6 +42,8 @@ for size in "${sizes[@]}"; do
   original=$dir/list-${size}_Original.txt
   "$root/build/bin/kalvora-make-list" "$(bytes "$size")" "$list"
   "$convert" original "$list" >/dev/null
+  # What making the lists left to write back would otherwise slow down the first runs timed.
+  sync
   for kind in original nuvi csv asc check; do
     input=$original
     [[ $kind == original ]] && input=$list
