@@ -275,6 +275,15 @@ void LineChunkReader::Open(const std::string& path) {
   file_ = OpenInput(path);
   carry_.Clear();
   stopped_ = false;
+  chunk_ = ChunkFor(FileSize(), largest_);
+}
+
+std::size_t LineChunkReader::ChunkFor(std::uint64_t size, std::size_t chunk) noexcept {
+  // A list in about 64 chunks keeps both threads busy and hands over seldom.
+  constexpr std::uint64_t kChunksPerList = 64;
+  if (size == 0) return chunk;
+  const std::uint64_t share = std::max<std::uint64_t>(size / kChunksPerList, kSmallestChunk);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(share, chunk));
 }
 
 void LineChunkReader::Close() noexcept {

@@ -253,11 +253,16 @@ class LineChunk {
 // that each chunk can be converted on its own.
 class LineChunkReader {
  public:
-  // A reader that reads about chunk bytes at a time (at least 1).
-  explicit LineChunkReader(std::size_t chunk = kDefaultChunk) : chunk_(chunk > 0 ? chunk : 1) {}
+  // A reader that reads about chunk bytes at a time (at least 1), or less for a small list.
+  explicit LineChunkReader(std::size_t chunk = kDefaultChunk) : largest_(chunk > 0 ? chunk : 1) {}
 
   // Opens an existing file for reading; throws InputOpenError when it cannot.
   void Open(const std::string& path);
+
+  // The chunk a list of size bytes is read in, for a reader of chunk bytes: a small list in
+  // smaller chunks, down to kSmallestChunk, so that it does not pay for more fresh memory than
+  // it needs; size 0 says the size is not known.
+  static std::size_t ChunkFor(std::uint64_t size, std::size_t chunk) noexcept;
 
   // Fills chunk with the next whole lines, the last one with what follows them when the list
   // ends; false once nothing is left. A line longer than a chunk is held whole. Throws IoError.
@@ -271,9 +276,12 @@ class LineChunkReader {
 
   // How many bytes a chunk reader reads at a time, unless told otherwise.
   static constexpr std::size_t kDefaultChunk = 256 * 1024;
+  // The least a list is read in at a time, unless the reader is told less.
+  static constexpr std::size_t kSmallestChunk = 64 * 1024;
 
  private:
-  std::size_t chunk_;
+  std::size_t largest_;
+  std::size_t chunk_ = 1;
   platform::File file_;
   SpillBuffer carry_;  // the start of a line that the last chunk did not end
   bool stopped_ = true;

@@ -236,20 +236,21 @@ TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
   }
 }
 
-// A run converts two chunks at a time on two threads; the output keeps the lines' order over
+// A run converts the chunks of a round on two threads; the output keeps the lines' order over
 // many chunks, and a failure on either thread fails the run and leaves no output.
 TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
+  // The list is small, so it is read in the smallest chunks.
+  const std::size_t chunk = LineChunkReader::kSmallestChunk;
   std::string list;
   std::string expected;
-  std::string inSecondChunk;  // converted by the second thread
-  for (int i = 0; list.size() < 5 * LineChunkReader::kDefaultChunk; ++i) {
+  std::string inHelpersChunk;  // the second chunk of the second round, which the helper takes
+  for (int i = 0; list.size() < 8 * chunk; ++i) {
     const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
-    if (inSecondChunk.empty() && list.size() > 3 * LineChunkReader::kDefaultChunk / 2) {
-      inSecondChunk = line;
-    }
+    if (inHelpersChunk.empty() && list.size() > 9 * chunk / 2) inHelpersChunk = line;
     list += line + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r");
     expected += line + ";";
   }
+  ASSERT_EQ(LineChunkReader::ChunkFor(list.size(), LineChunkReader::kDefaultChunk), chunk);
   const std::string input = Write(list);
   const std::string output = dir_.File("output");
   ConvertLines(input, output, [](std::string_view line, ByteSink& out) {
@@ -258,7 +259,7 @@ TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
   });
   EXPECT_EQ(ReadBytes(output), expected);
 
-  for (const std::string& failing : {std::string("line 0"), inSecondChunk}) {
+  for (const std::string& failing : {std::string("line 0"), inHelpersChunk}) {
     const std::string failed = dir_.File("failed");
     EXPECT_IO_ERROR(ConvertLines(input, failed,
                                  [failing](std::string_view line, ByteSink& out) {
@@ -267,6 +268,24 @@ TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
                                  }),
                     kOutOfMemory);
     EXPECT_FALSE(std::filesystem::exists(failed)) << failing;
+  }
+}
+
+// A small list is read in smaller chunks, down to the smallest; a reader told less keeps it.
+TEST(LineChunkReaderTest, ChunkForSizesChunksToTheList) {
+  constexpr std::size_t kDefault = LineChunkReader::kDefaultChunk;
+  constexpr std::size_t kSmallest = LineChunkReader::kSmallestChunk;
+  struct Case {
+    std::uint64_t size;
+    std::size_t chunk;
+    std::size_t expected;
+  };
+  for (const Case& c :
+       {Case{0, kDefault, kDefault}, Case{1, kDefault, kSmallest},
+        Case{64 * kSmallest, kDefault, kSmallest},
+        Case{64 * kSmallest + 64 * 1000, kDefault, kSmallest + 1000},
+        Case{std::uint64_t{1} << 40, kDefault, kDefault}, Case{1 << 20, 100, 100}}) {
+    EXPECT_EQ(LineChunkReader::ChunkFor(c.size, c.chunk), c.expected) << c.size;
   }
 }
 

@@ -188,9 +188,12 @@ TEST(ListCheckTest, SummaryCountsLinesErrorsAndNotes) {
 
 // The first chunk a check reads ends between the CR and the LF of a line end.
 TEST(ListCheckTest, ACrLfAcrossAChunkEdgeIsOneLineEnd) {
-  const std::string comment(LineChunkReader::kDefaultChunk - 1, ';');
+  const std::string comment(LineChunkReader::kSmallestChunk - 1, ';');
+  const std::string list = comment + "\r\n" + kGallen + "\r\nx\r\n";
+  ASSERT_EQ(LineChunkReader::ChunkFor(list.size(), LineChunkReader::kDefaultChunk),
+            LineChunkReader::kSmallestChunk);
   const TempDir dir;
-  const CheckResult result = Check(dir, "a.asc", comment + "\r\n" + kGallen + "\r\nx\r\n");
+  const CheckResult result = Check(dir, "a.asc", list);
   EXPECT_EQ(Kinds(result.findings), (std::vector<Found>{{3, FindingKind::kNoCoordinates}}));
   EXPECT_EQ(result.summary.lines, 3u);
 }
