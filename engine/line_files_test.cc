@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,6 +272,63 @@ TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
                                  }),
                     kOutOfMemory);
     EXPECT_FALSE(std::filesystem::exists(failed)) << failing;
+  }
+}
+
+// Items are taken in the order they were filled, each once; an item worked on in order comes
+// after every item before it was taken, which lets a run write it straight to its output.
+TEST(RunInRoundsTest, TakesItemsInOrderAndWorksInOrderOnlyAfterTheItemsBefore) {
+  for (std::size_t count : {0, 1, 2, 3, 4, 7, 100}) {
+    std::array<std::size_t, kRoundSlots> item{};
+    std::mutex mutex;
+    std::size_t filled = 0;
+    std::vector<std::size_t> taken;
+    std::vector<std::size_t> inOrderBeforeTaken;  // items worked on in order too early
+    RunInRounds(
+        [&](std::size_t slot) {
+          if (filled == count) return false;
+          item[slot] = filled++;
+          return true;
+        },
+        [&](std::size_t slot, bool inOrder) {
+          const std::lock_guard lock(mutex);
+          if (inOrder && taken.size() != item[slot]) inOrderBeforeTaken.push_back(item[slot]);
+        },
+        [&](std::size_t slot, bool) {
+          const std::lock_guard lock(mutex);
+          taken.push_back(item[slot]);
+        });
+    std::vector<std::size_t> expected(count);
+    for (std::size_t i = 0; i < count; ++i) expected[i] = i;
+    EXPECT_EQ(taken, expected) << count;
+    EXPECT_TRUE(inOrderBeforeTaken.empty()) << count;
+  }
+}
+
+// A failure in the work of any item is thrown once the other thread is done, and nothing after
+// the failing item's round is taken.
+TEST(RunInRoundsTest, AFailureOnEitherThreadIsThrown) {
+  for (std::size_t failing = 0; failing < 12; ++failing) {
+    std::array<std::size_t, kRoundSlots> item{};
+    std::size_t filled = 0;
+    std::atomic<std::size_t> working = 0;
+    std::vector<std::size_t> taken;
+    EXPECT_THROW(RunInRounds(
+                     [&](std::size_t slot) {
+                       if (filled == 12) return false;
+                       item[slot] = filled++;
+                       return true;
+                     },
+                     [&](std::size_t slot, bool) {
+                       ++working;
+                       if (item[slot] == failing) throw std::runtime_error("failing");
+                       --working;
+                     },
+                     [&](std::size_t slot, bool) { taken.push_back(item[slot]); }),
+                 std::runtime_error)
+        << failing;
+    EXPECT_EQ(working, 1u) << failing;
+    EXPECT_EQ(taken.size(), failing - failing % 3) << failing;
   }
 }
 
