@@ -275,6 +275,7 @@ void LineChunkReader::Open(const std::string& path) {
   file_ = OpenInput(path);
   carry_.Clear();
   stopped_ = false;
+  endedWithCr_ = false;
   chunk_ = ChunkFor(FileSize(), largest_);
 }
 
@@ -294,6 +295,7 @@ void LineChunkReader::Close() noexcept {
 bool LineChunkReader::Next(LineChunk& chunk) {
   SpillBuffer& bytes = chunk.bytes_;
   bytes.Clear();
+  chunk.afterCr_ = endedWithCr_;
   bytes.Append(carry_.View().data(), carry_.View().size());
   carry_.Clear();
   while (!stopped_) {
@@ -317,7 +319,9 @@ bool LineChunkReader::Next(LineChunk& chunk) {
       break;
     }
   }
-  return !bytes.View().empty();
+  const std::string_view held = bytes.View();
+  endedWithCr_ = !held.empty() && held.back() == kCr;
+  return !held.empty();
 }
 
 namespace {

@@ -197,26 +197,19 @@ class LineChunk {
   }
 
   // Hands each non-empty line to onLine with the number of line ends before it in the chunk,
-  // counted as a text editor counts them: a CR LF, a CR and an LF each end a line. afterCr says
-  // that the chunk before ended with a CR, whose LF is then the first byte here. Returns the
-  // line ends in the chunk.
+  // counted as a text editor counts them: a CR LF, a CR and an LF each end a line, also when
+  // the CR ended the chunk before. Returns the line ends in the chunk.
   template <typename OnLine>
-  std::uint64_t ForEachNumberedLine(bool afterCr, OnLine onLine) {
+  std::uint64_t ForEachNumberedLine(OnLine onLine) {
     const std::string_view bytes = bytes_.View();
     std::uint64_t ends = 0;
     ForEachPiece([&](std::size_t pos, std::size_t stop) {
       if (stop > pos) onLine(bytes.substr(pos, stop - pos), ends);
       if (stop == bytes.size()) return;
-      const bool crBefore = stop == 0 ? afterCr : bytes[stop - 1] == kCr;
+      const bool crBefore = stop == 0 ? afterCr_ : bytes[stop - 1] == kCr;
       if (bytes[stop] == kCr || !crBefore) ++ends;
     });
     return ends;
-  }
-
-  // Whether the chunk's last byte is a CR.
-  bool EndsWithCr() const noexcept {
-    const std::string_view bytes = bytes_.View();
-    return !bytes.empty() && bytes.back() == kCr;
   }
 
  private:
@@ -247,6 +240,7 @@ class LineChunk {
 
   SpillBuffer bytes_;
   SpillBuffer marks_;
+  bool afterCr_ = false;  // the chunk before ended with a CR
 };
 
 // Reads a list through the LF filter in chunks of whole lines: ListLineReader's lines, cut so
@@ -285,6 +279,7 @@ class LineChunkReader {
   platform::File file_;
   SpillBuffer carry_;  // the start of a line that the last chunk did not end
   bool stopped_ = true;
+  bool endedWithCr_ = false;  // the last chunk's last byte was a CR
 };
 
 // How many items a caller of RunInRounds holds: two rounds of three.

@@ -86,13 +86,11 @@ std::vector<std::pair<std::string, std::uint64_t>> NumberedChunkedLines(const st
   reader.Open(path);
   std::vector<std::pair<std::string, std::uint64_t>> lines;
   LineChunk chunk;
-  bool afterCr = false;
   std::uint64_t before = 0;
   while (reader.Next(chunk)) {
-    before += chunk.ForEachNumberedLine(afterCr, [&](std::string_view line, std::uint64_t in) {
+    before += chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
       lines.emplace_back(line, before + in + 1);
     });
-    afterCr = chunk.EndsWithCr();
   }
   lines.emplace_back("", std::max(before, lines.empty() ? 0 : lines.back().second));
   return lines;

@@ -514,7 +514,6 @@ std::vector<std::pair<PlaceIndex, PlaceIndex>> PlaceTable::RepeatedPlaces() cons
 // One chunk of the first reading and what it gave, its lines numbered from the chunk's start.
 struct MarkedChunk {
   LineChunk chunk;
-  bool afterCr = false;  // the chunk before ended with a CR
   std::uint64_t ends = 0;
   std::uint64_t lastLine = 0;             // the number of its last non-empty line
   std::vector<std::uint64_t> marked;      // the lines with a finding
@@ -531,7 +530,7 @@ void MarkChunk(ListKind kind, MarkedChunk& m) {
   ListChecker marker(kind, [&m](const Finding& finding) {
     if (m.marked.empty() || m.marked.back() != finding.line) m.marked.push_back(finding.line);
   });
-  m.ends = m.chunk.ForEachNumberedLine(m.afterCr, [&](std::string_view line, std::uint64_t before) {
+  m.ends = m.chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t before) {
     m.lastLine = before + 1;
     if (const std::optional<Place> place = marker.CheckLine(line, m.lastLine)) {
       m.places.push_back(*place);
@@ -560,25 +559,18 @@ CheckSummary CheckLines(const std::string& path,
     reader.Open(path);
     places.Reserve(reader.FileSize() / kUsualLineBytes);
     std::array<MarkedChunk, kRoundSlots> slots;
-    bool endedWithCr = false;
     std::uint64_t before = 0;  // the line ends before the next chunk to take
-    RunInRounds(
-        [&](std::size_t slot) {
-          MarkedChunk& m = slots[slot];
-          if (!reader.Next(m.chunk)) return false;
-          m.afterCr = std::exchange(endedWithCr, m.chunk.EndsWithCr());
-          return true;
-        },
-        [&](std::size_t slot, bool) { MarkChunk(kind, slots[slot]); },
-        [&](std::size_t slot, bool) {
-          const MarkedChunk& m = slots[slot];
-          for (std::uint64_t line : m.marked) Mark(marked, before + line);
-          for (std::size_t i = 0; i < m.places.size(); ++i) {
-            places.Add(m.places[i], before + m.placeLines[i]);
-          }
-          lines = std::max(lines, before + m.lastLine);
-          before += m.ends;
-        });
+    RunInRounds([&](std::size_t slot) { return reader.Next(slots[slot].chunk); },
+                [&](std::size_t slot, bool) { MarkChunk(kind, slots[slot]); },
+                [&](std::size_t slot, bool) {
+                  const MarkedChunk& m = slots[slot];
+                  for (std::uint64_t line : m.marked) Mark(marked, before + line);
+                  for (std::size_t i = 0; i < m.places.size(); ++i) {
+                    places.Add(m.places[i], before + m.placeLines[i]);
+                  }
+                  lines = std::max(lines, before + m.lastLine);
+                  before += m.ends;
+                });
     lines = std::max(lines, before);
   }
   std::vector<Repeat> repeats = places.Repeats();
@@ -588,15 +580,13 @@ CheckSummary CheckLines(const std::string& path,
   LineChunkReader reader;
   reader.Open(path);
   LineChunk chunk;
-  bool afterCr = false;
   for (std::uint64_t before = 0; before < marked.size() && reader.Next(chunk);) {
     const std::uint64_t ends =
-        chunk.ForEachNumberedLine(afterCr, [&](std::string_view line, std::uint64_t in) {
+        chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
           const std::uint64_t number = before + in + 1;
           if (number <= marked.size() && marked[number - 1]) checker.CheckLine(line, number);
         });
     before += ends;
-    afterCr = chunk.EndsWithCr();
   }
   return {lines, checker.Summary().errors, checker.Summary().notes};
 }
