@@ -18,6 +18,12 @@ magick=/usr/bin/convert
   -stroke none -fill '#006000' -draw 'polygon 10,0 13.5,2.5 10,5' \
   PNG32:folder.png
 
+# The Windows window draws the same pictures from its resources: the arrow as a bitmap, and the
+# glyph as an icon whose larger sizes keep its pixels sharp at 150 % and 200 %.
+"$magick" arrow.jpg BMP3:arrow.bmp
+"$magick" folder.png \( -clone 0 -filter point -resize 24x24 \) \
+  \( -clone 0 -filter point -resize 32x32 \) folder.ico
+
 # The application icon: a white motorhome on a blue disc, under a red map pin.
 for size in 64 128; do
   "$magick" -size 128x128 xc:none \

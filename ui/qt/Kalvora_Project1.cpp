@@ -3,12 +3,13 @@
 
 #include "Kalvora_Unit1.h"
 #include "program_start.h"
+#include "widgets.h"
 
 int main(int argc, char** argv) {
   kalvora::GuardPlatformStart();
   QApplication app(argc, argv);
   kalvora::EndPlatformStartGuard();
-  QApplication::setApplicationName(QStringLiteral("Kalvora"));
+  QApplication::setApplicationName(kalvora::FormText(kalvora::form::kApplicationTitle));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kalvora-64.png")));
   kalvora::InstallSystemTranslations(app);
 

@@ -14,6 +14,12 @@
 
 namespace kalvora {
 
+QString FormText(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QColor FormColour(form::Colour colour) { return QColor(colour.red, colour.green, colour.blue); }
+
 QFont KalvoraFont(int pixelSize, bool bold) {
   // Where the original font is missing, a font with Arial's metrics keeps the fixed layout as
   // roomy as it was drawn; the platform's sans font is the last resort.
@@ -26,32 +32,39 @@ QFont KalvoraFont(int pixelSize, bool bold) {
   return font;
 }
 
+QFont FontOf(const form::Control& control) {
+  return KalvoraFont(control.fontHeight, control.bold);
+}
+
+QRect GeometryOf(const form::Control& control) {
+  return QRect(control.left, control.top, control.width, control.height);
+}
+
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(role, colour);
   widget->setPalette(palette);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, QPoint position, const QString& caption,
-                  const QFont& font, const QColor& colour) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(QString::fromLatin1(name));
+QLabel* MakeLabel(QWidget* parent, const form::Control& control) {
+  auto* label = new QLabel(FormText(control.caption), parent);
+  label->setObjectName(FormText(control.name));
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setFont(font);
-  SetColour(label, QPalette::WindowText, colour);
+  label->setFont(FontOf(control));
+  SetColour(label, QPalette::WindowText, FormColour(control.colour));
   // Labels size themselves to their text, so a wider fallback font never clips them.
-  label->move(position);
+  label->move(control.left, control.top);
   label->adjustSize();
   return label;
 }
 
-QLabel* MakeArrow(QWidget* parent, const char* name, QPoint position, const QPixmap& arrow) {
+QLabel* MakeArrow(QWidget* parent, const form::Control& control, const QPixmap& arrow) {
   auto* image = new QLabel(parent);
-  image->setObjectName(QString::fromLatin1(name));
+  image->setObjectName(FormText(control.name));
   image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   image->setPixmap(arrow);
-  image->setGeometry(QRect(position, QSize(33, 33)));
+  image->setGeometry(GeometryOf(control));
   return image;
 }
 
@@ -144,19 +157,18 @@ void SpeedButton::SetDropTarget(bool dropTarget) {
   update();
 }
 
-SpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& geometry,
-                             const QString& caption, const QColor& colour, const QString& glyph) {
+SpeedButton* MakeSpeedButton(QWidget* parent, const form::Control& control) {
   auto* button = new SpeedButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setText(caption);
-  if (!glyph.isEmpty()) {
-    button->setIcon(QIcon(glyph));
+  button->setObjectName(FormText(control.name));
+  button->setText(FormText(control.caption));
+  if (control.glyph) {
+    button->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   }
-  button->setFont(KalvoraFont(16));
-  SetColour(button, QPalette::ButtonText, colour);
-  button->setGeometry(geometry);
+  button->setFont(FontOf(control));
+  SetColour(button, QPalette::ButtonText, FormColour(control.colour));
+  button->setGeometry(GeometryOf(control));
   return button;
 }
 

@@ -4,12 +4,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "target_run.h"
+#include "flow.h"
+#include "form.h"
 
 class QFileDialog;
 class QLabel;
@@ -23,23 +23,20 @@ class SpeedButton;
 // The open dialog's filter of the guide's "description|pattern" form in Qt's syntax.
 QString QtFileFilter(const QString& filter);
 
-// The general error report's text: the failure's text, with a full stop added when its last
-// character sorts above ".".
-QString ErrorReportText(const QString& failure);
-
 // The error box for an input that cannot be opened: "Fehler", "Datei-E/A-Fehler", OK.
 std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent);
 
-// The general error report: the application's name as caption, the failure's text, OK.
-std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& failure, QWidget* parent);
+// The general error report: the application's name as caption, the report's text, OK.
+std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* parent);
 
 // A fresh open dialog "OpenDialog1" of owner: Qt's own, for a name that need not exist, with
 // the guide's filter, starting in folder (the current folder when it is empty).
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const QString& filter,
                                             const QString& folder);
 
-// The main window: the guide, the four conversion buttons and the completion texts.
-class TForm1 : public QWidget {
+// The main window: the guide, the four conversion buttons and the completion texts, built from
+// the form; what its handlers do is the flow's.
+class TForm1 : public QWidget, private FlowView {
   Q_OBJECT
 
  public:
@@ -55,8 +52,8 @@ class TForm1 : public QWidget {
     virtual void ShowAboutBox() = 0;
     // Shows the error box for an input that cannot be opened.
     virtual void ShowOpenError() = 0;
-    // Shows the general error report for a failure's text.
-    virtual void ShowErrorReport(const QString& failure) = 0;
+    // Shows the general error report with its full text.
+    virtual void ShowErrorReport(const QString& text) = 0;
     // Sounds the system's default message beep.
     virtual void Beep() = 0;
   };
@@ -101,9 +98,9 @@ class TForm1 : public QWidget {
   QLabel* Panel1;
 
   // The overwrite box's answer for the current "2c" run.
-  bool OverwriteConfirmed = false;
+  bool OverwriteConfirmed() const { return flow_.OverwriteConfirmed(); }
 
-  // Colour and caption, completion texts hidden, no consent.
+  // Colour and caption, completion texts hidden.
   void FormCreate();
   // Button "1": an ASC list becomes its Original list.
   void SpeedButtonOriginalClick();
@@ -114,12 +111,6 @@ class TForm1 : public QWidget {
   // Button "2c": an Original list becomes a new ASC list, once the user agrees.
   void SpeedButtonAscClick();
 
-  // What button "1" does with its chosen or dropped input.
-  void OriginalRunOn(const QString& inputPath);
-  // What buttons "2a" and "2b" do with their input.
-  void TargetRunOn(TargetKind kind, const QString& inputPath);
-  // What button "2c" does with its input: ask, then run or not, and beep.
-  void AscRunOn(const QString& inputPath);
   // The mouse over the "Info" panel opens the information box.
   void Panel1MouseMove();
 
@@ -130,17 +121,24 @@ class TForm1 : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void CreateGuide();
-  void CreateButtons();
-  void CreateFlow();
-  void CreateCompletionTexts();
-  void CreateInfoPanel();
+  // The form's controls, each made as its kind is shown in Qt.
+  void CreateControls();
+  void ConnectButtons();
+  void CreateInfoPanel(const form::Control& control);
 
-  std::optional<QString> ChooseInput(const QString& filter);
-  std::optional<QString> RunReported(const std::function<std::string()>& run);
+  std::optional<std::string> ChooseFile(std::string_view filter) override;
+  bool AskOverwrite() override;
+  void ShowAboutBox() override;
+  void ShowOpenError() override;
+  void ShowErrorReport(std::string_view text) override;
+  void ShowCompletion(Completion where, std::string_view text) override;
+  void Beep() override;
+  void ShowBusy(bool busy) override;
+
   // Keeps the outer size and place once the window manager's frame is known or changes.
   void FitToFrame();
 
+  KalvoraFlow flow_{*this};
   std::unique_ptr<Dialogs> dialogs_;
   QString lastFolder_;
   std::optional<QMargins> fittedFrame_;

@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QDialog>
-#include <QStringList>
 
 class QKeyEvent;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace kalvora {
-
-// The lines of the information box, one per item.
-QStringList AboutLines();
 
 // The information box: describes the program and the four list layouts.
 class TAboutBox : public QDialog {

@@ -10,19 +10,21 @@ namespace kalvora {
 
 TLoeschenBox::TLoeschenBox(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setObjectName(QStringLiteral("LoeschenBox"));
-  setFixedSize(265, 155);
+  const form::Window& window = form::OverwriteBox();
+  setObjectName(FormText(window.name));
+  setFont(KalvoraFont(window.fontHeight));
+  setFixedSize(window.width, window.height);
 
+  const form::Control& label = form::ControlOf(window, "Label1");
   Label1 = new QLabel(this);
-  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setObjectName(FormText(label.name));
   Label1->setTextFormat(Qt::PlainText);
-  Label1->setFont(KalvoraFont(16));
-  Label1->move(24, 24);
+  Label1->setFont(FontOf(label));
+  SetColour(Label1, QPalette::WindowText, FormColour(label.colour));
+  Label1->move(label.left, label.top);
 
-  SpeedButtonJa = MakeSpeedButton(this, "SpeedButtonJa", QRect(24, 96, 73, 25),
-                                  QStringLiteral("Ja"), QColor(255, 0, 0));
-  SpeedButtonNein = MakeSpeedButton(this, "SpeedButtonNein", QRect(168, 96, 73, 25),
-                                    QStringLiteral("Nein"), QColor(0, 0, 0));
+  SpeedButtonJa = MakeSpeedButton(this, form::ControlOf(window, "SpeedButtonJa"));
+  SpeedButtonNein = MakeSpeedButton(this, form::ControlOf(window, "SpeedButtonNein"));
   connect(SpeedButtonJa, &SpeedButton::clicked, this, &TLoeschenBox::SpeedButtonJaClick);
   connect(SpeedButtonNein, &SpeedButton::clicked, this, &TLoeschenBox::SpeedButtonNeinClick);
 
@@ -30,7 +32,7 @@ TLoeschenBox::TLoeschenBox(QWidget* owner)
 }
 
 void TLoeschenBox::FormCreate() {
-  Label1->setText(QStringLiteral("*.asc Datei überschreiben?"));
+  Label1->setText(FormText(form::ControlOf(form::OverwriteBox(), "Label1").caption));
   Label1->adjustSize();
 }
 
@@ -53,7 +55,7 @@ void TLoeschenBox::keyPressEvent(QKeyEvent* event) {
 void TLoeschenBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   RequestTitleBarOnly(this);
-  SetExactCaption(this, QString());
+  SetExactCaption(this, FormText(form::OverwriteBox().caption));
   CentreOnScreen(this);
 }
 

@@ -56,8 +56,8 @@ class FakeDialogs : public TForm1::Dialogs {
   }
   void ShowAboutBox() override { log_->calls << QStringLiteral("about box"); }
   void ShowOpenError() override { log_->calls << QStringLiteral("open error"); }
-  void ShowErrorReport(const QString& failure) override {
-    log_->calls << QStringLiteral("report: ") + failure;
+  void ShowErrorReport(const QString& text) override {
+    log_->calls << QStringLiteral("report: ") + text;
   }
   void Beep() override { log_->calls << QStringLiteral("beep"); }
 
@@ -135,8 +135,6 @@ class KalvoraUiTest : public QObject {
   void otherFailuresReachTheErrorReport();
 
   void messageBoxes();
-  void errorReportText_data();
-  void errorReportText();
   void qtFileFilter_data();
   void qtFileFilter();
   void openDialogTakesATypedName();
@@ -336,7 +334,7 @@ void KalvoraUiTest::startsAsFormCreateLeavesIt() {
   QVERIFY(form_->MemoFertig->isHidden());
   QVERIFY(!form_->MemoFertig->isReadOnly());
   QCOMPARE(form_->MemoFertig->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  QVERIFY(!form_->OverwriteConfirmed);
+  QVERIFY(!form_->OverwriteConfirmed());
   for (QToolButton* button : {form_->SpeedButtonOriginal, form_->SpeedButtonNuvi,
                               form_->SpeedButtonCsv, form_->SpeedButtonAsc}) {
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
@@ -414,11 +412,10 @@ void KalvoraUiTest::ascRunAsksFirst() {
   QFETCH(bool, ja);
   WriteFile(File("ch_Original.txt"), kOriginalList);
   WriteFile(File("ch.asc"), "old list\n");
-  form_->OverwriteConfirmed = true;
   Answer(File("ch_Original.txt"), ja);
   form_->SpeedButtonAsc->click();
   QCOMPARE(log_->calls, (QStringList{"open", "overwrite box", "beep"}));
-  QCOMPARE(form_->OverwriteConfirmed, ja);
+  QCOMPARE(form_->OverwriteConfirmed(), ja);
   if (ja) {
     QCOMPARE(ReadFile(File("ch.asc")),
              QByteArray(";Kopf\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\n"));
@@ -494,7 +491,7 @@ void KalvoraUiTest::otherFailuresReachTheErrorReport() {
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("ch.csv")));
   Answer(File("ch_Original.txt"));
   form_->SpeedButtonNuvi->click();
-  QCOMPARE(log_->calls, (QStringList{"open", "report: Dateizugriff verweigert"}));
+  QCOMPARE(log_->calls, (QStringList{"open", "report: Dateizugriff verweigert."}));
   QVERIFY(form_->MemoFertig->isHidden());
 }
 
@@ -506,34 +503,11 @@ void KalvoraUiTest::messageBoxes() {
   QCOMPARE(openError->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
 
   const std::unique_ptr<QMessageBox> report =
-      MakeErrorReportBox(QStringLiteral("Zu wenig Speicherplatz"), form_.get());
+      MakeErrorReportBox(QStringLiteral("Zu wenig Speicherplatz."), form_.get());
   QCOMPARE(report->windowTitle(), QStringLiteral("Kalvora"));
   QCOMPARE(report->text(), QStringLiteral("Zu wenig Speicherplatz."));
   QCOMPARE(report->icon(), QMessageBox::Critical);
   QCOMPARE(report->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
-}
-
-void KalvoraUiTest::errorReportText_data() {
-  QTest::addColumn<QString>("failure");
-  QTest::addColumn<QString>("text");
-  QTest::newRow("letter") << "Datei nicht gefunden"
-                          << "Datei nicht gefunden.";
-  QTest::newRow("digit") << "E/A-Fehler 5"
-                         << "E/A-Fehler 5.";
-  QTest::newRow("full stop") << "Fertig."
-                             << "Fertig.";
-  QTest::newRow("hyphen") << "A-"
-                          << "A-";
-  QTest::newRow("slash") << "A/"
-                         << "A/.";
-  QTest::newRow("empty") << ""
-                         << "";
-}
-
-void KalvoraUiTest::errorReportText() {
-  QFETCH(QString, failure);
-  QFETCH(QString, text);
-  QCOMPARE(ErrorReportText(failure), text);
 }
 
 void KalvoraUiTest::qtFileFilter_data() {

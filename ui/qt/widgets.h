@@ -9,6 +9,9 @@
 #include <QToolButton>
 
 #include <optional>
+#include <string_view>
+
+#include "form.h"
 
 class QLabel;
 class QMimeData;
@@ -17,18 +20,29 @@ class QWidget;
 
 namespace kalvora {
 
+// A text of the form in Qt's string.
+QString FormText(std::string_view utf8);
+
+// A colour of the form in Qt's colour.
+QColor FormColour(form::Colour colour);
+
 // "MS Sans Serif" at a pixel height, falling back to a font with its metrics.
 QFont KalvoraFont(int pixelSize, bool bold = false);
+
+// The font of a control of the form.
+QFont FontOf(const form::Control& control);
+
+// The place and size of a control of the form.
+QRect GeometryOf(const form::Control& control);
 
 // Sets one colour of a widget's palette.
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 
-// A plain-text label at position that sizes itself to its caption.
-QLabel* MakeLabel(QWidget* parent, const char* name, QPoint position, const QString& caption,
-                  const QFont& font, const QColor& colour = QColor(0, 0, 0));
+// A plain-text label of the form that sizes itself to its caption.
+QLabel* MakeLabel(QWidget* parent, const form::Control& control);
 
-// A 33 × 33 picture of the arrow at position.
-QLabel* MakeArrow(QWidget* parent, const char* name, QPoint position, const QPixmap& arrow);
+// A picture of the form that shows the arrow.
+QLabel* MakeArrow(QWidget* parent, const form::Control& control, const QPixmap& arrow);
 
 // Moves a window so that its frame sits in the middle of its screen.
 void CentreOnScreen(QWidget* window);
@@ -66,9 +80,7 @@ class SpeedButton : public QToolButton {
   bool dropTarget_ = false;
 };
 
-// A speed button with its caption in a 16-pixel font of colour; glyph: a resource, or none.
-SpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& geometry,
-                             const QString& caption, const QColor& colour,
-                             const QString& glyph = QString());
+// A speed button of the form, with the folder glyph where the form gives it one.
+SpeedButton* MakeSpeedButton(QWidget* parent, const form::Control& control);
 
 }  // namespace kalvora

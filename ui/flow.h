@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalvora {
+
+// The four conversion buttons of the main window.
+enum class Step {
+  kOriginal,  // "1": an ASC list becomes its Original list
+  kNuvi,      // "2a": an Original list becomes the Nuevi CSV
+  kCsv,       // "2b": an Original list becomes the plain CSV
+  kAsc,       // "2c": an Original list becomes a new ASC list, once the user agrees
+};
+
+// Where a run announces its output.
+enum class Completion {
+  kLabel,  // LabelFertig, after button "1"
+  kMemo,   // MemoFertig, after the target runs
+};
+
+// What the flow asks of a window. Paths are as the engine takes them: UTF-8 on Windows, the
+// system's bytes elsewhere. Texts are UTF-8; a completion text is in the paths' form, as its
+// own words are ASCII.
+class FlowView {
+ public:
+  virtual ~FlowView() = default;
+  // Shows the open dialog with filter ("description|pattern"); the chosen path, or nothing
+  // when the user cancelled.
+  virtual std::optional<std::string> ChooseFile(std::string_view filter) = 0;
+  // Shows the overwrite box modally; true when the user answered "Ja".
+  virtual bool AskOverwrite() = 0;
+  // Shows the information box modally.
+  virtual void ShowAboutBox() = 0;
+  // Shows the error box for an input that cannot be opened.
+  virtual void ShowOpenError() = 0;
+  // Shows the general error report with its full text.
+  virtual void ShowErrorReport(std::string_view text) = 0;
+  // Sets the completion text where and shows it.
+  virtual void ShowCompletion(Completion where, std::string_view text) = 0;
+  // Sounds the system's default message beep.
+  virtual void Beep() = 0;
+  // Tells that a run starts (true) or has ended (false), for a wait cursor.
+  virtual void ShowBusy(bool busy) { static_cast<void>(busy); }
+};
+
+// The open dialog's filter of a button.
+std::string_view FilterOf(Step step);
+
+// Where a button's run announces its output.
+Completion CompletionOf(Step step);
+
+// The completion text of a run that wrote outputPath: one line for the Original run, three
+// lines separated by CR LF for the target runs.
+std::string CompletionText(Step step, std::string_view outputPath);
+
+// The general error report's text: the failure's text, with a full stop added when its last
+// character sorts above ".".
+std::string ErrorReportText(std::string_view failure);
+
+// What the main window's handlers do, for any window that implements FlowView.
+class KalvoraFlow {
+ public:
+  // A flow that works through view, which must outlive it.
+  explicit KalvoraFlow(FlowView& view) : view_(view) {}
+
+  // A click on a button: choose the input, for "2c" ask, run, announce and beep.
+  void Click(Step step);
+  // A file dropped on a button: as a click whose open dialog chose path.
+  void Drop(Step step, const std::string& path);
+  // The mouse moved over the "Info" panel: the information box.
+  void InfoPanelMouseMove();
+
+  // The overwrite box's answer for the current "2c" run; false before any.
+  bool OverwriteConfirmed() const { return overwriteConfirmed_; }
+
+ private:
+  void RunOn(Step step, const std::string& path);
+  // Runs run; its output path, or nothing once the failure has been shown.
+  std::optional<std::string> RunReported(const std::function<std::string()>& run);
+
+  FlowView& view_;
+  bool overwriteConfirmed_ = false;
+};
+
+}  // namespace kalvora

@@ -1,0 +1,268 @@
+#include "flow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form.h"
+#include "test_support.h"
+
+namespace kalvora {
+namespace {
+
+using testing::FsPath;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// Answers the flow as a user would and notes what it was asked, in order.
+class FakeView : public FlowView {
+ public:
+  std::optional<std::string> ChooseFile(std::string_view filter) override {
+    Note("choose " + std::string(filter));
+    return chosen;
+  }
+  bool AskOverwrite() override {
+    Note("overwrite box");
+    return ja;
+  }
+  void ShowAboutBox() override { Note("about box"); }
+  void ShowOpenError() override { Note("open error"); }
+  void ShowErrorReport(std::string_view text) override { Note("report " + std::string(text)); }
+  void ShowCompletion(Completion where, std::string_view text) override {
+    Note((where == Completion::kLabel ? "label " : "memo ") + std::string(text));
+  }
+  void Beep() override { Note("beep"); }
+  void ShowBusy(bool busy) override {
+    if (busy == busy_) calls.push_back("busy twice");
+    busy_ = busy;
+    if (busy) ++runs;
+  }
+
+  std::optional<std::string> chosen;
+  bool ja = false;
+  std::vector<std::string> calls;
+  int runs = 0;
+
+ private:
+  // Nothing is shown while the wait cursor is up.
+  void Note(std::string call) { calls.push_back(busy_ ? call + " while busy" : call); }
+
+  bool busy_ = false;
+};
+
+const std::string kAscList =
+    ";Schweiz\n9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]\"\n";
+const std::string kOriginalList =
+    ";Kopf\r\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"\r\n";
+const std::string kOldAsc = "old list\n";
+const std::string kFolder = "<folder>";
+
+enum class Via { kDialog, kCancel, kDrop };
+enum class Setup { kInput, kNoInput, kOutputIsFolder };
+
+struct Case {
+  const char* name;
+  Step step;
+  Via via;
+  Setup setup;
+  bool ja;
+  // "{out}" stands for the output's path.
+  std::vector<std::string> calls;
+  // What the folder holds afterwards, by name.
+  std::map<std::string, std::string> files;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string InputName(Step step) { return step == Step::kOriginal ? "ch.asc" : "ch_Original.txt"; }
+
+std::string OutputName(Step step) {
+  switch (step) {
+    case Step::kOriginal:
+      return "ch_Original.txt";
+    case Step::kAsc:
+      return "ch.asc";
+    default:
+      return "ch.csv";
+  }
+}
+
+std::map<std::string, std::string> FolderContents(const TempDir& dir) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : dir.Names()) {
+    const std::string path = dir.File(name);
+    contents[name] = std::filesystem::is_directory(FsPath(path)) ? kFolder : ReadBytes(path);
+  }
+  return contents;
+}
+
+class FlowTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FlowTest, ButtonDoesWhatTheUserChose) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string input = dir.File(InputName(c.step));
+  if (c.step == Step::kAsc && c.setup != Setup::kOutputIsFolder) {
+    WriteBytes(dir.File("ch.asc"), kOldAsc);
+  }
+  if (c.setup != Setup::kNoInput) {
+    WriteBytes(input, c.step == Step::kOriginal ? kAscList : kOriginalList);
+  }
+  if (c.setup == Setup::kOutputIsFolder) {
+    std::filesystem::create_directory(FsPath(dir.File(OutputName(c.step))));
+  }
+
+  FakeView view;
+  view.ja = c.ja;
+  if (c.via == Via::kDialog) view.chosen = input;
+  KalvoraFlow flow(view);
+  if (c.via == Via::kDrop) {
+    flow.Drop(c.step, input);
+  } else {
+    flow.Click(c.step);
+  }
+
+  std::vector<std::string> expected;
+  for (std::string call : c.calls) {
+    if (const auto at = call.find("{out}"); at != std::string::npos) {
+      call.replace(at, 5, dir.File(OutputName(c.step)));
+    }
+    expected.push_back(call);
+  }
+  EXPECT_EQ(view.calls, expected);
+  EXPECT_EQ(FolderContents(dir), c.files);
+  const bool asked = std::find(expected.begin(), expected.end(), "overwrite box") != expected.end();
+  EXPECT_EQ(flow.OverwriteConfirmed(), asked && c.ja);
+  // A run took place exactly when its outcome was shown.
+  const bool ran = std::any_of(expected.begin(), expected.end(), [](const std::string& call) {
+    return call.starts_with("label") || call.starts_with("memo") || call == "open error" ||
+           call.starts_with("report");
+  });
+  EXPECT_EQ(view.runs, ran ? 1 : 0);
+}
+
+const std::string kChooseAsc = "choose asc Datei (*.asc)|*.asc";
+const std::string kChooseOriginal = "choose *_Original.txt Datei (*.txt)|*.txt";
+const std::string kLabel = "label Fertig: Datei: {out} wurde gespeichert.";
+const std::string kMemo = "memo Fertig: Die Datei: \r\n{out}\r\nist bereit zur Uebertragung ins GPS";
+const std::string kDenied = "report Dateizugriff verweigert.";
+
+const std::string kOriginalOut =
+    ";Schweiz\r\n9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"\r\n";
+const std::string kNuviOut = "8.1,47.2,\"12345 GARMISCH-PARTE_\",\"NKIRCHEN Parkplatz [WC]\"\r\n";
+const std::string kCsvOut = "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\r\n";
+const std::string kAscOut = ";Kopf\n8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN Parkplatz [WC]\"\n";
+
+const Case kCases[] = {
+    {"Original_Chosen", Step::kOriginal, Via::kDialog, Setup::kInput, false,
+     {kChooseAsc, kLabel, "beep"}, {{"ch.asc", kAscList}, {"ch_Original.txt", kOriginalOut}}},
+    {"Original_Cancelled", Step::kOriginal, Via::kCancel, Setup::kInput, false, {kChooseAsc},
+     {{"ch.asc", kAscList}}},
+    {"Original_CannotBeOpened", Step::kOriginal, Via::kDialog, Setup::kNoInput, false,
+     {kChooseAsc, "open error"}, {}},
+    {"Original_OtherFailure", Step::kOriginal, Via::kDialog, Setup::kOutputIsFolder, false,
+     {kChooseAsc, kDenied}, {{"ch.asc", kAscList}, {"ch_Original.txt", kFolder}}},
+    {"Original_Dropped", Step::kOriginal, Via::kDrop, Setup::kInput, false, {kLabel, "beep"},
+     {{"ch.asc", kAscList}, {"ch_Original.txt", kOriginalOut}}},
+    {"Original_DroppedCannotBeOpened", Step::kOriginal, Via::kDrop, Setup::kNoInput, false,
+     {"open error"}, {}},
+
+    {"Nuvi_Chosen", Step::kNuvi, Via::kDialog, Setup::kInput, false,
+     {kChooseOriginal, kMemo, "beep"}, {{"ch_Original.txt", kOriginalList}, {"ch.csv", kNuviOut}}},
+    {"Nuvi_Cancelled", Step::kNuvi, Via::kCancel, Setup::kInput, false, {kChooseOriginal},
+     {{"ch_Original.txt", kOriginalList}}},
+    {"Nuvi_CannotBeOpened", Step::kNuvi, Via::kDialog, Setup::kNoInput, false,
+     {kChooseOriginal, "open error"}, {}},
+    {"Nuvi_OtherFailure", Step::kNuvi, Via::kDialog, Setup::kOutputIsFolder, false,
+     {kChooseOriginal, kDenied}, {{"ch_Original.txt", kOriginalList}, {"ch.csv", kFolder}}},
+    {"Nuvi_Dropped", Step::kNuvi, Via::kDrop, Setup::kInput, false, {kMemo, "beep"},
+     {{"ch_Original.txt", kOriginalList}, {"ch.csv", kNuviOut}}},
+
+    {"Csv_Chosen", Step::kCsv, Via::kDialog, Setup::kInput, false,
+     {kChooseOriginal, kMemo, "beep"}, {{"ch_Original.txt", kOriginalList}, {"ch.csv", kCsvOut}}},
+    {"Csv_Cancelled", Step::kCsv, Via::kCancel, Setup::kInput, false, {kChooseOriginal},
+     {{"ch_Original.txt", kOriginalList}}},
+    {"Csv_CannotBeOpened", Step::kCsv, Via::kDialog, Setup::kNoInput, false,
+     {kChooseOriginal, "open error"}, {}},
+    {"Csv_OtherFailure", Step::kCsv, Via::kDialog, Setup::kOutputIsFolder, false,
+     {kChooseOriginal, kDenied}, {{"ch_Original.txt", kOriginalList}, {"ch.csv", kFolder}}},
+    {"Csv_Dropped", Step::kCsv, Via::kDrop, Setup::kInput, false, {kMemo, "beep"},
+     {{"ch_Original.txt", kOriginalList}, {"ch.csv", kCsvOut}}},
+
+    {"Asc_ChosenJa", Step::kAsc, Via::kDialog, Setup::kInput, true,
+     {kChooseOriginal, "overwrite box", kMemo, "beep"},
+     {{"ch_Original.txt", kOriginalList}, {"ch.asc", kAscOut}}},
+    {"Asc_ChosenNein", Step::kAsc, Via::kDialog, Setup::kInput, false,
+     {kChooseOriginal, "overwrite box", "beep"},
+     {{"ch_Original.txt", kOriginalList}, {"ch.asc", kOldAsc}}},
+    // A cancelled dialog asks nothing, whatever the box would have answered.
+    {"Asc_Cancelled", Step::kAsc, Via::kCancel, Setup::kInput, true, {kChooseOriginal},
+     {{"ch_Original.txt", kOriginalList}, {"ch.asc", kOldAsc}}},
+    {"Asc_CannotBeOpened", Step::kAsc, Via::kDialog, Setup::kNoInput, true,
+     {kChooseOriginal, "overwrite box", "open error"}, {{"ch.asc", kOldAsc}}},
+    {"Asc_OtherFailure", Step::kAsc, Via::kDialog, Setup::kOutputIsFolder, true,
+     {kChooseOriginal, "overwrite box", kDenied},
+     {{"ch_Original.txt", kOriginalList}, {"ch.asc", kFolder}}},
+    {"Asc_DroppedJa", Step::kAsc, Via::kDrop, Setup::kInput, true, {"overwrite box", kMemo, "beep"},
+     {{"ch_Original.txt", kOriginalList}, {"ch.asc", kAscOut}}},
+    {"Asc_DroppedNein", Step::kAsc, Via::kDrop, Setup::kInput, false, {"overwrite box", "beep"},
+     {{"ch_Original.txt", kOriginalList}, {"ch.asc", kOldAsc}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Buttons, FlowTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(FlowTest, EachButtonAsksForTheOverwriteAnew) {
+  TempDir dir;
+  WriteBytes(dir.File("ch_Original.txt"), kOriginalList);
+  FakeView view;
+  KalvoraFlow flow(view);
+  view.ja = true;
+  flow.Drop(Step::kAsc, dir.File("ch_Original.txt"));
+  ASSERT_TRUE(flow.OverwriteConfirmed());
+  // "2c" clears the last answer before its dialog, so a cancel leaves no consent behind.
+  flow.Click(Step::kAsc);
+  EXPECT_FALSE(flow.OverwriteConfirmed());
+}
+
+TEST(FlowTest, InfoPanelOpensTheInformationBox) {
+  FakeView view;
+  KalvoraFlow flow(view);
+  flow.InfoPanelMouseMove();
+  flow.InfoPanelMouseMove();
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"about box", "about box"}));
+}
+
+TEST(FlowTextTest, ErrorReportAddsAFullStopAfterWhatSortsAboveIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Datei nicht gefunden", "Datei nicht gefunden."},
+      {"E/A-Fehler 5", "E/A-Fehler 5."},
+      {"Fertig.", "Fertig."},
+      {"A-", "A-"},
+      {"A/", "A/."},
+      {"", ""},
+      // A byte of a UTF-8 sequence sorts above "." too.
+      {"Gr\xC3\xB6\xC3\x9F", "Gr\xC3\xB6\xC3\x9F."},
+  };
+  for (const auto& [failure, text] : cases) EXPECT_EQ(ErrorReportText(failure), text) << failure;
+}
+
+TEST(FlowTextTest, CompletionTextsFollowTheButton) {
+  EXPECT_EQ(CompletionText(Step::kOriginal, "C:\\Listen\\ch_Original.txt"),
+            "Fertig: Datei: C:\\Listen\\ch_Original.txt wurde gespeichert.");
+  for (Step step : {Step::kNuvi, Step::kCsv, Step::kAsc}) {
+    EXPECT_EQ(CompletionText(step, "C:\\Listen\\ch.csv"),
+              "Fertig: Die Datei: \r\nC:\\Listen\\ch.csv\r\nist bereit zur Uebertragung ins GPS");
+  }
+}
+
+}  // namespace
+}  // namespace kalvora

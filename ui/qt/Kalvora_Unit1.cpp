@@ -1,0 +1,359 @@
+#include "Kalvora_Unit1.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QWindow>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+#include "Loeschen.h"
+#include "about.h"
+#include "io_error.h"
+#include "widgets.h"
+#include "window_system.h"
+
+namespace kalvora {
+namespace {
+
+// The scroll-bar colour the window takes: the system's on Windows, its standard value elsewhere.
+QColor ScrollBarColour() {
+#ifdef Q_OS_WIN
+  const COLORREF colour = ::GetSysColor(COLOR_SCROLLBAR);
+  return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+#else
+  return FormColour(form::kStandardScrollBar);
+#endif
+}
+
+// The engine takes and gives paths as UTF-8 on Windows, so that any name opens, and as the
+// system's bytes elsewhere, exactly as the dialog named them.
+std::string ToPath(const QString& path) {
+#ifdef Q_OS_WIN
+  return path.toStdString();
+#else
+  return QFile::encodeName(path).toStdString();
+#endif
+}
+
+QString FromPath(std::string_view path) {
+#ifdef Q_OS_WIN
+  return FormText(path);
+#else
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+#endif
+}
+
+// The window's own dialogs, shown modally over it.
+class PlatformDialogs : public TForm1::Dialogs {
+ public:
+  explicit PlatformDialogs(TForm1* owner) : owner_(owner) {}
+
+  std::optional<QString> RunOpenDialog(QFileDialog& dialog) override {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return files.first();
+  }
+
+  bool AskOverwrite() override {
+    TLoeschenBox box(owner_);
+    return box.exec() == QDialog::Accepted;
+  }
+
+  void ShowAboutBox() override {
+    TAboutBox box(owner_);
+    box.exec();
+  }
+
+  void ShowOpenError() override { MakeOpenErrorBox(owner_)->exec(); }
+
+  void ShowErrorReport(const QString& failure) override {
+    MakeErrorReportBox(failure, owner_)->exec();
+  }
+
+  void Beep() override { QApplication::beep(); }
+
+ private:
+  TForm1* owner_;
+};
+
+}  // namespace
+
+QString QtFileFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& description = parts[i];
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    // Qt takes the patterns from the last parentheses, which the description often already has.
+    filters << (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))
+                    ? description
+                    : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent) {
+  return std::make_unique<QMessageBox>(QMessageBox::Critical, FormText(form::kOpenErrorCaption),
+                                       FormText(InputOpenError::kMessage), QMessageBox::Ok,
+                                       parent);
+}
+
+std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* parent) {
+  return std::make_unique<QMessageBox>(QMessageBox::Critical, QApplication::applicationName(),
+                                       text, QMessageBox::Ok, parent);
+}
+
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const QString& filter,
+                                            const QString& folder) {
+  auto dialog = std::make_unique<QFileDialog>(owner);
+  dialog->setObjectName(QStringLiteral("OpenDialog1"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setSizeGripEnabled(true);
+  dialog->setNameFilter(QtFileFilter(filter));
+  if (!folder.isEmpty()) dialog->setDirectory(folder);
+  return dialog;
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
+      dialogs_(std::make_unique<PlatformDialogs>(this)) {
+  const form::Window& window = form::MainWindow();
+  setObjectName(FormText(window.name));
+  setFont(KalvoraFont(window.fontHeight));
+  setWindowIcon(QIcon(QStringLiteral(":/images/kalvora-64.png")));
+  move(window.left, window.top);
+  resize(window.width, window.height);
+
+  CreateControls();
+  ConnectButtons();
+  KeepModalBoxesUp(this);
+
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+  // Read through Qt's JPEG plugin, as the guide's arrow is a JPEG picture.
+  const QPixmap arrow =
+      QPixmap::fromImage(QImageReader(QStringLiteral(":/images/arrow.jpg")).read());
+  QList<QLabel*> labels;
+  for (const form::Control& control : form::MainWindow().controls) {
+    switch (control.kind) {
+      case form::Kind::kSpeedButton:
+        MakeSpeedButton(this, control);
+        break;
+      case form::Kind::kLabel:
+        labels << MakeLabel(this, control);
+        break;
+      case form::Kind::kPicture:
+        MakeArrow(this, control, arrow);
+        break;
+      case form::Kind::kMemo: {
+        auto* memo = new QPlainTextEdit(this);
+        memo->setObjectName(FormText(control.name));
+        memo->setGeometry(GeometryOf(control));
+        memo->setFont(FontOf(control));
+        memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        SetColour(memo, QPalette::Text, FormColour(control.colour));
+        break;
+      }
+      case form::Kind::kPanel:
+        CreateInfoPanel(control);
+        break;
+      case form::Kind::kPushButton:
+      case form::Kind::kReadOnlyText:
+        break;
+    }
+  }
+  // Labels lie over the buttons, so that the step numbers are drawn on the button faces.
+  for (QLabel* label : labels) label->raise();
+
+  const auto find = [this]<typename T>(T*& control, const char* name) {
+    control = findChild<T*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(control != nullptr);
+  };
+  find(SpeedButtonOriginal, "SpeedButtonOriginal");
+  find(SpeedButtonNuvi, "SpeedButtonNuvi");
+  find(SpeedButtonCsv, "SpeedButtonCsv");
+  find(SpeedButtonAsc, "SpeedButtonAsc");
+  find(LabelFertig, "LabelFertig");
+  find(Label1, "Label1");
+  find(Label2, "Label2");
+  find(Label3, "Label3");
+  find(Label4, "Label4");
+  find(Label5, "Label5");
+  find(Label6, "Label6");
+  find(Label7, "Label7");
+  find(Label8, "Label8");
+  find(Label9, "Label9");
+  find(Label10, "Label10");
+  find(Label11, "Label11");
+  find(Label12, "Label12");
+  find(Label13, "Label13");
+  find(Label14, "Label14");
+  find(Label15, "Label15");
+  find(Label16, "Label16");
+  find(Image1, "Image1");
+  find(Image2, "Image2");
+  find(Image3, "Image3");
+  find(Image4, "Image4");
+  find(Image5, "Image5");
+  find(Image6, "Image6");
+  find(Image7, "Image7");
+  find(Image8, "Image8");
+  find(MemoFertig, "MemoFertig");
+  find(Panel1, "Panel1");
+}
+
+void TForm1::ConnectButtons() {
+  const std::pair<SpeedButton*, Step> steps[] = {{SpeedButtonOriginal, Step::kOriginal},
+                                                 {SpeedButtonNuvi, Step::kNuvi},
+                                                 {SpeedButtonCsv, Step::kCsv},
+                                                 {SpeedButtonAsc, Step::kAsc}};
+  connect(SpeedButtonOriginal, &SpeedButton::clicked, this, &TForm1::SpeedButtonOriginalClick);
+  connect(SpeedButtonNuvi, &SpeedButton::clicked, this, &TForm1::SpeedButtonNuviClick);
+  connect(SpeedButtonCsv, &SpeedButton::clicked, this, &TForm1::SpeedButtonCsvClick);
+  connect(SpeedButtonAsc, &SpeedButton::clicked, this, &TForm1::SpeedButtonAscClick);
+  // A file dropped on a button runs it as if the file had been chosen in its open dialog.
+  for (const auto& [button, step] : steps) {
+    button->TakeFileDrops();
+    connect(button, &SpeedButton::FileDropped, this,
+            [this, step](const QString& path) { flow_.Drop(step, ToPath(path)); });
+  }
+}
+
+void TForm1::CreateInfoPanel(const form::Control& control) {
+  auto* panel = new QLabel(FormText(control.caption), this);
+  panel->setObjectName(FormText(control.name));
+  panel->setTextFormat(Qt::PlainText);
+  panel->setGeometry(GeometryOf(control));
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setAlignment(Qt::AlignCenter);
+  panel->setFont(FontOf(control));
+  panel->setAutoFillBackground(true);
+  SetColour(panel, QPalette::Window, QApplication::palette().color(QPalette::Button));
+  panel->setMouseTracking(true);
+  panel->installEventFilter(this);
+}
+
+void TForm1::SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
+void TForm1::FormCreate() {
+  QPalette windowPalette = palette();
+  windowPalette.setColor(QPalette::Window, ScrollBarColour());
+  setPalette(windowPalette);
+  setAutoFillBackground(true);
+  setWindowTitle(FormText(form::MainWindow().caption));
+  LabelFertig->hide();
+  MemoFertig->hide();
+}
+
+void TForm1::SpeedButtonOriginalClick() { flow_.Click(Step::kOriginal); }
+
+void TForm1::SpeedButtonNuviClick() { flow_.Click(Step::kNuvi); }
+
+void TForm1::SpeedButtonCsvClick() { flow_.Click(Step::kCsv); }
+
+void TForm1::SpeedButtonAscClick() { flow_.Click(Step::kAsc); }
+
+void TForm1::Panel1MouseMove() { flow_.InfoPanelMouseMove(); }
+
+std::optional<std::string> TForm1::ChooseFile(std::string_view filter) {
+  // A fresh dialog each time starts with an empty name and no list left over from the last
+  // one; only the folder of the last choice carries over, as with the platform's own dialog.
+  const std::unique_ptr<QFileDialog> dialog =
+      MakeOpenDialog(this, FormText(filter), lastFolder_);
+  const std::optional<QString> chosen = dialogs_->RunOpenDialog(*dialog);
+  if (!chosen) return std::nullopt;
+  lastFolder_ = QFileInfo(*chosen).absolutePath();
+  return ToPath(*chosen);
+}
+
+bool TForm1::AskOverwrite() { return dialogs_->AskOverwrite(); }
+
+void TForm1::ShowAboutBox() { dialogs_->ShowAboutBox(); }
+
+void TForm1::ShowOpenError() { dialogs_->ShowOpenError(); }
+
+void TForm1::ShowErrorReport(std::string_view text) { dialogs_->ShowErrorReport(FormText(text)); }
+
+void TForm1::ShowCompletion(Completion where, std::string_view text) {
+  QString shown = FromPath(text);
+  // A long path runs past the window's edge; the tooltip still shows all of it.
+  if (where == Completion::kLabel) {
+    LabelFertig->setText(shown);
+    LabelFertig->setToolTip(shown);
+    LabelFertig->adjustSize();
+    LabelFertig->show();
+  } else {
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    MemoFertig->setPlainText(shown);
+    MemoFertig->setToolTip(shown);
+    MemoFertig->show();
+  }
+}
+
+void TForm1::Beep() { dialogs_->Beep(); }
+
+void TForm1::ShowBusy(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel1 && event->type() == QEvent::MouseMove) {
+    Panel1MouseMove();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FitToFrame();
+}
+
+// A window manager frames the window after it is shown and tells its frame only then; every
+// move or resize it makes may bring the frame's size.
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitToFrame();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitToFrame();
+}
+
+// The outer size and place include the frame. They are set again only when the frame itself
+// changes, so a user who resizes the window keeps the size chosen.
+void TForm1::FitToFrame() {
+  if (windowHandle() == nullptr || !isVisible()) return;
+  const QMargins frame = windowHandle()->frameMargins();
+  if (fittedFrame_ == frame) return;
+  fittedFrame_ = frame;
+  const form::Window& window = form::MainWindow();
+  resize(window.width - frame.left() - frame.right(), window.height - frame.top() - frame.bottom());
+  move(window.left, window.top);
+}
+
+}  // namespace kalvora

@@ -1,0 +1,227 @@
+#include "Kalvora_Unit1.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <ole2.h>
+
+#include <array>
+#include <vector>
+
+#include "Loeschen.h"
+#include "about.h"
+#include "drop_target.h"
+#include "io_error.h"
+
+namespace kalvora::win32 {
+namespace {
+
+// Runs the oldest dropped file, posted so that the drag source learns of the drop first.
+constexpr UINT kRunDrop = WM_APP + 2;
+
+constexpr std::array<std::pair<std::string_view, Step>, 4> kButtonSteps{{
+    {"SpeedButtonOriginal", Step::kOriginal},
+    {"SpeedButtonNuvi", Step::kNuvi},
+    {"SpeedButtonCsv", Step::kCsv},
+    {"SpeedButtonAsc", Step::kAsc},
+}};
+
+// Long enough for any path Windows has.
+constexpr DWORD kPathBufferSize = 32768;
+
+}  // namespace
+
+TForm1::TForm1() : FormWindow(form::MainWindow()) {
+  Create(L"TForm1", GetSysColorBrush(COLOR_SCROLLBAR), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+         WS_EX_TOPMOST, nullptr);
+  CreateToolTips();
+  TakeDrops();
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  if (handle_ != nullptr) DestroyWindow(handle_);
+  if (toolTip_ != nullptr) DestroyWindow(toolTip_);
+}
+
+void TForm1::PlaceWindow() {
+  SetWindowPos(handle_, nullptr, Scaled(window_.left, Dpi()), Scaled(window_.top, Dpi()),
+               Scaled(window_.width, Dpi()), Scaled(window_.height, Dpi()),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::FormCreate() {
+  SetWindowTextW(handle_, Wide(window_.caption).c_str());
+  ShowWindow(ControlHandle("LabelFertig"), SW_HIDE);
+  ShowWindow(ControlHandle("MemoFertig"), SW_HIDE);
+}
+
+void TForm1::CreateToolTips() {
+  toolTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  if (toolTip_ == nullptr) return;
+  // Lines of their own, as wide as the window.
+  SendMessageW(toolTip_, TTM_SETMAXTIPWIDTH, 0, Scaled(window_.width, Dpi()));
+  for (const char* name : {"LabelFertig", "MemoFertig"}) {
+    HWND control = ControlHandle(name);
+    // A label hears the mouse only with SS_NOTIFY.
+    if (std::string_view(name) == "LabelFertig") {
+      SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | SS_NOTIFY);
+    }
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = handle_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+void TForm1::SetToolTip(HWND control, const std::wstring& text) {
+  if (toolTip_ == nullptr) return;
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = handle_;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(toolTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::wstring TForm1::ToolTipOf(HWND control) const {
+  if (toolTip_ == nullptr) return {};
+  std::vector<wchar_t> text(kPathBufferSize, L'\0');
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = handle_;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = text.data();
+  SendMessageW(toolTip_, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+  return text.data();
+}
+
+void TForm1::TakeDrops() {
+  for (const auto& [name, step] : kButtonSteps) {
+    TakeFileDrops(ControlHandle(name), [this, step = step](const std::wstring& path) {
+      drops_.emplace_back(step, path);
+      PostMessageW(handle_, kRunDrop, 0, 0);
+    });
+  }
+}
+
+void TForm1::SpeedButtonOriginalClick() { flow_.Click(Step::kOriginal); }
+
+void TForm1::SpeedButtonNuviClick() { flow_.Click(Step::kNuvi); }
+
+void TForm1::SpeedButtonCsvClick() { flow_.Click(Step::kCsv); }
+
+void TForm1::SpeedButtonAscClick() { flow_.Click(Step::kAsc); }
+
+void TForm1::Panel1MouseMove() { flow_.InfoPanelMouseMove(); }
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND: {
+      const auto from = reinterpret_cast<HWND>(lParam);
+      if (from == nullptr) break;
+      if (HIWORD(wParam) == kPanelMouseMove && from == ControlHandle("Panel1")) {
+        Panel1MouseMove();
+        return 0;
+      }
+      if (HIWORD(wParam) == BN_CLICKED) {
+        if (from == ControlHandle("SpeedButtonOriginal")) SpeedButtonOriginalClick();
+        if (from == ControlHandle("SpeedButtonNuvi")) SpeedButtonNuviClick();
+        if (from == ControlHandle("SpeedButtonCsv")) SpeedButtonCsvClick();
+        if (from == ControlHandle("SpeedButtonAsc")) SpeedButtonAscClick();
+        return 0;
+      }
+      break;
+    }
+    case kRunDrop:
+      if (!drops_.empty()) {
+        const auto [step, path] = drops_.front();
+        drops_.pop_front();
+        flow_.Drop(step, Utf8(path));
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (busy_) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_DESTROY:
+      for (const auto& [name, step] : kButtonSteps) RevokeDragDrop(ControlHandle(name));
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return FormWindow::HandleMessage(message, wParam, lParam);
+}
+
+std::optional<std::string> TForm1::ChooseFile(std::string_view filter) {
+  // "description|pattern" becomes the dialog's pairs of NUL-ended strings.
+  std::wstring filters = Wide(filter);
+  for (wchar_t& c : filters) {
+    if (c == L'|') c = L'\0';
+  }
+  filters.push_back(L'\0');
+  // A fresh name each time; only the folder of the last choice carries over.
+  std::vector<wchar_t> name(kPathBufferSize, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = handle_;
+  dialog.lpstrFilter = filters.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = name.data();
+  dialog.nMaxFile = kPathBufferSize;
+  dialog.lpstrInitialDir = lastFolder_.empty() ? nullptr : lastFolder_.c_str();
+  // A typed name need not exist: the run reports one that cannot be opened.
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+  const std::wstring path(name.data());
+  lastFolder_ = path.substr(0, dialog.nFileOffset);
+  return Utf8(path);
+}
+
+bool TForm1::AskOverwrite() {
+  TLoeschenBox LoeschenBox(handle_);
+  return LoeschenBox.ShowModal();
+}
+
+void TForm1::ShowAboutBox() {
+  TAboutBox AboutBox(handle_);
+  AboutBox.ShowModal();
+}
+
+void TForm1::ShowOpenError() {
+  MessageBoxW(handle_, Wide(InputOpenError::kMessage).c_str(),
+              Wide(form::kOpenErrorCaption).c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void TForm1::ShowErrorReport(std::string_view text) {
+  MessageBoxW(handle_, Wide(text).c_str(), Wide(form::kApplicationTitle).c_str(),
+              MB_OK | MB_ICONSTOP);
+}
+
+void TForm1::ShowCompletion(Completion where, std::string_view text) {
+  const char* name = where == Completion::kLabel ? "LabelFertig" : "MemoFertig";
+  HWND control = ControlHandle(name);
+  const std::wstring shown = Wide(text);
+  SetWindowTextW(control, shown.c_str());
+  // A long path runs past the window's edge; the tooltip still shows all of it.
+  if (where == Completion::kLabel) FitLabel(control, form::ControlOf(window_, name));
+  SetToolTip(control, shown);
+  ShowWindow(control, SW_SHOW);
+}
+
+void TForm1::Beep() { MessageBeep(MB_OK); }
+
+void TForm1::ShowBusy(bool busy) {
+  busy_ = busy;
+  SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+}  // namespace kalvora::win32

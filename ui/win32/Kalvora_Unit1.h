@@ -1,0 +1,68 @@
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "controls.h"
+#include "flow.h"
+
+namespace kalvora::win32 {
+
+// The main window: the guide, the four conversion buttons and the completion texts, built from
+// the form; what its handlers do is the flow's.
+class TForm1 : public FormWindow, private FlowView {
+ public:
+  // The window, created hidden; closing it ends the program's message loop.
+  TForm1();
+  ~TForm1() override;
+
+  // The overwrite box's answer for the current "2c" run.
+  bool OverwriteConfirmed() const { return flow_.OverwriteConfirmed(); }
+
+  // Caption and completion texts as at the start.
+  void FormCreate();
+  // Button "1": an ASC list becomes its Original list.
+  void SpeedButtonOriginalClick();
+  // Button "2a": an Original list becomes the Nuevi CSV.
+  void SpeedButtonNuviClick();
+  // Button "2b": an Original list becomes the Plain CSV.
+  void SpeedButtonCsvClick();
+  // Button "2c": an Original list becomes a new ASC list, once the user agrees.
+  void SpeedButtonAscClick();
+  // The mouse over the "Info" panel opens the information box.
+  void Panel1MouseMove();
+
+  // The tooltip that a completion text shows, its whole text.
+  std::wstring ToolTipOf(HWND control) const;
+
+ protected:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PlaceWindow() override;
+
+ private:
+  void CreateToolTips();
+  void TakeDrops();
+  void SetToolTip(HWND control, const std::wstring& text);
+
+  std::optional<std::string> ChooseFile(std::string_view filter) override;
+  bool AskOverwrite() override;
+  void ShowAboutBox() override;
+  void ShowOpenError() override;
+  void ShowErrorReport(std::string_view text) override;
+  void ShowCompletion(Completion where, std::string_view text) override;
+  void Beep() override;
+  void ShowBusy(bool busy) override;
+
+  KalvoraFlow flow_{*this};
+  std::wstring lastFolder_;
+  HWND toolTip_ = nullptr;
+  bool busy_ = false;
+  // Files dropped on the buttons, run once the drag source has its answer.
+  std::deque<std::pair<Step, std::wstring>> drops_;
+};
+
+}  // namespace kalvora::win32

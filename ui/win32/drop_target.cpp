@@ -1,0 +1,92 @@
+#include "drop_target.h"
+
+#include <shellapi.h>
+
+#include "controls.h"
+
+namespace kalvora::win32 {
+
+std::optional<std::wstring> DroppedFile(IDataObject* data) {
+  if (data == nullptr) return std::nullopt;
+  FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  if (FAILED(data->GetData(&format, &medium))) return std::nullopt;
+  std::optional<std::wstring> file;
+  if (auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal))) {
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+      const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+      std::wstring path(length + 1, L'\0');
+      DragQueryFileW(drop, 0, path.data(), length + 1);
+      path.resize(length);
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      // A file that does not exist yet is still a file: its run reports it.
+      if (!path.empty() &&
+          (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)) {
+        file = std::move(path);
+      }
+    }
+    GlobalUnlock(medium.hGlobal);
+  }
+  ReleaseStgMedium(&medium);
+  return file;
+}
+
+HRESULT FileDropTarget::QueryInterface(REFIID id, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
+    *object = static_cast<IDropTarget*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG FileDropTarget::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+
+ULONG FileDropTarget::Release() {
+  const LONG left = InterlockedDecrement(&references_);
+  if (left == 0) delete this;
+  return static_cast<ULONG>(left);
+}
+
+HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+  // While a box is open over the window, the window takes nothing.
+  takes_ = IsWindowEnabled(GetAncestor(window_, GA_ROOT)) && DroppedFile(data).has_value();
+  Frame(takes_);
+  *effect = takes_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  return S_OK;
+}
+
+HRESULT FileDropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
+  *effect = takes_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  return S_OK;
+}
+
+HRESULT FileDropTarget::DragLeave() {
+  takes_ = false;
+  Frame(false);
+  return S_OK;
+}
+
+HRESULT FileDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+  takes_ = false;
+  Frame(false);
+  const bool enabled = IsWindowEnabled(GetAncestor(window_, GA_ROOT));
+  const std::optional<std::wstring> file =
+      enabled ? DroppedFile(data) : std::nullopt;
+  *effect = file ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  if (file) dropped_(*file);
+  return S_OK;
+}
+
+void FileDropTarget::Frame(bool on) { SendMessageW(window_, kSetDropTarget, on ? TRUE : FALSE, 0); }
+
+bool TakeFileDrops(HWND window, FileDropTarget::Dropped dropped) {
+  auto* target = new FileDropTarget(window, std::move(dropped));
+  const HRESULT registered = RegisterDragDrop(window, target);
+  target->Release();
+  return SUCCEEDED(registered);
+}
+
+}  // namespace kalvora::win32

@@ -1,0 +1,418 @@
+// The Win32 windows in this process, under Wine: every control against the form, at 96 and
+// at 144 DPI, and the boxes' keys.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kalvora_Unit1.h"
+#include "Loeschen.h"
+#include "about.h"
+#include "controls.h"
+#include "form.h"
+
+namespace kalvora::win32 {
+namespace {
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[64] = L"";
+  GetClassNameW(hwnd, name, 64);
+  return name;
+}
+
+std::wstring TextOf(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// A control's place and size in its window's client coordinates.
+RECT PlaceIn(HWND window, HWND control) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::wstring ExpectedClass(form::Kind kind) {
+  switch (kind) {
+    case form::Kind::kSpeedButton:
+      return kSpeedButtonClass;
+    case form::Kind::kLabel:
+      return L"Static";
+    case form::Kind::kPicture:
+      return kPictureClass;
+    case form::Kind::kMemo:
+    case form::Kind::kReadOnlyText:
+      return L"Edit";
+    case form::Kind::kPanel:
+      return kPanelClass;
+    case form::Kind::kPushButton:
+      return L"Button";
+  }
+  return L"";
+}
+
+// The text colour the control is drawn with, as its window answers WM_CTLCOLOR*.
+COLORREF TextColourOf(HWND control, bool edit) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SendMessageW(GetParent(control), edit ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+               reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
+  const COLORREF colour = GetTextColor(dc);
+  DeleteDC(dc);
+  return colour;
+}
+
+// How many pixels of the control, as it paints itself, are colour, or near it by the JPEG
+// picture's measure where approximate is set.
+int PixelsOf(HWND control, COLORREF colour, bool approximate = false) {
+  RECT client;
+  GetClientRect(control, &client);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = client.right;
+  info.bmiHeader.biHeight = -client.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  GdiFlush();
+  int count = 0;
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  const std::uint32_t wanted = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+  for (int i = 0; i < client.right * client.bottom; ++i) {
+    const std::uint32_t pixel = pixels[i] & 0xFFFFFF;
+    bool counts = pixel == wanted;
+    if (approximate) {
+      int distance = 0;
+      for (int shift : {0, 8, 16}) {
+        distance += std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                             static_cast<int>((wanted >> shift) & 0xFF));
+      }
+      counts = distance < 90;
+    }
+    if (counts) ++count;
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return count;
+}
+
+std::wstring AboutText() {
+  std::wstring text;
+  for (std::string_view line : form::AboutLines()) {
+    if (!text.empty()) text += L"\r\n";
+    text += Wide(line);
+  }
+  return text;
+}
+
+// Checks each control of window against the form at dpi.
+void ExpectControlsAsInForm(const FormWindow& window, const form::Window& entry, int dpi) {
+  for (const form::Control& control : entry.controls) {
+    SCOPED_TRACE(std::string(control.name));
+    HWND handle = window.ControlHandle(control.name);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(ClassOf(handle), ExpectedClass(control.kind));
+
+    const RECT place = PlaceIn(window.Handle(), handle);
+    EXPECT_EQ(place.left, Scaled(control.left, dpi));
+    EXPECT_EQ(place.top, Scaled(control.top, dpi));
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(handle, WM_GETFONT, 0, 0));
+    if (control.kind == form::Kind::kLabel) {
+      // Labels size themselves to their text in their own font.
+      HDC dc = GetDC(handle);
+      const HGDIOBJ old = SelectObject(dc, font);
+      RECT text{0, 0, 0, 0};
+      const std::wstring caption = TextOf(handle);
+      DrawTextW(dc, caption.c_str(), -1, &text, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+      SelectObject(dc, old);
+      ReleaseDC(handle, dc);
+      EXPECT_EQ(place.right - place.left, text.right);
+      EXPECT_EQ(place.bottom - place.top, text.bottom);
+      EXPECT_GT(text.right, 0);
+    } else {
+      EXPECT_EQ(place.right - place.left, Scaled(control.width, dpi));
+      EXPECT_EQ(place.bottom - place.top, Scaled(control.height, dpi));
+    }
+
+    std::wstring caption = Wide(control.caption);
+    if (control.kind == form::Kind::kMemo) caption = WithCrLf(caption);
+    if (control.name == "Memo1") caption = AboutText();
+    if (control.kind != form::Kind::kPicture) {
+      EXPECT_EQ(TextOf(handle), caption);
+    }
+
+    if (control.kind != form::Kind::kPicture) {
+      ASSERT_NE(font, nullptr);
+      LOGFONTW logFont{};
+      GetObjectW(font, sizeof logFont, &logFont);
+      EXPECT_EQ(logFont.lfHeight, -Scaled(control.fontHeight, dpi));
+      EXPECT_EQ(logFont.lfWeight >= FW_BOLD, control.bold);
+      const std::wstring face = logFont.lfFaceName;
+      EXPECT_TRUE(face == L"MS Sans Serif" || face == L"Microsoft Sans Serif")
+          << Utf8(face);
+    }
+
+    const COLORREF colour = ColourRef(control.colour);
+    switch (control.kind) {
+      case form::Kind::kLabel:
+      case form::Kind::kReadOnlyText:
+        EXPECT_EQ(TextColourOf(handle, false), colour);
+        break;
+      case form::Kind::kMemo:
+        EXPECT_EQ(TextColourOf(handle, true), colour);
+        break;
+      case form::Kind::kSpeedButton:
+        // The caption is drawn in its colour, and red only where the form says so.
+        EXPECT_GT(PixelsOf(handle, colour), 20);
+        if (control.colour != form::kRed) {
+          EXPECT_EQ(PixelsOf(handle, RGB(255, 0, 0)), 0);
+        }
+        // Like a speed button, it is never in the tab order.
+        EXPECT_EQ(GetWindowLongPtrW(handle, GWL_STYLE) & WS_TABSTOP, 0);
+        break;
+      case form::Kind::kPicture:
+        // The blue arrow.
+        EXPECT_GT(PixelsOf(handle, RGB(0, 0, 255), true), Scaled(8, dpi) * Scaled(8, dpi));
+        break;
+      default:
+        break;
+    }
+    const bool visible = (GetWindowLongPtrW(handle, GWL_STYLE) & WS_VISIBLE) != 0;
+    EXPECT_EQ(visible, control.visibleAtStart);
+  }
+}
+
+class MainWindowTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(MainWindowTest, ControlsAreAsTheFormSays) {
+  TForm1 form;
+  ASSERT_NE(form.Handle(), nullptr);
+  form.ApplyDpi(GetParam());
+  ExpectControlsAsInForm(form, form::MainWindow(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, MainWindowTest, ::testing::Values(96, 144),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param);
+                         });
+
+TEST(MainWindow, FrameCaptionAndColour) {
+  TForm1 form;
+  const int dpi = form.Dpi();
+  RECT frame;
+  GetWindowRect(form.Handle(), &frame);
+  EXPECT_EQ(frame.left, Scaled(2, dpi));
+  EXPECT_EQ(frame.top, Scaled(1, dpi));
+  EXPECT_EQ(frame.right - frame.left, Scaled(1009, dpi));
+  EXPECT_EQ(frame.bottom - frame.top, Scaled(760, dpi));
+  EXPECT_EQ(TextOf(form.Handle()), L"Kalvora    Version " + Wide(KALVORA_VERSION));
+  const LONG_PTR style = GetWindowLongPtrW(form.Handle(), GWL_STYLE);
+  EXPECT_NE(style & WS_THICKFRAME, 0);
+  EXPECT_NE(GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(GetClassLongPtrW(form.Handle(), GCLP_HBRBACKGROUND)),
+            GetSysColorBrush(COLOR_SCROLLBAR));
+  EXPECT_NE(GetClassLongPtrW(form.Handle(), GCLP_HICON), 0);
+  // The step numbers lie on the faces of their buttons.
+  EXPECT_EQ(GetParent(form.ControlHandle("Label5")), form.ControlHandle("SpeedButtonNuvi"));
+  EXPECT_EQ(GetParent(form.ControlHandle("Label1")), form.Handle());
+  EXPECT_FALSE(form.OverwriteConfirmed());
+}
+
+TEST(MainWindow, SpeedButtonsNeverTakeTheFocus) {
+  TForm1 form;
+  ShowWindow(form.Handle(), SW_SHOW);
+  HWND memo = form.ControlHandle("MemoFertig");
+  ShowWindow(memo, SW_SHOW);
+  SetFocus(memo);
+  ASSERT_EQ(GetFocus(), memo);
+  for (const char* name :
+       {"SpeedButtonOriginal", "SpeedButtonNuvi", "SpeedButtonCsv", "SpeedButtonAsc"}) {
+    SetFocus(form.ControlHandle(name));
+    EXPECT_EQ(GetFocus(), memo) << name;
+  }
+  // Pressing the mouse on a button leaves the focus where it is too.
+  SendMessageW(form.ControlHandle("SpeedButtonNuvi"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(GetFocus(), memo);
+  ReleaseCapture();
+}
+
+// Runs steps one after another from within a modal box's loop, each once the box has handled
+// what the step before posted.
+class Script {
+ public:
+  explicit Script(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 20, &Script::Tick);
+  }
+  ~Script() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  bool Done() const { return next_ == steps_.size(); }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (current_ == nullptr || current_->Done()) return;
+    current_->steps_[current_->next_++]();
+  }
+
+  static inline Script* current_ = nullptr;
+  std::vector<std::function<void()>> steps_;
+  std::size_t next_ = 0;
+  UINT_PTR timer_ = 0;
+};
+
+void PostKey(HWND window, WPARAM key) {
+  PostMessageW(window, WM_KEYDOWN, key, 1);
+  PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+}
+
+void PostClick(HWND button) {
+  PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+class BoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The main windows of the tests before have ended the program's message loop as they
+    // went; the boxes here run loops of their own.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    ShowWindow(form_.Handle(), SW_SHOW);
+  }
+  TForm1 form_;
+};
+
+TEST_F(BoxTest, OverwriteBoxIsAsTheFormSays) {
+  TLoeschenBox box(form_.Handle());
+  ExpectControlsAsInForm(box, form::OverwriteBox(), box.Dpi());
+  EXPECT_EQ(TextOf(box.Handle()), L"");
+  EXPECT_EQ(GetWindowLongPtrW(box.Handle(), GWL_STYLE) & WS_SYSMENU, 0);
+  EXPECT_EQ(GetWindow(box.Handle(), GW_OWNER), form_.Handle());
+  RECT client;
+  GetClientRect(box.Handle(), &client);
+  EXPECT_EQ(client.right, Scaled(265, box.Dpi()));
+  EXPECT_EQ(client.bottom, Scaled(155, box.Dpi()));
+  // The whole box is centred on the screen.
+  RECT frame;
+  GetWindowRect(box.Handle(), &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(box.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+  EXPECT_LE(std::abs((frame.left + frame.right) - (monitor.rcWork.left + monitor.rcWork.right)), 1);
+  EXPECT_LE(std::abs((frame.top + frame.bottom) - (monitor.rcWork.top + monitor.rcWork.bottom)), 1);
+}
+
+struct Answer {
+  const char* name;
+  // What happens once Enter and Escape have not answered.
+  std::function<void(const TLoeschenBox&)> close;
+  bool confirmed;
+};
+
+class OverwriteAnswerTest : public BoxTest, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(OverwriteAnswerTest, OnlyTheButtonsAnswer) {
+  TLoeschenBox box(form_.Handle());
+  bool openAfterKeys = false;
+  bool ownerDisabled = false;
+  Script script({
+      [&] {
+        ownerDisabled = !IsWindowEnabled(form_.Handle());
+        PostKey(box.Handle(), VK_RETURN);
+        PostKey(box.Handle(), VK_ESCAPE);
+        PostKey(box.Handle(), VK_SPACE);
+      },
+      [&] {
+        openAfterKeys = IsWindowVisible(box.Handle()) != 0;
+        GetParam().close(box);
+      },
+  });
+  EXPECT_EQ(box.ShowModal(), GetParam().confirmed);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_TRUE(openAfterKeys);
+  EXPECT_TRUE(IsWindowEnabled(form_.Handle()));
+  EXPECT_FALSE(IsWindowVisible(box.Handle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OverwriteAnswerTest,
+    ::testing::Values(
+        Answer{"Ja", [](const TLoeschenBox& box) { PostClick(box.ControlHandle("SpeedButtonJa")); },
+               true},
+        Answer{"Nein",
+               [](const TLoeschenBox& box) { PostClick(box.ControlHandle("SpeedButtonNein")); },
+               false},
+        // Alt+F4 and any other way of closing count as "Nein".
+        Answer{"Closed", [](const TLoeschenBox& box) { PostMessageW(box.Handle(), WM_CLOSE, 0, 0); },
+               false}),
+    [](const ::testing::TestParamInfo<Answer>& info) { return std::string(info.param.name); });
+
+TEST_F(BoxTest, AboutBoxIsAsTheFormSays) {
+  TAboutBox box(form_.Handle());
+  ExpectControlsAsInForm(box, form::AboutBox(), box.Dpi());
+  EXPECT_EQ(TextOf(box.Handle()), L"Programm Kalvora");
+  EXPECT_EQ(GetWindowLongPtrW(box.Handle(), GWL_STYLE) & WS_SYSMENU, 0);
+  HWND memo = box.ControlHandle("Memo1");
+  EXPECT_NE(GetWindowLongPtrW(memo, GWL_STYLE) & ES_READONLY, 0);
+  EXPECT_EQ(GetWindowLongPtrW(memo, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+  EXPECT_EQ(SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 29);
+  RECT client;
+  GetClientRect(box.Handle(), &client);
+  EXPECT_EQ(client.right, Scaled(723, box.Dpi()));
+  EXPECT_EQ(client.bottom, Scaled(507, box.Dpi()));
+  // "zurück" is first in the tab order.
+  EXPECT_EQ(GetNextDlgTabItem(box.Handle(), nullptr, FALSE), box.ControlHandle("Button1"));
+}
+
+TEST_F(BoxTest, AboutBoxTakesOnlyZurueck) {
+  TAboutBox box(form_.Handle());
+  HWND focus = nullptr;
+  bool openAfterEscape = false;
+  Script script({
+      [&] {
+        focus = GetFocus();
+        PostKey(GetFocus(), VK_ESCAPE);
+      },
+      [&] {
+        openAfterEscape = IsWindowVisible(box.Handle()) != 0;
+        PostKey(GetFocus(), VK_RETURN);
+      },
+  });
+  box.ShowModal();
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(focus, box.ControlHandle("Button1"));
+  EXPECT_TRUE(openAfterEscape);
+  EXPECT_FALSE(IsWindowVisible(box.Handle()));
+}
+
+}  // namespace
+}  // namespace kalvora::win32
+
+int main(int argc, char** argv) {
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  OleInitialize(nullptr);
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int status = RUN_ALL_TESTS();
+  OleUninitialize();
+  return status;
+}
