@@ -3,7 +3,7 @@
 # Xvfb and openbox, and its Debian package installed and tried; the engine and converter tests
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target;
 # the same tests with ThreadSanitizer; then the Windows build (cross-built with mingw-w64)
-# under Wine.
+# under Wine, with the Win32 window under Xvfb and openbox.
 set -euo pipefail
 cd "$(dirname "$0")"
 extra_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb openbox xdotool x11-utils)
@@ -35,3 +35,4 @@ cmake --build build-win
 # fails three times in a row is a real failure.
 ctest --test-dir build-win --output-on-failure -j "$(nproc)" --repeat until-pass:3
 bash scripts/windows_checks.sh build build-win
+bash scripts/wine_window_test.sh build/bin build-win/bin build-win

@@ -141,11 +141,11 @@ else
   echo "SKIPPED: full disk (mounting a small tmpfs needs root)"
 fi
 
-# The zip holds the converter and the README, and nothing else.
+# The zip holds the window, the converter and the README, and nothing else.
 (cd "$win_build" && cpack -G ZIP >/dev/null)
 zip=$(ls "$win_build"/kalvora-*-win64.zip)
 contents=$(cd "$win_build" && cmake -E tar tf "$zip" | sort | tr '\n' ' ')
-check "zip contents" test "$contents" = "README.md kalvora-convert.exe "
+check "zip contents" test "$contents" = "README.md kalvora-convert.exe kalvora.exe "
 
 echo "Windows checks under Wine:"
 echo "wine: $passed passed, $failed failed"

@@ -37,8 +37,7 @@ constexpr Control Arrow(std::string_view name, int left, int top) {
 constexpr std::array kMainControls{
     Control{"SpeedButtonOriginal", kButton, 64, 216, 280, 80, kOpenAsc, 16, false, kBlack, true,
             true},
-    Control{"SpeedButtonNuvi", kButton, 64, 380, 280, 80, kOpenNuvi, 16, false, kBlack, true,
-            true},
+    Control{"SpeedButtonNuvi", kButton, 64, 380, 280, 80, kOpenNuvi, 16, false, kBlack, true, true},
     Control{"SpeedButtonCsv", kButton, 352, 380, 280, 80, kOpenCsv, 16, false, kBlack, true, true},
     Control{"SpeedButtonAsc", kButton, 640, 380, 280, 80, kOpenAscTarget, 16, false, kRed, true,
             true},

@@ -18,9 +18,11 @@ magick=/usr/bin/convert
   -stroke none -fill '#006000' -draw 'polygon 10,0 13.5,2.5 10,5' \
   PNG32:folder.png
 
-# The Windows window draws the same pictures from its resources: the arrow as a bitmap, and the
-# glyph as an icon whose larger sizes keep its pixels sharp at 150 % and 200 %.
-"$magick" arrow.jpg BMP3:arrow.bmp
+# The Windows window draws the same pictures from its resources: the arrow as a bitmap whose
+# magenta is the window's colour, whatever colour the system gives the window, and the glyph
+# as an icon whose larger sizes keep its pixels sharp at 150 % and 200 %.
+"$magick" -size 32x30 xc:'#ff00ff' +antialias -fill '#0000ff' -stroke '#0000c0' \
+  -draw 'rectangle 11,1 20,14' -draw 'polygon 2,14 29,14 15.5,28' BMP3:arrow.bmp
 "$magick" folder.png \( -clone 0 -filter point -resize 24x24 \) \
   \( -clone 0 -filter point -resize 32x32 \) folder.ico
 

@@ -105,13 +105,12 @@ QString QtFileFilter(const QString& filter) {
 
 std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent) {
   return std::make_unique<QMessageBox>(QMessageBox::Critical, FormText(form::kOpenErrorCaption),
-                                       FormText(InputOpenError::kMessage), QMessageBox::Ok,
-                                       parent);
+                                       FormText(InputOpenError::kMessage), QMessageBox::Ok, parent);
 }
 
 std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* parent) {
-  return std::make_unique<QMessageBox>(QMessageBox::Critical, QApplication::applicationName(),
-                                       text, QMessageBox::Ok, parent);
+  return std::make_unique<QMessageBox>(QMessageBox::Critical, QApplication::applicationName(), text,
+                                       QMessageBox::Ok, parent);
 }
 
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const QString& filter,
@@ -277,8 +276,7 @@ void TForm1::Panel1MouseMove() { flow_.InfoPanelMouseMove(); }
 std::optional<std::string> TForm1::ChooseFile(std::string_view filter) {
   // A fresh dialog each time starts with an empty name and no list left over from the last
   // one; only the folder of the last choice carries over, as with the platform's own dialog.
-  const std::unique_ptr<QFileDialog> dialog =
-      MakeOpenDialog(this, FormText(filter), lastFolder_);
+  const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(this, FormText(filter), lastFolder_);
   const std::optional<QString> chosen = dialogs_->RunOpenDialog(*dialog);
   if (!chosen) return std::nullopt;
   lastFolder_ = QFileInfo(*chosen).absolutePath();

@@ -32,9 +32,7 @@ QFont KalvoraFont(int pixelSize, bool bold) {
   return font;
 }
 
-QFont FontOf(const form::Control& control) {
-  return KalvoraFont(control.fontHeight, control.bold);
-}
+QFont FontOf(const form::Control& control) { return KalvoraFont(control.fontHeight, control.bold); }
 
 QRect GeometryOf(const form::Control& control) {
   return QRect(control.left, control.top, control.width, control.height);

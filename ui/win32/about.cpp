@@ -3,8 +3,8 @@
 namespace kalvora::win32 {
 
 TAboutBox::TAboutBox(HWND owner) : FormWindow(form::AboutBox()), owner_(owner) {
-  Create(L"TAboutBox", GetSysColorBrush(COLOR_BTNFACE), WS_POPUP | WS_CAPTION,
-         WS_EX_DLGMODALFRAME, owner);
+  Create(L"TAboutBox", GetSysColorBrush(COLOR_BTNFACE), WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME,
+         owner);
 }
 
 TAboutBox::~TAboutBox() {

@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 #include <uxtheme.h>
-#include <windowsx.h>
 #include <vsstyle.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -29,7 +29,8 @@ void Repaint(HWND hwnd) {
 
 std::wstring TextOf(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -59,8 +60,8 @@ bool HandleCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
   switch (message) {
     case WM_NCCREATE: {
       auto* state = new ControlState;
-      state->control =
-          static_cast<const form::Control*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+      state->control = static_cast<const form::Control*>(
+          reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
       result = DefWindowProcW(hwnd, message, wParam, lParam);
       return true;
@@ -115,12 +116,11 @@ void PaintSpeedButton(HWND hwnd, HDC dc, ControlState& state) {
   GetClientRect(hwnd, &client);
   FillRect(dc, &client, ParentBackground(hwnd));
   if (HTHEME theme = OpenThemeData(hwnd, L"BUTTON")) {
-    DrawThemeBackground(theme, dc, BP_PUSHBUTTON, state.pressed ? PBS_PRESSED : PBS_NORMAL,
-                        &client, nullptr);
+    DrawThemeBackground(theme, dc, BP_PUSHBUTTON, state.pressed ? PBS_PRESSED : PBS_NORMAL, &client,
+                        nullptr);
     CloseThemeData(theme);
   } else {
-    DrawFrameControl(dc, &client, DFC_BUTTON,
-                     DFCS_BUTTONPUSH | (state.pressed ? DFCS_PUSHED : 0));
+    DrawFrameControl(dc, &client, DFC_BUTTON, DFCS_BUTTONPUSH | (state.pressed ? DFCS_PUSHED : 0));
   }
 
   const int dpi = static_cast<int>(GetDpiForWindow(hwnd));
@@ -140,8 +140,8 @@ void PaintSpeedButton(HWND hwnd, HDC dc, ControlState& state) {
                                                   IMAGE_ICON, glyphSize, glyphSize, 0));
       state.glyphSize = glyphSize;
     }
-    DrawIconEx(dc, left, (client.bottom - glyphSize) / 2 + shift, state.glyph, glyphSize,
-               glyphSize, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, left, (client.bottom - glyphSize) / 2 + shift, state.glyph, glyphSize, glyphSize,
+               0, nullptr, DI_NORMAL);
   }
   RECT place{left + glyphSize + gap, (client.bottom - text.bottom) / 2 + shift, 0, 0};
   place.right = place.left + text.right;
@@ -199,8 +199,8 @@ LRESULT CALLBACK SpeedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         ReleaseCapture();
         Repaint(hwnd);
         if (clicked) {
-          SendMessageW(GetParent(hwnd), WM_COMMAND,
-                       MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+          SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(hwnd));
         }
       }
       return 0;
@@ -284,9 +284,9 @@ void PaintPicture(HWND hwnd, HDC dc, ControlState& state) {
   const int dpi = static_cast<int>(GetDpiForWindow(hwnd));
   HDC source = CreateCompatibleDC(dc);
   const HGDIOBJ old = SelectObject(source, state.bitmap);
-  SetStretchBltMode(dc, HALFTONE);
-  StretchBlt(dc, 0, 0, Scaled(info.bmWidth, dpi), Scaled(info.bmHeight, dpi), source, 0, 0,
-             info.bmWidth, info.bmHeight, SRCCOPY);
+  // The arrow's magenta background lets the window's own colour through.
+  TransparentBlt(dc, 0, 0, Scaled(info.bmWidth, dpi), Scaled(info.bmHeight, dpi), source, 0, 0,
+                 info.bmWidth, info.bmHeight, RGB(255, 0, 255));
   SelectObject(source, old);
   DeleteDC(source);
 }
@@ -483,10 +483,10 @@ void FormWindow::CreateControls() {
         style |= WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
         break;
     }
-    HWND handle = CreateWindowExW(
-        exStyle, className, InitialText(control).c_str(), style, 0, 0, 0, 0, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), Instance(),
-        const_cast<form::Control*>(&control));
+    HWND handle =
+        CreateWindowExW(exStyle, className, InitialText(control).c_str(), style, 0, 0, 0, 0, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), Instance(),
+                        const_cast<form::Control*>(&control));
     controls_.push_back({&control, handle});
   }
 }
@@ -518,8 +518,7 @@ void FormWindow::ApplyDpi(int dpi) {
 
 void FormWindow::FitLabel(HWND label, const form::Control& control) {
   HDC dc = GetDC(label);
-  const HGDIOBJ old =
-      SelectObject(dc, fonts_.Get(control.fontHeight, control.bold, dpi_));
+  const HGDIOBJ old = SelectObject(dc, fonts_.Get(control.fontHeight, control.bold, dpi_));
   const std::wstring text = TextOf(label);
   RECT size{0, 0, 0, 0};
   DrawTextW(dc, text.c_str(), -1, &size, DT_CALCRECT | DT_NOPREFIX | DT_LEFT | DT_EXPANDTABS);
@@ -589,8 +588,7 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK FormWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* self =
-        static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    auto* self = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->handle_ = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }

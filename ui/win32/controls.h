@@ -92,8 +92,7 @@ class FormWindow {
 
   // Creates the window of class className (registered here on first use, with background as
   // its brush) and its controls.
-  void Create(const wchar_t* className, HBRUSH background, DWORD style, DWORD exStyle,
-              HWND owner);
+  void Create(const wchar_t* className, HBRUSH background, DWORD style, DWORD exStyle, HWND owner);
   // What this window does with a message; the default handles the controls' colours and a
   // change of DPI.
   virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -73,8 +73,7 @@ HRESULT FileDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
   takes_ = false;
   Frame(false);
   const bool enabled = IsWindowEnabled(GetAncestor(window_, GA_ROOT));
-  const std::optional<std::wstring> file =
-      enabled ? DroppedFile(data) : std::nullopt;
+  const std::optional<std::wstring> file = enabled ? DroppedFile(data) : std::nullopt;
   *effect = file ? DROPEFFECT_COPY : DROPEFFECT_NONE;
   if (file) dropped_(*file);
   return S_OK;

@@ -30,7 +30,8 @@ std::wstring ClassOf(HWND hwnd) {
 
 std::wstring TextOf(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -90,7 +91,8 @@ int PixelsOf(HWND control, COLORREF colour, bool approximate = false) {
   GdiFlush();
   int count = 0;
   const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  const std::uint32_t wanted = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+  const std::uint32_t wanted =
+      (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
   for (int i = 0; i < client.right * client.bottom; ++i) {
     const std::uint32_t pixel = pixels[i] & 0xFFFFFF;
     bool counts = pixel == wanted;
@@ -162,8 +164,7 @@ void ExpectControlsAsInForm(const FormWindow& window, const form::Window& entry,
       EXPECT_EQ(logFont.lfHeight, -Scaled(control.fontHeight, dpi));
       EXPECT_EQ(logFont.lfWeight >= FW_BOLD, control.bold);
       const std::wstring face = logFont.lfFaceName;
-      EXPECT_TRUE(face == L"MS Sans Serif" || face == L"Microsoft Sans Serif")
-          << Utf8(face);
+      EXPECT_TRUE(face == L"MS Sans Serif" || face == L"Microsoft Sans Serif") << Utf8(face);
     }
 
     const COLORREF colour = ColourRef(control.colour);
@@ -361,8 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                [](const TLoeschenBox& box) { PostClick(box.ControlHandle("SpeedButtonNein")); },
                false},
         // Alt+F4 and any other way of closing count as "Nein".
-        Answer{"Closed", [](const TLoeschenBox& box) { PostMessageW(box.Handle(), WM_CLOSE, 0, 0); },
-               false}),
+        Answer{"Closed",
+               [](const TLoeschenBox& box) { PostMessageW(box.Handle(), WM_CLOSE, 0, 0); }, false}),
     [](const ::testing::TestParamInfo<Answer>& info) { return std::string(info.param.name); });
 
 TEST_F(BoxTest, AboutBoxIsAsTheFormSays) {

@@ -1,0 +1,349 @@
+#!/usr/bin/env bash
+# The Win32 window as a Windows user sees it, under Wine with Xvfb and openbox: clicks on the
+# buttons with paths typed into the open dialog, outputs compared byte for byte with the Linux
+# converter's, both boxes and their keys, the "Fehler" box and the general error report, a real
+# drag of a file onto a button, and all of it again at 144 DPI. Leaves a screenshot at each DPI.
+# Exit 77 (skipped) when Wine or an X server is missing.
+# Usage: wine_window_test.sh LINUX_BIN WINDOWS_BIN [SCREENSHOT_DIR]
+set -uo pipefail
+
+linux_bin=$(cd "$1" && pwd)
+win_bin=$(cd "$2" && pwd)
+shots=${3:-}
+skip=77
+
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+for tool in "$wine" Xvfb openbox xdotool xprop xwininfo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit $skip
+  fi
+done
+export WINEDEBUG=-all LC_ALL=C.UTF-8
+base_prefix=${WINEPREFIX:-$HOME/.wine}
+
+work=$(mktemp -d -t kalvora-wine-XXXXXX)
+pids=()
+prefixes=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for prefix in "${prefixes[@]}"; do WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null; done
+  wait 2>/dev/null
+  mountpoint -q "$work/small" 2>/dev/null && umount "$work/small"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local description=$1
+  shift
+  if "$@"; then
+    echo "ok   $description"
+  else
+    echo "FAIL $description"
+    failures=$((failures + 1))
+  fi
+}
+
+# Waits up to fifteen seconds for a command to succeed.
+eventually() {
+  local i
+  for ((i = 0; i < 150; i++)); do
+    if "$@" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+if ! eventually test -s "$work/display"; then
+  echo "SKIP: Xvfb could not start: $(tail -1 "$work/xvfb.log")"
+  exit $skip
+fi
+export DISPLAY=:$(head -1 "$work/display")
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+if ! eventually wm_running; then
+  echo "FAIL openbox did not start: $(tail -1 "$work/openbox.log")"
+  exit 1
+fi
+
+# Each DPI gets a prefix of its own, copied from the one the test command made, so that the
+# user's own prefix keeps its settings and drives.
+make_prefix() {  # make_prefix DPI: prints the prefix
+  local prefix=$work/prefix-$1
+  if [[ -d $base_prefix ]]; then
+    cp -a "$base_prefix" "$prefix"
+  else
+    WINEPREFIX=$prefix "$wine" wineboot --init </dev/null >/dev/null 2>&1
+  fi
+  prefixes+=("$prefix")
+  WINEPREFIX=$prefix "$wineserver" -w
+  local key
+  for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+    WINEPREFIX=$prefix "$wine" reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f \
+      </dev/null >/dev/null 2>&1
+  done
+  WINEPREFIX=$prefix "$wineserver" -w
+  echo "$prefix"
+}
+
+# Windows of the program: the visible ones whose X class is kalvora.exe.
+program_windows() { xdotool search --onlyvisible --classname 'kalvora\.exe' 2>/dev/null; }
+# The program's visible window whose caption is exactly $1 (which may be empty).
+window_named() {
+  local id
+  for id in $(program_windows); do
+    if [[ $(xdotool getwindowname "$id") == "$1" ]]; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+has_window() { [[ -n $(window_named "$1") ]]; }
+no_window() { [[ -z $(window_named "$1") ]]; }
+# Client area of a window: x y width height.
+client_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+client_size_is() {  # client_size_is WINDOW "W H"
+  local x y w h
+  read -r x y w h < <(client_geometry "$1")
+  [[ "$w $h" == "$2" ]]
+}
+# Clicks at a point of a window's client area, given at 96 DPI.
+click_at() {
+  local x y w h
+  read -r x y w h < <(client_geometry "$1")
+  xdotool mousemove $((x + $2 * dpi / 96)) $((y + $3 * dpi / 96))
+  sleep 0.3
+  xdotool click 1
+}
+same_bytes() { cmp -s "$1" "$2"; }
+# The Windows name of a file here, on Wine's drive Z:.
+win_path() { local path=${1//\//\\}; echo "Z:$path"; }
+# Types a path into the open dialog that is open now and confirms it.
+type_into_dialog() {
+  eventually has_window Open || return 1
+  sleep 0.5
+  xdotool type --delay 15 "$1"
+  xdotool key Return
+  eventually no_window Open
+}
+# Clicks a button and chooses the file at path in its open dialog.
+choose_with_button() {  # choose_with_button X Y PATH
+  xdotool mousemove 5 1190
+  sleep 0.2
+  click_at "$main" "$1" "$2"
+  type_into_dialog "$(win_path "$3")"
+}
+key_to() {  # key_to WINDOW KEY: a key press in a window that has the keyboard
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  sleep 0.2
+  xdotool key "$2"
+  sleep 0.5
+}
+
+button1=(204 256)
+button2a=(204 420)
+button2b=(492 420)
+button2c=(780 420)
+
+# The expected outputs, from the Linux converter.
+printf ';Schweiz\n9.37510, 47.42330,"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]"\n%s\n' \
+  $'11.57550, 48.13710,"80331 M\xdcNCHEN CP Thalkirchen"' >"$work/source.asc"
+mkdir -p "$work/expected"
+cp "$work/source.asc" "$work/expected/ch.asc"
+"$linux_bin/kalvora-convert" original "$work/expected/ch.asc" >/dev/null
+"$linux_bin/kalvora-convert" nuvi "$work/expected/ch_Original.txt" >/dev/null
+mv "$work/expected/ch.csv" "$work/expected/nuvi.csv"
+"$linux_bin/kalvora-convert" csv "$work/expected/ch_Original.txt" >/dev/null
+mv "$work/expected/ch.csv" "$work/expected/plain.csv"
+"$linux_bin/kalvora-convert" asc --yes "$work/expected/ch_Original.txt" >/dev/null
+
+main=""
+kalvora=""
+start_window() {  # start_window PREFIX
+  (cd "$work" && WINEPREFIX=$1 exec "$wine" "$win_bin/kalvora.exe") >"$work/kalvora-$dpi.log" 2>&1 &
+  kalvora=$!
+  pids+=($kalvora)
+  main_open() { main=$(window_named "Kalvora    Version 1.21"); [[ -n $main ]]; }
+  eventually main_open
+}
+stop_window() {
+  kill "$kalvora" 2>/dev/null
+  WINEPREFIX=$1 "$wineserver" -k 2>/dev/null
+  wait "$kalvora" 2>/dev/null
+}
+
+run_at_dpi() {  # run_at_dpi DPI
+  dpi=$1
+  local prefix lists scale
+  prefix=$(make_prefix "$dpi")
+  lists=$work/Listen-$dpi
+  mkdir -p "$lists"
+  cp "$work/source.asc" "$lists/ch.asc"
+  echo "--- at $dpi DPI"
+  if ! start_window "$prefix"; then
+    check "the main window appears" false
+    cat "$work/kalvora-$dpi.log"
+    return
+  fi
+  # The client area is what is left of the 1009 x 760 frame, scaled.
+  read -r _ _ w h < <(client_geometry "$main")
+  scaled_main() { ((w > (990 * dpi / 96) && w < 1009 * dpi / 96 && h > 700 * dpi / 96 && h < 760 * dpi / 96)); }
+  check "main window: client area $w x $h fits the scaled frame" scaled_main
+  above() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+  check "main window: stays on top" above
+
+  # The information box, opened by the mouse moving over "Info".
+  local x y
+  read -r x y _ _ < <(client_geometry "$main")
+  xdotool mousemove $((x + 760 * dpi / 96)) $((y + 14 * dpi / 96))
+  sleep 0.3
+  xdotool mousemove $((x + 770 * dpi / 96)) $((y + 18 * dpi / 96))
+  if eventually has_window "Programm Kalvora"; then
+    local about
+    about=$(window_named "Programm Kalvora")
+    check "information box: client area" client_size_is "$about" \
+      "$(((723 * dpi + 48) / 96)) $(((507 * dpi + 48) / 96))"
+    key_to "$about" Escape
+    check "information box: Escape does nothing" has_window "Programm Kalvora"
+    key_to "$about" Return
+    check "information box: \"zurück\" (Enter) closes it" eventually no_window "Programm Kalvora"
+  else
+    check "information box opens over \"Info\"" false
+  fi
+
+  check "button 1: the open dialog takes a typed path" \
+    choose_with_button "${button1[@]}" "$lists/ch.asc"
+  check "button 1: Original list as on Linux" \
+    eventually same_bytes "$lists/ch_Original.txt" "$work/expected/ch_Original.txt"
+  check "button 2a" choose_with_button "${button2a[@]}" "$lists/ch_Original.txt"
+  check "button 2a: Nuevi CSV as on Linux" \
+    eventually same_bytes "$lists/ch.csv" "$work/expected/nuvi.csv"
+  check "button 2b" choose_with_button "${button2b[@]}" "$lists/ch_Original.txt"
+  check "button 2b: plain CSV as on Linux" \
+    eventually same_bytes "$lists/ch.csv" "$work/expected/plain.csv"
+
+  # 2c asks first; Enter and Escape do not answer; "Nein" writes nothing, "Ja" the list.
+  printf 'alte Liste\n' >"$lists/ch.asc"
+  local box
+  for answer in Nein Ja; do
+    check "button 2c ($answer)" choose_with_button "${button2c[@]}" "$lists/ch_Original.txt"
+    if eventually has_window ""; then
+      box=$(window_named "")
+      check "overwrite box: client area" client_size_is "$box" \
+        "$(((265 * dpi + 48) / 96)) $(((155 * dpi + 48) / 96))"
+      key_to "$box" Return
+      key_to "$box" Escape
+      check "overwrite box: Enter and Escape do not answer" has_window ""
+      if [[ $answer == Ja ]]; then click_at "$box" 60 108; else click_at "$box" 204 108; fi
+      check "overwrite box: \"$answer\" closes it" eventually no_window ""
+    else
+      check "button 2c asks first" false
+    fi
+    if [[ $answer == Nein ]]; then
+      check "\"Nein\" writes nothing" eventually same_bytes "$lists/ch.asc" <(printf 'alte Liste\n')
+    fi
+  done
+  check "\"Ja\" writes the ASC list as on Linux" \
+    eventually same_bytes "$lists/ch.asc" "$work/expected/ch.asc"
+
+  if [[ -n $shots ]]; then
+    xdotool mousemove 5 1190
+    sleep 0.5
+    import -window root -crop "$((1040 * dpi / 96))x$((790 * dpi / 96))+0+0" +repage \
+      "$shots/kalvora-win32-$dpi.png"
+  fi
+
+  # An input that cannot be opened: the "Fehler" box, and the window goes on.
+  check "a missing input" choose_with_button "${button2a[@]}" "$lists/fehlt_Original.txt"
+  if eventually has_window Fehler; then
+    check "missing input: nothing written" test ! -e "$lists/fehlt.csv"
+    key_to "$(window_named Fehler)" Return
+    check "missing input: OK closes the \"Fehler\" box" eventually no_window Fehler
+  else
+    check "missing input: the \"Fehler\" box" false
+  fi
+
+  # A full disk: the general error report captioned "Kalvora"; the earlier list stays whole.
+  if [[ $dpi -eq 96 && $(id -u) -eq 0 ]] && mkdir -p "$work/small" &&
+    mount -t tmpfs -o size=256k tmpfs "$work/small" 2>/dev/null; then
+    for _ in $(seq 2000); do printf '%s\n' "$(sed -n 2p "$work/source.asc")"; done \
+      >"$work/small/ch.asc"
+    printf 'earlier\r\n' >"$work/small/ch_Original.txt"
+    head -c 10M /dev/zero >"$work/small/filler" 2>/dev/null
+    ln -sfn "$work/small" "$prefix/dosdevices/t:"
+    xdotool mousemove 5 1190
+    click_at "$main" "${button1[@]}"
+    check "full disk: the dialog takes T:" type_into_dialog 'T:\ch.asc'
+    if eventually has_window Kalvora; then
+      key_to "$(window_named Kalvora)" Return
+      check "full disk: OK closes the general error report" eventually no_window Kalvora
+    else
+      check "full disk: the general error report \"Kalvora\"" false
+    fi
+    check "full disk: the earlier list is whole" same_bytes "$work/small/ch_Original.txt" \
+      <(printf 'earlier\r\n')
+    check "full disk: no file left behind" test "$(ls -A "$work/small" | tr '\n' ' ')" = \
+      "ch.asc ch_Original.txt filler "
+  elif [[ $dpi -eq 96 ]]; then
+    echo "SKIPPED: full disk (mounting a small tmpfs needs root)"
+  fi
+
+  # A real drag of a file from a program of this machine onto button 2a.
+  if [[ -x $linux_bin/kalvora-drag-source ]]; then
+    rm -f "$lists/ch.csv"
+    "$linux_bin/kalvora-drag-source" $((1100 * dpi / 96)) 100 "$lists/ch_Original.txt" \
+      >"$work/drag-$dpi.out" 2>"$work/drag.log" &
+    local helper=$! source sx sy sw sh
+    pids+=($helper)
+    source_open() { source=$(xdotool search --onlyvisible --name "kalvora-drag-source $helper"); [[ -n $source ]]; }
+    if eventually source_open; then
+      sleep 0.5
+      read -r sx sy sw sh < <(client_geometry "$source")
+      xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2))
+      sleep 0.2
+      xdotool mousedown 1
+      sleep 0.3
+      read -r x y _ _ < <(client_geometry "$main")
+      local tx=$((x + ${button2a[0]} * dpi / 96)) ty=$((y + ${button2a[1]} * dpi / 96)) step
+      for step in 7 6 5 4 3 2 1 0; do
+        xdotool mousemove "$tx" $((ty + step * 25 * dpi / 96))
+        sleep 0.1
+      done
+      for step in 3 -3 2 0; do
+        sleep 0.3
+        xdotool mousemove $((tx + step)) "$ty"
+      done
+      sleep 0.5
+      xdotool mouseup 1
+      check "drag onto button 2a: taken" eventually grep -qx dropped "$work/drag-$dpi.out"
+      check "drag onto button 2a: Nuevi CSV as on Linux" \
+        eventually same_bytes "$lists/ch.csv" "$work/expected/nuvi.csv"
+    else
+      check "the drag source appears" false
+    fi
+    kill "$helper" 2>/dev/null
+  fi
+
+  check "the window goes on" kill -0 "$kalvora"
+  stop_window "$prefix"
+}
+
+run_at_dpi 96
+run_at_dpi 144
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all Win32 window checks passed"
