@@ -26,46 +26,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local description=$1
-  shift
-  if "$@"; then
-    echo "ok   $description"
-  else
-    echo "FAIL $description"
-    failures=$((failures + 1))
-  fi
-}
-
-# Waits up to ten seconds for a command to succeed.
-eventually() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    if "$@" 2>/dev/null; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-if ! eventually test -s "$work/display"; then
-  echo "SKIP: Xvfb could not start: $(tail -1 "$work/xvfb.log")"
-  exit $skip
-fi
-export DISPLAY=:$(head -1 "$work/display")
+source "$(dirname "$0")/x11_session.sh"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
-
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-if ! eventually wm_running; then
-  echo "FAIL openbox did not start: $(tail -1 "$work/openbox.log")"
-  exit 1
-fi
+start_x11_session 1280x1024
 
 # The typed pass uses a plain folder name, as xdotool cannot type an umlaut into Xvfb's keyboard
 # map; the drags bring one.

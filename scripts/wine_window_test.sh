@@ -35,43 +35,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local description=$1
-  shift
-  if "$@"; then
-    echo "ok   $description"
-  else
-    echo "FAIL $description"
-    failures=$((failures + 1))
-  fi
-}
-
-# Waits up to fifteen seconds for a command to succeed.
-eventually() {
-  local i
-  for ((i = 0; i < 150; i++)); do
-    if "$@" 2>/dev/null; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-if ! eventually test -s "$work/display"; then
-  echo "SKIP: Xvfb could not start: $(tail -1 "$work/xvfb.log")"
-  exit $skip
-fi
-export DISPLAY=:$(head -1 "$work/display")
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-if ! eventually wm_running; then
-  echo "FAIL openbox did not start: $(tail -1 "$work/openbox.log")"
-  exit 1
-fi
+source "$(dirname "$0")/x11_session.sh"
+start_x11_session 1920x1200
 
 # Each DPI gets a prefix of its own, copied from the one the test command made, so that the
 # user's own prefix keeps its settings and drives.
