@@ -141,6 +141,23 @@ else
   echo "SKIPPED: full disk (mounting a small tmpfs needs root)"
 fi
 
+# Both programs run on a Windows machine that has nothing installed: they import nothing
+# beyond the libraries every Windows has.
+windows_dlls=(advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll
+  msimg32.dll msvcrt.dll ole32.dll shell32.dll user32.dll uxtheme.dll version.dll)
+only_windows_dlls() {  # only_windows_dlls PROGRAM
+  local dll
+  for dll in $(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+    if [[ " ${windows_dlls[*]} " != *" $dll "* ]]; then
+      echo "$1 imports $dll"
+      return 1
+    fi
+  done
+}
+for program in kalvora.exe kalvora-convert.exe; do
+  check "$program imports only Windows' own libraries" only_windows_dlls "$win_bin/$program"
+done
+
 # The zip holds the window, the converter and the README, and nothing else.
 (cd "$win_build" && cpack -G ZIP >/dev/null)
 zip=$(ls "$win_build"/kalvora-*-win64.zip)

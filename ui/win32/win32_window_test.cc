@@ -18,6 +18,7 @@
 #include "about.h"
 #include "controls.h"
 #include "form.h"
+#include "test_support.h"
 
 namespace kalvora::win32 {
 namespace {
@@ -287,6 +288,41 @@ void PostClick(HWND button) {
   PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
 }
 
+// Lets the window handle its messages until done() or ten seconds have passed.
+template <typename Done>
+bool PumpUntil(Done done) {
+  const ULONGLONG end = GetTickCount64() + 10000;
+  MSG message;
+  while (!done()) {
+    if (GetTickCount64() > end) return false;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(10);
+  }
+  return true;
+}
+
+// The visible open dialog of this thread, or nullptr.
+HWND OpenDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM result) -> BOOL {
+        if (!IsWindowVisible(window) || ClassOf(window) != L"#32770") return TRUE;
+        *reinterpret_cast<HWND*>(result) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The ids of the file name and file type boxes in the platform's open dialog.
+constexpr int kFileNameBox = 0x47C;
+constexpr int kFileTypeBox = 0x470;
+
 class BoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -402,6 +438,79 @@ TEST_F(BoxTest, AboutBoxTakesOnlyZurueck) {
   EXPECT_EQ(focus, box.ControlHandle("Button1"));
   EXPECT_TRUE(openAfterEscape);
   EXPECT_FALSE(IsWindowVisible(box.Handle()));
+}
+
+class ChooseTest : public BoxTest {
+ protected:
+  testing::TempDir dir_;
+};
+
+TEST_F(ChooseTest, ButtonOneChoosesInTheOpenDialogRunsAndAnnounces) {
+  const std::string input = dir_.File("ch.asc");
+  testing::WriteBytes(input, ";Kopf\n9.1,47.2,\"9000 ST. GALLEN Parkplatz\"\n");
+  HWND label = form_.ControlHandle("LabelFertig");
+  std::wstring filter;
+  Script script({
+      [&] {
+        HWND dialog = OpenDialog();
+        if (dialog == nullptr) return;
+        filter = TextOf(GetDlgItem(dialog, kFileTypeBox));
+        SetDlgItemTextW(dialog, kFileNameBox, Wide(input).c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+      },
+  });
+  PostClick(form_.ControlHandle("SpeedButtonOriginal"));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(label) != 0; }));
+  EXPECT_EQ(filter, L"asc Datei (*.asc)");
+  EXPECT_EQ(testing::ReadBytes(dir_.File("ch_Original.txt")),
+            ";Kopf\r\n9.1,47.2,\"9000 ST. GALLEN;Parkplatz\"\r\n");
+  const std::wstring text =
+      L"Fertig: Datei: " + Wide(dir_.File("ch_Original.txt")) + L" wurde gespeichert.";
+  EXPECT_EQ(TextOf(label), text);
+  // The label grows with the path, and its tooltip shows all of it.
+  RECT place;
+  GetWindowRect(label, &place);
+  EXPECT_GT(place.right - place.left, Scaled(295, form_.Dpi()));
+  EXPECT_EQ(form_.ToolTipOf(label), text);
+}
+
+TEST_F(ChooseTest, ACancelledDialogDoesNothing) {
+  bool asked = false;
+  Script script({
+      [&] {
+        HWND dialog = OpenDialog();
+        if (dialog == nullptr) return;
+        asked = true;
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      },
+  });
+  PostClick(form_.ControlHandle("SpeedButtonNuvi"));
+  ASSERT_TRUE(PumpUntil([&] { return script.Done() && OpenDialog() == nullptr; }));
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(IsWindowVisible(form_.ControlHandle("MemoFertig")));
+  EXPECT_TRUE(dir_.Names().empty());
+}
+
+TEST(VersionResource, NamesTheProductAndItsVersion) {
+  wchar_t program[MAX_PATH];
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  DWORD ignored = 0;
+  std::vector<char> data(GetFileVersionInfoSizeW(program, &ignored));
+  ASSERT_FALSE(data.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(program, 0, static_cast<DWORD>(data.size()), data.data()));
+  const auto value = [&](const wchar_t* name) {
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040704B0\\") + name;
+    if (!VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&text), &length)) {
+      return std::wstring();
+    }
+    return std::wstring(text);
+  };
+  EXPECT_EQ(value(L"ProductName"), L"Kalvora");
+  EXPECT_EQ(value(L"ProductVersion"), Wide(KALVORA_VERSION));
 }
 
 }  // namespace
