@@ -442,7 +442,8 @@ void FormWindow::CreateControls() {
   for (const form::Control& control : window_.controls) {
     HWND parent = handle_;
     const wchar_t* className = L"Static";
-    DWORD style = WS_CHILD | (control.visibleAtStart ? WS_VISIBLE : 0);
+    // A control never paints over one that lies above it, as "zurück" lies on its memo.
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (control.visibleAtStart ? WS_VISIBLE : 0);
     DWORD exStyle = 0;
     int controlId = id++;
     switch (control.kind) {
