@@ -419,6 +419,41 @@ TEST_F(BoxTest, AboutBoxIsAsTheFormSays) {
   EXPECT_EQ(GetNextDlgTabItem(box.Handle(), nullptr, FALSE), box.ControlHandle("Button1"));
 }
 
+// How many pixels of rect, as the window shows it, are black.
+int BlackPixelsShown(HWND window, const RECT& rect) {
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  HDC screen = GetDC(window);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  BitBlt(dc, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  int count = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((GetPixel(dc, x, y) & 0xFFFFFF) == 0) ++count;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(window, screen);
+  return count;
+}
+
+TEST_F(BoxTest, AboutBoxShowsZurueckOverItsMemo) {
+  TAboutBox box(form_.Handle());
+  ShowWindow(box.Handle(), SW_SHOW);
+  // The memo, repainted after the button, must leave the button on top.
+  RedrawWindow(box.Handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  InvalidateRect(box.ControlHandle("Memo1"), nullptr, TRUE);
+  UpdateWindow(box.ControlHandle("Memo1"));
+  const RECT button = PlaceIn(box.Handle(), box.ControlHandle("Button1"));
+  EXPECT_GT(BlackPixelsShown(box.Handle(), button), 20);
+  ShowWindow(box.Handle(), SW_HIDE);
+}
+
 TEST_F(BoxTest, AboutBoxTakesOnlyZurueck) {
   TAboutBox box(form_.Handle());
   HWND focus = nullptr;
