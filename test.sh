@@ -3,10 +3,12 @@
 # Xvfb and openbox, and its Debian package installed and tried; the engine and converter tests
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target;
 # the same tests with ThreadSanitizer; then the Windows build (cross-built with mingw-w64)
-# under Wine, with the Win32 window under Xvfb and openbox.
+# under Wine, with the Win32 window under Xvfb and openbox, and the zip and the setup program
+# installed and removed in a fresh Wine prefix.
 set -euo pipefail
 cd "$(dirname "$0")"
-extra_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb openbox xdotool x11-utils)
+extra_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 xvfb openbox xdotool x11-utils
+  imagemagick nsis file)
 source scripts/prepare.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/package_check.sh build
@@ -36,3 +38,4 @@ cmake --build build-win
 ctest --test-dir build-win --output-on-failure -j "$(nproc)" --repeat until-pass:3
 bash scripts/windows_checks.sh build build-win
 bash scripts/wine_window_test.sh build/bin build-win/bin build-win
+bash scripts/windows_package_check.sh build build-win

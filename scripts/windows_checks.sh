@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the Windows converter under Wine as a user would and compares every output byte for
-# byte with the Linux build's, and checks the zip. Usage: windows_checks.sh LINUX_BUILD WINDOWS_BUILD
+# byte with the Linux build's, and checks that both programs need nothing but Windows. Usage: windows_checks.sh LINUX_BUILD WINDOWS_BUILD
 set -euo pipefail
 
 linux_convert=$(realpath "$1/bin/kalvora-convert")
@@ -157,12 +157,6 @@ only_windows_dlls() {  # only_windows_dlls PROGRAM
 for program in kalvora.exe kalvora-convert.exe; do
   check "$program imports only Windows' own libraries" only_windows_dlls "$win_bin/$program"
 done
-
-# The zip holds the window, the converter and the README, and nothing else.
-(cd "$win_build" && cpack -G ZIP >/dev/null)
-zip=$(ls "$win_build"/kalvora-*-win64.zip)
-contents=$(cd "$win_build" && cmake -E tar tf "$zip" | sort | tr '\n' ' ')
-check "zip contents" test "$contents" = "README.md kalvora-convert.exe kalvora.exe "
 
 echo "Windows checks under Wine:"
 echo "wine: $passed passed, $failed failed"
