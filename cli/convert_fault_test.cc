@@ -34,8 +34,9 @@ const std::string kPitchOriginal = ::kalvora::testing::kPitchOriginal + "\r\n";
 constexpr int kNobody = 65534;
 
 CommandResult Convert(const std::vector<std::string>& args, const TempDir& scratch,
-                      const CommandOptions& options = {}) {
-  std::vector<std::string> command{KALVORA_CONVERT_BINARY};
+                      const CommandOptions& options = {},
+                      const std::string& program = KALVORA_CONVERT_BINARY) {
+  std::vector<std::string> command{program};
   command.insert(command.end(), args.begin(), args.end());
   return ::kalvora::testing::RunCommand(command, scratch, options);
 }
@@ -147,19 +148,27 @@ TEST(FaultTest, TenMegabytesOfRandomBytesGoThroughEveryRun) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"r.asc", "r.csv", "r_Original.txt"}));
 }
 
+// The name of the list numbered i with its ending.
+std::string NumberedList(int i, const char* ending) {
+  std::string name = "l";
+  name += std::to_string(i);
+  name += ending;
+  return name;
+}
+
 TEST(FaultTest, AThousandFilesWithOneThatCannotBeOpened) {
   const TempDir dir, scratch;
   std::vector<std::string> args{"original"};
   std::string expectedOut;
   for (int i = 0; i < 1000; ++i) {
-    const std::string name = dir.File("l" + std::to_string(i) + ".asc");
+    const std::string name = dir.File(NumberedList(i, ".asc"));
     args.push_back(name);
     if (i == 500) {
       fs::create_directory(name);
       continue;
     }
     WriteBytes(name, kPitch);
-    expectedOut += dir.File("l" + std::to_string(i) + "_Original.txt") + "\n";
+    expectedOut += dir.File(NumberedList(i, "_Original.txt")) + "\n";
   }
   const CommandResult result = Convert(args, scratch);
   EXPECT_EQ(result.status, kExitFailure);
@@ -248,9 +257,17 @@ TEST(FaultTest, AnOutputTheUserMayNotWriteIsRefused) {
   ASSERT_EQ(::chmod(dir.File("ch_Original.txt").c_str(), 0444), 0);
   ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
   const auto before = Contents(dir.path());
+  // The build may lie in a folder that only its owner may enter, such as a home folder: the
+  // other user runs a copy of the converter from a folder anyone may enter.
+  const TempDir programs;
+  const std::string converter = programs.File("kalvora-convert");
+  fs::copy_file(KALVORA_CONVERT_BINARY, converter);
+  ASSERT_EQ(::chmod(programs.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(converter.c_str(), 0755), 0);
   CommandOptions options;
   options.user = kNobody;
-  const CommandResult refused = Convert({"original", dir.File("ch.asc")}, scratch, options);
+  const CommandResult refused =
+      Convert({"original", dir.File("ch.asc")}, scratch, options, converter);
   EXPECT_EQ(refused.status, kExitFailure);
   EXPECT_EQ(refused.err, "kalvora-convert: " + dir.File("ch.asc") + ": Dateizugriff verweigert\n");
   EXPECT_EQ(Contents(dir.path()), before);
