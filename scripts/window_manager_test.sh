@@ -117,6 +117,14 @@ caption_is() {
   [[ $(xprop -id "$1" _NET_WM_NAME) == "_NET_WM_NAME(UTF8_STRING) = $expected" ]] &&
     [[ $(xprop -id "$1" WM_NAME) == "WM_NAME(STRING) = $expected" ]]
 }
+# The outer frame's middle is the screen's (1280 x 1024), to the pixel.
+frame_centred() {
+  local x y w h l r t b
+  read -r x y w h < <(client_geometry "$1")
+  read -r l r t b < <(frame_extents "$1")
+  local cx=$((2 * (x - l) + w + l + r)) cy=$((2 * (y - t) + h + t + b))
+  ((cx >= 1279 && cx <= 1281 && cy >= 1023 && cy <= 1025))
+}
 stacked_above_main() {
   local order
   order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d , | tr ' ' '\n')
@@ -141,6 +149,7 @@ about=""
 about_open() { about=$(window_named "Programm Kalvora"); [[ -n $about ]]; }
 if eventually about_open; then
   check "information box: title bar without buttons" title_bar_only "$about"
+  check "information box: its frame is centred on the screen" eventually frame_centred "$about"
   check "information box: caption" caption_is "$about" "Programm Kalvora"
   check "information box: above the main window" stacked_above_main "$about"
   check "information box: minimising leaves it and the window" minimise_comes_back "$about"
@@ -192,6 +201,7 @@ answer_ja() {
   if ! eventually has_modal; then return 1; fi
   box=$(modal_window)
   check "overwrite box: title bar without buttons" title_bar_only "$box"
+  check "overwrite box: its frame is centred on the screen" eventually frame_centred "$box"
   check "overwrite box: empty caption" caption_is "$box" ""
   check "overwrite box: above the main window" stacked_above_main "$box"
   click_at "$box" 60 108

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -169,6 +170,9 @@ void TForm1::CreateControls() {
         memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // As in a form, Tab moves the focus on; Enter still breaks a line.
+        memo->setTabChangesFocus(true);
+        memo->installEventFilter(this);
         SetColour(memo, QPalette::Text, FormColour(control.colour));
         break;
       }
@@ -321,6 +325,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Panel1 && event->type() == QEvent::MouseMove) {
     Panel1MouseMove();
     return true;
+  }
+  // As in a form, Tab leaves the memo for the next control and is never a character of the
+  // completion text, also when no other control takes the focus.
+  if (watched == MemoFertig && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+    if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+      focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

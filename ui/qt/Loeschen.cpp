@@ -28,6 +28,7 @@ TLoeschenBox::TLoeschenBox(QWidget* owner)
   connect(SpeedButtonJa, &SpeedButton::clicked, this, &TLoeschenBox::SpeedButtonJaClick);
   connect(SpeedButtonNein, &SpeedButton::clicked, this, &TLoeschenBox::SpeedButtonNeinClick);
 
+  KeepCentredOnScreen(this);
   FormCreate();
 }
 
@@ -56,7 +57,6 @@ void TLoeschenBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   RequestTitleBarOnly(this);
   SetExactCaption(this, FormText(form::OverwriteBox().caption));
-  CentreOnScreen(this);
 }
 
 }  // namespace kalvora

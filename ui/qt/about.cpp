@@ -34,28 +34,40 @@ TAboutBox::TAboutBox(QWidget* owner)
   Button1->setObjectName(FormText(button.name));
   Button1->setGeometry(GeometryOf(button));
   Button1->setFont(FontOf(button));
-  Button1->setDefault(true);
+  // No default button, which the style would mark just as the focus and which would keep its
+  // mark when the focus leaves: Enter clicks "zurück" while it has the focus.
+  Button1->setAutoDefault(false);
   connect(Button1, &QPushButton::clicked, this, &TAboutBox::Button1Click);
 
   setTabOrder(Button1, Memo1);
   Button1->setFocus();
+  KeepCentredOnScreen(this);
 }
 
 void TAboutBox::Button1Click() { accept(); }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      if (Button1->hasFocus()) Button1->click();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
   }
-  QDialog::keyPressEvent(event);
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // The box is worked with the keyboard too, so its focus is marked from the start, not only
+  // after the first Tab.
+  setAttribute(Qt::WA_KeyboardFocusChange);
   Button1->setFocus();
   RequestTitleBarOnly(this);
-  CentreOnScreen(this);
 }
 
 }  // namespace kalvora

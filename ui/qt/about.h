@@ -23,7 +23,7 @@ class TAboutBox : public QDialog {
   void Button1Click();
 
  protected:
-  // Escape does nothing; only "zurück" closes the box.
+  // Escape does nothing; only "zurück" closes the box, also with Enter while it has the focus.
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 };

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QUrl>
 
@@ -151,6 +152,8 @@ class KalvoraUiTest : public QObject {
   void aboutBoxLines_data();
   void aboutBoxLines();
   void aboutBoxKeyboard();
+  void aboutBoxMarksItsFocus();
+  void memoPassesTabOn();
 
  private:
   // Gives the window dialogs that choose path (nothing: cancel) and answer the overwrite box.
@@ -765,6 +768,34 @@ void KalvoraUiTest::aboutBoxKeyboard() {
   QVERIFY(box.isVisible());
   QTest::keyClick(box.Button1, Qt::Key_Return);
   QVERIFY(!box.isVisible());
+}
+
+void KalvoraUiTest::aboutBoxMarksItsFocus() {
+  TAboutBox box(form_.get());
+  box.show();
+  box.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&box));
+  QTRY_VERIFY(box.Button1->hasFocus());
+  const QImage focused = box.Button1->grab().toImage();
+  box.Memo1->setFocus();
+  QTRY_VERIFY(box.Memo1->hasFocus());
+  QVERIFY(box.Button1->grab().toImage() != focused);
+}
+
+void KalvoraUiTest::memoPassesTabOn() {
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  form_->MemoFertig->show();
+  form_->MemoFertig->setPlainText(QStringLiteral("Fertig"));
+  form_->MemoFertig->setFocus();
+  QTRY_VERIFY(form_->MemoFertig->hasFocus());
+  QTest::keyClick(form_->MemoFertig, Qt::Key_Tab);
+  QCOMPARE(form_->MemoFertig->toPlainText(), QStringLiteral("Fertig"));
+  // Enter still breaks a line, as the memo is editable.
+  form_->MemoFertig->setFocus();
+  form_->MemoFertig->moveCursor(QTextCursor::End);
+  QTest::keyClick(form_->MemoFertig, Qt::Key_Return);
+  QCOMPARE(form_->MemoFertig->toPlainText(), QStringLiteral("Fertig\n"));
 }
 
 }  // namespace kalvora

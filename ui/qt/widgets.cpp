@@ -10,7 +10,9 @@
 #include <QScreen>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 namespace kalvora {
 
@@ -66,13 +68,67 @@ QLabel* MakeArrow(QWidget* parent, const form::Control& control, const QPixmap& 
   return image;
 }
 
-void CentreOnScreen(QWidget* window) {
-  if (const QScreen* current = window->screen()) {
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(current->availableGeometry().center());
-    window->move(frame.topLeft());
+namespace {
+
+// Centres its window for each frame the window manager gives it.
+class FrameCentring : public QObject {
+ public:
+  explicit FrameCentring(QWidget* window) : QObject(window), window_(window) {
+    window->installEventFilter(this);
+    // A window manager that frames a window without moving it tells no event of it; the
+    // frame is looked at a few times after the window is shown.
+    framing_.setInterval(50);
+    connect(&framing_, &QTimer::timeout, this, [this] {
+      Centre();
+      if (++looks_ >= kLooks) framing_.stop();
+    });
   }
-}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+        looks_ = 0;
+        framing_.start();
+        Centre();
+        break;
+      case QEvent::Hide:
+        framing_.stop();
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        Centre();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void Centre() {
+    const QWindow* handle = window_->windowHandle();
+    const QScreen* screen = window_->screen();
+    if (!window_->isVisible() || handle == nullptr || screen == nullptr) return;
+    const QMargins frame = handle->frameMargins();
+    if (centredFor_ == frame) return;
+    centredFor_ = frame;
+    QRect outer = window_->frameGeometry();
+    outer.moveCenter(screen->availableGeometry().center());
+    window_->move(outer.topLeft());
+  }
+
+  static constexpr int kLooks = 40;
+
+  QWidget* window_;
+  std::optional<QMargins> centredFor_;
+  QTimer framing_;
+  int looks_ = 0;
+};
+
+}  // namespace
+
+void KeepCentredOnScreen(QWidget* window) { new FrameCentring(window); }
 
 std::optional<QString> DroppedFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return std::nullopt;

@@ -44,8 +44,10 @@ QLabel* MakeLabel(QWidget* parent, const form::Control& control);
 // A picture of the form that shows the arrow.
 QLabel* MakeArrow(QWidget* parent, const form::Control& control, const QPixmap& arrow);
 
-// Moves a window so that its frame sits in the middle of its screen.
-void CentreOnScreen(QWidget* window);
+// Keeps a window's outer frame in the middle of its screen: now, and again whenever the window
+// manager frames it anew, as the frame is known only after the window is shown. A window the
+// user moves stays where it is put.
+void KeepCentredOnScreen(QWidget* window);
 
 // The one local file that a drag carries, or nothing when it carries none, several, or a folder.
 std::optional<QString> DroppedFile(const QMimeData* data);

@@ -14,6 +14,8 @@ TAboutBox::~TAboutBox() {
 void TAboutBox::ShowModal() {
   ShowWindow(handle_, SW_SHOW);
   SetFocus(ControlHandle("Button1"));
+  // The focus is marked from the start, also when the box was opened with the mouse.
+  SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
   RunModal(handle_, owner_, [this] { return closed_; });
 }
 

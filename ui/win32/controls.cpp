@@ -301,6 +301,30 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// As in a form, Tab leaves the memo for the next control and is never a character of its
+// text, also when no other control takes the focus; Enter still breaks a line.
+LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+  const bool plain = GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DefSubclassProc(hwnd, message, wParam, lParam) & ~DLGC_WANTTAB;
+    case WM_KEYDOWN:
+      if (wParam == VK_TAB && plain) {
+        HWND next = GetNextDlgTabItem(GetAncestor(hwnd, GA_ROOT), hwnd, GetKeyState(VK_SHIFT) < 0);
+        if (next != nullptr && next != hwnd) SetFocus(next);
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == L'\t' && plain) return 0;
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HBRUSH background,
                        HICON icon = nullptr) {
   WNDCLASSEXW known{};
@@ -488,6 +512,7 @@ void FormWindow::CreateControls() {
         CreateWindowExW(exStyle, className, InitialText(control).c_str(), style, 0, 0, 0, 0, parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), Instance(),
                         const_cast<form::Control*>(&control));
+    if (control.kind == form::Kind::kMemo) SetWindowSubclass(handle, MemoProc, 0, 0);
     controls_.push_back({&control, handle});
   }
 }

@@ -252,6 +252,22 @@ TEST(MainWindow, SpeedButtonsNeverTakeTheFocus) {
   ReleaseCapture();
 }
 
+TEST(MainWindow, TabLeavesTheMemoAndEnterBreaksALine) {
+  TForm1 form;
+  ShowWindow(form.Handle(), SW_SHOW);
+  HWND memo = form.ControlHandle("MemoFertig");
+  ShowWindow(memo, SW_SHOW);
+  SetWindowTextW(memo, L"Fertig");
+  SetFocus(memo);
+  SendMessageW(memo, EM_SETSEL, 6, 6);
+  SendMessageW(memo, WM_KEYDOWN, VK_TAB, 1);
+  SendMessageW(memo, WM_CHAR, L'\t', 1);
+  EXPECT_EQ(TextOf(memo), L"Fertig");
+  EXPECT_EQ(SendMessageW(memo, WM_GETDLGCODE, VK_TAB, 0) & DLGC_WANTTAB, 0);
+  SendMessageW(memo, WM_CHAR, VK_RETURN, 1);
+  EXPECT_EQ(TextOf(memo), L"Fertig\r\n");
+}
+
 // Runs steps one after another from within a modal box's loop, each once the box has handled
 // what the step before posted.
 class Script {
@@ -458,9 +474,11 @@ TEST_F(BoxTest, AboutBoxTakesOnlyZurueck) {
   TAboutBox box(form_.Handle());
   HWND focus = nullptr;
   bool openAfterEscape = false;
+  bool focusShown = false;
   Script script({
       [&] {
         focus = GetFocus();
+        focusShown = (SendMessageW(focus, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0;
         PostKey(GetFocus(), VK_ESCAPE);
       },
       [&] {
@@ -471,6 +489,7 @@ TEST_F(BoxTest, AboutBoxTakesOnlyZurueck) {
   box.ShowModal();
   EXPECT_TRUE(script.Done());
   EXPECT_EQ(focus, box.ControlHandle("Button1"));
+  EXPECT_TRUE(focusShown);
   EXPECT_TRUE(openAfterEscape);
   EXPECT_FALSE(IsWindowVisible(box.Handle()));
 }
