@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: installs the Debian packages that are missing, then builds
-# into build/. Sourced, so that both commands stay one step for the user; a caller that needs
-# more sets extra_packages first.
+# into build/. Sourced, so that both commands stay one step for the user. What building and
+# running the two programs needs is installed always; a caller that needs more sets
+# extra_packages, one that builds the tests sets build_tests=ON, and one that builds only some
+# targets names them in build_targets.
 set -euo pipefail
 extra_packages=("${extra_packages[@]+"${extra_packages[@]}"}")
+build_targets=("${build_targets[@]+"${build_targets[@]}"}")
+build_tests=${build_tests:-OFF}
 
 packages=(
-  cmake g++ ninja-build pkg-config libgtest-dev
+  cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev fonts-liberation
-  gpsbabel bc time
   "${extra_packages[@]}"
 )
 
@@ -20,7 +23,7 @@ for package in "${packages[@]}"; do
 done
 
 if ((${#missing[@]} > 0)); then
-  echo "Installing: ${missing[*]}"
+  echo "Installing ${#missing[@]} Debian packages (a few minutes on a fresh machine): ${missing[*]}"
   sudo=()
   if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
@@ -28,5 +31,12 @@ if ((${#missing[@]} > 0)); then
   "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVORA_BUILD_TESTS="$build_tests" \
+  ${KALVORA_CMAKE_OPTIONS:-}
+if ((${#build_targets[@]} > 0)); then
+  echo "== Building ${build_targets[*]} into build/bin (about 2 minutes on two cores the first time)"
+  cmake --build build --target "${build_targets[@]}"
+else
+  echo "== Building the programs and their tests into build/ (about 5 minutes on two cores the first time)"
+  cmake --build build
+fi
