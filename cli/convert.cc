@@ -28,7 +28,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Jede geschriebene Datei wird mit ihrem Pfad auf einer eigenen Zeile gemeldet.\n"
     "Exit-Status: 0 alle Dateien umgewandelt (geprüft ohne Fehler), 1 mindestens eine nicht,\n"
-    "2 falscher Aufruf.\n";
+    "2 falscher Aufruf.\n"
+    "Alles Weitere, auch die Texte von check: man kalvora-convert\n";
 
 // The work a kind names: the Original run when neither a target kind nor the check is set.
 struct Conversion {

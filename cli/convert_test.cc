@@ -54,6 +54,7 @@ TEST_F(ConvertTest, HelpPrintsTheUsage) {
   const Outcome outcome = RunProgram({"--help"}, scratch_);
   EXPECT_EQ(outcome.status, kExitSuccess);
   EXPECT_EQ(outcome.out.rfind("Aufruf: kalvora-convert ", 0), 0u) << outcome.out;
+  EXPECT_NE(outcome.out.find("man kalvora-convert"), std::string::npos) << outcome.out;
   EXPECT_EQ(outcome.err, "");
 }
 

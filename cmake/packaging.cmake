@@ -16,7 +16,11 @@ if(WIN32)
   set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
   set(CPACK_KALVORA_ICON ${PROJECT_SOURCE_DIR}/ui/images/kalvora.ico)
 else()
-  set(CPACK_PACKAGE_CONTACT "Das Projekt Kalvora")
+  # The address to which the package's users write; a build for a distribution sets its own.
+  set(KALVORA_MAINTAINER "Das Projekt Kalvora <kalvora@example.org>"
+      CACHE STRING "The Debian package's maintainer, with a contact address")
+  set(CPACK_PACKAGE_CONTACT "${KALVORA_MAINTAINER}")
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -28,5 +32,42 @@ else()
   # German standard dialogs, and the font whose metrics the window's layout was drawn with.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+  # What Debian asks of every package beside the programs: the manual pages, the copyright with
+  # the licence, and the changelog, compressed as Debian compresses them.
+  set(docs ${PROJECT_SOURCE_DIR}/docs)
+  set(packed ${PROJECT_BINARY_DIR}/packaging)
+  file(MAKE_DIRECTORY ${packed})
+  set(packed_files)
+  foreach(source man/kalvora.1 man/kalvora-convert.1 changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${packed}/${name}.gz
+      COMMAND gzip -9nc ${docs}/${source} > ${packed}/${name}.gz
+      DEPENDS ${docs}/${source} VERBATIM)
+    list(APPEND packed_files ${packed}/${name}.gz)
+  endforeach()
+  add_custom_target(kalvora_package_files ALL DEPENDS ${packed_files})
+  install(FILES ${packed}/kalvora.1.gz ${packed}/kalvora-convert.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # The licence's text from its "Permission" on, as the copyright format wants it indented.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  string(FIND "${licence}" "Permission" permission)
+  string(SUBSTRING "${licence}" ${permission} -1 licence)
+  string(STRIP "${licence}" licence)
+  string(REPLACE "\n" ";" licence_lines "${licence}")
+  set(copyright "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+  string(APPEND copyright "Upstream-Name: kalvora\n\nFiles: *\n")
+  string(APPEND copyright "Copyright: 2026 Das Projekt Kalvora\nLicense: Expat\n")
+  foreach(line IN LISTS licence_lines)
+    if(line STREQUAL "")
+      string(APPEND copyright " .\n")
+    else()
+      string(APPEND copyright " ${line}\n")
+    endif()
+  endforeach()
+  file(WRITE ${packed}/copyright "${copyright}")
+  install(FILES ${packed}/copyright ${packed}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvora)
 endif()
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from BUILD, installs it with apt-get as a user would, and checks the
-# installed programs: kalvora-convert on a list, and the menu entry starting the window.
+# Builds the Debian package from BUILD, has lintian check it, installs it with apt-get as a user
+# would, and checks what it installed: kalvora-convert on a list, its manual page, and the menu
+# entry starting the window.
 # Usage: package_check.sh BUILD
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -11,6 +12,14 @@ rm -f "$build"/kalvora_*.deb
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build" >/dev/null
 package=$(ls "$build"/kalvora_*_amd64.deb)
 echo "package: $(basename "$package")"
+if command -v lintian >/dev/null; then
+  # Run as root, lintian says so; that is no finding about the package.
+  if ! lintian --fail-on error,warning "$package" 2> >(grep -v 'root privileges' >&2); then
+    echo "FAIL lintian has errors or warnings for the package"
+    exit 1
+  fi
+  echo "ok   lintian: no error and no warning"
+fi
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --reinstall "$package" >/dev/null
 
 work=$(mktemp -d)
@@ -23,6 +32,15 @@ cp "$work/ch.asc" "$work/built/"
 "$build/bin/kalvora-convert" original "$work/built/ch.asc" >/dev/null
 cmp "$work/ch_Original.txt" "$work/built/ch_Original.txt"
 echo "ok   the installed kalvora-convert writes the same Original list"
+
+if command -v man >/dev/null; then
+  page=$(MANPAGER=cat MANWIDTH=200 LC_ALL=C.UTF-8 man kalvora-convert 2>/dev/null)
+  for text in 'original' 'nuvi' '--yes' 'EXIT-STATUS' 'Nüvi zeigt "12345 GARMISCH-PARTE_"'; do
+    grep -qF -- "$text" <<<"$page" || { echo "FAIL man kalvora-convert does not show: $text"; exit 1; }
+  done
+  MANPAGER=cat man kalvora >/dev/null 2>&1
+  echo "ok   the manual pages kalvora(1) and kalvora-convert(1) are installed"
+fi
 
 entry=/usr/share/applications/kalvora.desktop
 command=$(sed -n 's/^Exec=//p' "$entry")
