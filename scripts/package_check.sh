@@ -20,6 +20,10 @@ if command -v lintian >/dev/null; then
   fi
   echo "ok   lintian: no error and no warning"
 fi
+if [[ $(id -u) -ne 0 ]] && ! sudo -n true 2>/dev/null; then
+  echo "SKIP installing the package: that needs root, or sudo without a password"
+  exit 0
+fi
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --reinstall "$package" >/dev/null
 
 work=$(mktemp -d)
