@@ -119,12 +119,8 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
   } catch (const OutputExistsError&) {
     err << kProgram << ": " << file << ": " << TargetOutputPath(TargetKind::Asc, file)
         << " besteht bereits und wird nur mit --yes ersetzt\n";
-  } catch (const InputOpenError&) {
-    err << kProgram << ": " << file << ": " << InputOpenError::kMessage << '\n';
-  } catch (const std::bad_alloc&) {
-    err << kProgram << ": " << file << ": " << IoErrorText(kOutOfMemory) << '\n';
   } catch (const std::exception& e) {
-    err << kProgram << ": " << file << ": " << e.what() << '\n';
+    err << kProgram << ": " << file << ": " << FailureText(e) << '\n';
   }
   return false;
 }

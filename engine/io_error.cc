@@ -1,5 +1,7 @@
 #include "io_error.h"
 
+#include <new>
+
 namespace kalvora {
 
 std::string IoErrorText(int code) {
@@ -31,6 +33,14 @@ std::string IoErrorText(int code) {
 // looked up by value.
 IoError UnmappedIoError(int number) {
   return IoError(number, "E/A-Fehler " + std::to_string(number));
+}
+
+std::string FailureText(const std::exception& failure) {
+  if (dynamic_cast<const InputOpenError*>(&failure) != nullptr) {
+    return std::string(InputOpenError::kMessage);
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return IoErrorText(kOutOfMemory);
+  return failure.what();
 }
 
 IoError::IoError(int code) : IoError(code, IoErrorText(code)) {}

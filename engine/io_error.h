@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,5 +59,9 @@ std::string IoErrorText(int code);
 
 // The failure for a system error number that no platform code means: "E/A-Fehler N".
 IoError UnmappedIoError(int number);
+
+// The text (UTF-8) a front end shows for a failure: kMessage for an input that cannot be
+// opened, "Zu wenig Arbeitsspeicher" for memory that ran out, and otherwise its own text.
+std::string FailureText(const std::exception& failure);
 
 }  // namespace kalvora

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,13 @@ TEST(IoErrorTest, InputOpenErrorKeepsTheCauseAndIsAnIoError) {
   EXPECT_EQ(asIoError.Code(), kFileNotFound);
   EXPECT_EQ(asIoError.what(), IoErrorText(kFileNotFound));
   EXPECT_EQ(InputOpenError::kMessage, "Datei-E/A-Fehler");
+}
+
+TEST(IoErrorTest, EveryFailureHasTheTextTheFrontEndsShow) {
+  EXPECT_EQ(FailureText(InputOpenError(IoError(kAccessDenied))), "Datei-E/A-Fehler");
+  EXPECT_EQ(FailureText(IoError(kDiskFull)), "Zu wenig Speicherplatz");
+  EXPECT_EQ(FailureText(std::bad_alloc()), "Zu wenig Arbeitsspeicher");
+  EXPECT_EQ(FailureText(std::runtime_error("Ausfall")), "Ausfall");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "flow.h"
 
 #include <exception>
-#include <new>
 
 #include "form.h"
 #include "io_error.h"
@@ -102,12 +101,8 @@ std::optional<std::string> KalvoraFlow::RunReported(const std::function<std::str
   } catch (const InputOpenError&) {
     view_.ShowOpenError();
     return std::nullopt;
-  } catch (const IoError& e) {
-    failure = e.what();
-  } catch (const std::bad_alloc&) {
-    failure = IoErrorText(kOutOfMemory);
   } catch (const std::exception& e) {
-    failure = e.what();
+    failure = FailureText(e);
   } catch (...) {
     // Nothing may cross the window system's message loop.
     failure = "Unbekannter Fehler";
