@@ -13,26 +13,26 @@ build_tests=ON
 KALVORA_CMAKE_OPTIONS=-DKALVORA_WERROR=ON
 source scripts/prepare.sh
 step() { echo "== $*"; }
-step "The Linux tests, the window under Xvfb and openbox among them (about 1 minute)"
+step "The Linux tests, the window under Xvfb and openbox among them (about half a minute)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
-step "The Debian package, installed, tried and checked by lintian (about 1 minute)"
+step "The Debian package, installed, tried and checked by lintian (under a minute)"
 bash scripts/package_check.sh build
 BENCH_RUNS=1 bash bench/run.sh 1M
 
-step "AddressSanitizer and UBSan build, its tests and 30 s of each fuzz target (about 6 minutes)"
+step "AddressSanitizer and UBSan build, its tests and 30 s of each fuzz target (about 4 minutes)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKALVORA_SANITIZE=ON -DKALVORA_FUZZ=ON -DKALVORA_BUILD_UI=OFF -DKALVORA_WERROR=ON
 cmake --build build-fuzz
 ctest --test-dir build-fuzz --output-on-failure -j "$(nproc)"
 bash scripts/fuzz.sh build-fuzz "${KALVORA_FUZZ_SECONDS:-30}"
 
-step "ThreadSanitizer build and its tests (about 4 minutes)"
+step "ThreadSanitizer build and its tests (about 1 minute)"
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKALVORA_SANITIZE_THREADS=ON -DKALVORA_BUILD_UI=OFF -DKALVORA_WERROR=ON
 cmake --build build-tsan
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$(nproc)"
 
-step "Windows build with mingw-w64 and its tests under Wine (about 8 minutes)"
+step "Windows build with mingw-w64 and its tests under Wine (about 3 minutes)"
 export WINEDEBUG=-all
 # The Wine prefix is made once, before the test programs start in parallel.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -46,7 +46,7 @@ cmake --build build-win
 # fails three times in a row is a real failure.
 ctest --test-dir build-win --output-on-failure -j "$(nproc)" --repeat until-pass:3
 bash scripts/windows_checks.sh build build-win
-step "The Win32 window under Wine, Xvfb and openbox, at 96 and 144 DPI (about 2 minutes)"
+step "The Win32 window under Wine, Xvfb and openbox, at 96 and 144 DPI (about 1 minute)"
 bash scripts/wine_window_test.sh build/bin build-win/bin build-win
-step "The Windows zip and setup program under Wine (about 1 minute)"
+step "The Windows zip and setup program under Wine (under a minute)"
 bash scripts/windows_package_check.sh build build-win

@@ -34,9 +34,9 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVORA_BUILD_TESTS="$build_tests" \
   ${KALVORA_CMAKE_OPTIONS:-}
 if ((${#build_targets[@]} > 0)); then
-  echo "== Building ${build_targets[*]} into build/bin (about 1 minute on two cores the first time)"
+  echo "== Building ${build_targets[*]} into build/bin (under a minute on two cores the first time)"
   cmake --build build --target "${build_targets[@]}"
 else
-  echo "== Building the programs and their tests into build/ (about 5 minutes on two cores the first time)"
+  echo "== Building the programs and their tests into build/ (about 2 minutes on two cores the first time)"
   cmake --build build
 fi
