@@ -31,25 +31,34 @@ constexpr std::string_view kUsage =
     "2 falscher Aufruf.\n"
     "Alles Weitere, auch die Texte von check: man kalvora-convert\n";
 
-// The work a kind names: the Original run when neither a target kind nor the check is set.
-struct Conversion {
-  std::optional<TargetKind> target;
-  bool check = false;
-};
+// The five kinds of work the converter does, one per kind name.
+enum class Work { kOriginal, kNuvi, kCsv, kAsc, kCheck };
 
-// The conversion a kind's name stands for, or nothing for an unknown name.
-std::optional<Conversion> ConversionNamed(std::string_view name) {
-  if (name == "original") return Conversion{};
-  if (name == "nuvi") return Conversion{TargetKind::Nuvi};
-  if (name == "csv") return Conversion{TargetKind::Csv};
-  if (name == "asc") return Conversion{TargetKind::Asc};
-  if (name == "check") return Conversion{std::nullopt, true};
+// The work a kind's name stands for, or nothing for an unknown name.
+std::optional<Work> WorkNamed(std::string_view name) {
+  if (name == "original") return Work::kOriginal;
+  if (name == "nuvi") return Work::kNuvi;
+  if (name == "csv") return Work::kCsv;
+  if (name == "asc") return Work::kAsc;
+  if (name == "check") return Work::kCheck;
   return std::nullopt;
+}
+
+// The target run of a work that is one.
+TargetKind TargetOf(Work work) {
+  switch (work) {
+    case Work::kNuvi:
+      return TargetKind::Nuvi;
+    case Work::kCsv:
+      return TargetKind::Csv;
+    default:
+      return TargetKind::Asc;
+  }
 }
 
 struct Request {
   std::string kind;
-  Conversion conversion;
+  Work work = Work::kOriginal;
   bool yes = false;
   bool help = false;
   std::vector<std::string> files;
@@ -75,15 +84,15 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
     }
   }
   if (request.help) return true;
-  const std::optional<Conversion> conversion = ConversionNamed(request.kind);
+  const std::optional<Work> work = WorkNamed(request.kind);
   if (request.kind.empty()) {
     problem = "keine Umwandlung angegeben";
-  } else if (!conversion) {
+  } else if (!work) {
     problem = "unbekannte Umwandlung " + request.kind;
   } else if (request.files.empty()) {
     problem = "keine Datei angegeben";
   } else {
-    request.conversion = *conversion;
+    request.work = *work;
   }
   return problem.empty();
 }
@@ -104,20 +113,23 @@ bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err) {
 bool ConvertOne(const Request& request, const std::string& file, std::ostream& out,
                 std::ostream& err) {
   try {
-    if (request.conversion.check) return CheckOne(file, out, err);
-    const std::optional<TargetKind> target = request.conversion.target;
-    if (!target) {
-      out << RunOriginal(file) << '\n' << std::flush;
-      return true;
+    switch (request.work) {
+      case Work::kCheck:
+        return CheckOne(file, out, err);
+      case Work::kOriginal:
+        out << RunOriginal(file) << '\n' << std::flush;
+        return true;
+      default:
+        break;
     }
     // The window asks before an ASC list is replaced; here --yes is that answer, and without it
     // the list is refused also when it appears while the new one is written.
     const Replace replace =
-        *target == TargetKind::Asc && !request.yes ? Replace::kRefused : Replace::kAllowed;
-    out << RunTarget(*target, file, replace) << '\n' << std::flush;
+        request.work == Work::kAsc && !request.yes ? Replace::kRefused : Replace::kAllowed;
+    out << RunTarget(TargetOf(request.work), file, replace) << '\n' << std::flush;
     return true;
-  } catch (const OutputExistsError&) {
-    err << kProgram << ": " << file << ": " << TargetOutputPath(TargetKind::Asc, file)
+  } catch (const OutputExistsError& e) {
+    err << kProgram << ": " << file << ": " << e.Path()
         << " besteht bereits und wird nur mit --yes ersetzt\n";
   } catch (const std::exception& e) {
     err << kProgram << ": " << file << ": " << FailureText(e) << '\n';

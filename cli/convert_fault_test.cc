@@ -224,7 +224,8 @@ TEST_P(SignalTest, MidRunLeavesTheEarlierOutputAndNoTemporaryFile) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(midRun) << "the run never started its output";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-  EXPECT_EQ(Contents(dir.path()), before);
+  // A difference of large lists would print every byte of both.
+  EXPECT_TRUE(Contents(dir.path()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Interrupts, SignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));

@@ -156,8 +156,9 @@ TEST_F(ConvertTest, AscReplacesAnExistingListOnlyWhenConfirmed) {
       Convert({"asc", dir_.File("a_Original.txt"), dir_.File("b_Original.txt")});
   EXPECT_EQ(refused.status, kExitFailure);
   EXPECT_EQ(refused.out, dir_.File("b.asc") + "\n");
-  EXPECT_EQ(refused.err.rfind("kalvora-convert: " + dir_.File("a_Original.txt") + ": ", 0), 0u)
-      << refused.err;
+  EXPECT_EQ(refused.err, "kalvora-convert: " + dir_.File("a_Original.txt") + ": " +
+                             dir_.File("a.asc") +
+                             " besteht bereits und wird nur mit --yes ersetzt\n");
   EXPECT_EQ(ReadBytes(dir_.File("a.asc")), "old list\n");
   EXPECT_EQ(ReadBytes(dir_.File("b.asc")), asc);
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kalvora {
 
@@ -46,12 +47,26 @@ class InputOpenError : public IoError {
   explicit InputOpenError(const IoError& cause) : IoError(cause) {}
 };
 
-// The refusal to put an output in place of a file that appeared at its name although the
-// caller asked to replace none.
+// The run's input is its own output, also through a link: refused before anything is touched,
+// and reported as an input that cannot be opened.
+class InputIsOutputError : public InputOpenError {
+ public:
+  // The refusal of a run whose output would overwrite its input.
+  InputIsOutputError() : InputOpenError(IoError(kAccessDenied)) {}
+};
+
+// The refusal to put an output in place of a file at its name although the caller asked to
+// replace none.
 class OutputExistsError : public IoError {
  public:
-  // The refusal for the output that already exists.
-  OutputExistsError() : IoError(kFileExists) {}
+  // The refusal for the output at path, which already exists.
+  explicit OutputExistsError(std::string path) : IoError(kFileExists), path_(std::move(path)) {}
+
+  // The output's path, as the caller named it.
+  const std::string& Path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
 };
 
 // The platform's German text (UTF-8) for a platform code; "E/A-Fehler N" for any other.

@@ -508,13 +508,14 @@ void LineWriter::Create(const std::string& path, Replace replace) {
   platform::ExistingOutput existing = platform::InspectOutput(path);
   // Refused as a plain write would refuse it, although a rename could replace it.
   if (existing.isFolder || (existing.exists && !existing.writable)) throw IoError(kAccessDenied);
-  if (existing.exists && replace == Replace::kRefused) throw OutputExistsError();
+  if (existing.exists && replace == Replace::kRefused) throw OutputExistsError(path);
   for (int attempt = 0; !file_.IsOpen(); ++attempt) {
     if (attempt == kTempNameAttempts) throw IoError(kAccessDenied);
     std::string candidate = TempPathBeside(existing.target);
     file_ = platform::CreateTemporary(candidate, existing);
     if (file_.IsOpen()) tempPath_ = std::move(candidate);
   }
+  namedPath_ = path;
   path_ = std::move(existing.target);
   replace_ = replace;
   buffer_.Resize(kWriteBuffer);
@@ -556,7 +557,11 @@ void LineWriter::Close() {
   try {
     Flush();
     platform::CloseDurably(file_);
-    platform::PutInPlace(tempPath_, path_, replace_ == Replace::kAllowed);
+    platform::PutInPlace(tempPath_, path_, replace_);
+  } catch (const OutputExistsError&) {
+    // A file that appeared meanwhile is refused under the name the caller gave.
+    Abandon();
+    throw OutputExistsError(namedPath_);
   } catch (...) {
     Abandon();
     throw;

@@ -302,12 +302,6 @@ class LineWriter;
 void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert);
 
-// Whether an output may take the place of a file already at its name.
-enum class Replace {
-  kAllowed,  // the file is replaced
-  kRefused   // the file stays, also one that appears while the output is written
-};
-
 // Writes an output file through a buffer without ever exposing half a file: the bytes go to a
 // fresh temporary file beside the output, and only Close puts it in the output's place. Until
 // then, and after any failure, a file already at the output path stays exactly as it was.
@@ -342,6 +336,8 @@ class LineWriter final : public ByteSink {
   void Flush();
 
   platform::File file_;
+  // The output as the caller named it, and the file it stands for, behind any link.
+  std::string namedPath_;
   std::string path_;
   std::string tempPath_;
   Replace replace_ = Replace::kAllowed;
@@ -368,7 +364,7 @@ void ConvertLines(const std::string& inputPath, const std::string& outputPath,
     LineChunkReader reader;
     reader.Open(inputPath);
     if (platform::IsSameFile(inputPath, outputPath)) {
-      throw InputOpenError(IoError(kAccessDenied));
+      throw InputIsOutputError();
     }
     LineWriter writer;
     writer.Create(outputPath, replace);

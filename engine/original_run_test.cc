@@ -85,6 +85,7 @@ TEST_F(RunOriginalTest, RefusesAnInputThatIsALinkToItsOwnOutput) {
   WriteBytes(output, kPitch + "\n");
   ::kalvora::testing::MakeLink(output, dir_.File("ch.asc"));
   EXPECT_INPUT_OPEN_ERROR(RunOriginal(dir_.File("ch.asc")), kAccessDenied);
+  EXPECT_THROW(RunOriginal(dir_.File("ch.asc")), InputIsOutputError);
   EXPECT_EQ(ReadBytes(output), kPitch + "\n");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
 }

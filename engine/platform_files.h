@@ -7,6 +7,16 @@
 
 #include "io_error.h"
 
+namespace kalvora {
+
+// Whether an output may take the place of a file already at its name.
+enum class Replace {
+  kAllowed,  // the file is replaced
+  kRefused   // the file stays, also one that appears while the output is written
+};
+
+}  // namespace kalvora
+
 // What the line files need from the operating system. Paths are UTF-8 byte strings on Windows
 // and the system's bytes on POSIX; file contents are never translated. One implementation per
 // platform: platform_files_posix.cc and platform_files_win32.cc.
@@ -99,9 +109,9 @@ void StartWriteBack(const File& file, std::uint64_t offset, std::uint64_t size) 
 void CloseDurably(File& file);
 
 // Moves the closed temporary file from to the name to and makes that durable too. An existing
-// file at to is replaced only when replace is true; otherwise OutputExistsError is thrown and
-// from stays. Throws IoError.
-void PutInPlace(const std::string& from, const std::string& to, bool replace);
+// file at to is replaced only where replace allows it; otherwise OutputExistsError is thrown
+// and from stays. Throws IoError.
+void PutInPlace(const std::string& from, const std::string& to, Replace replace);
 
 // Removes the temporary file at path; a failure is ignored.
 void RemoveTemporary(const std::string& path) noexcept;

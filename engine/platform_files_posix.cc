@@ -222,18 +222,18 @@ void CloseDurably(File& file) {
   if (::close(fd) != 0) throw SystemError(errno);
 }
 
-void PutInPlace(const std::string& from, const std::string& to, bool replace) {
-  if (replace) {
+void PutInPlace(const std::string& from, const std::string& to, Replace replace) {
+  if (replace == Replace::kAllowed) {
     if (::rename(from.c_str(), to.c_str()) != 0) throw SystemError(errno);
   } else if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) throw OutputExistsError();
+    if (errno == EEXIST) throw OutputExistsError(to);
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throw SystemError(errno);
     // A file system without the no-replace rename: a hard link refuses a taken name just as
     // well, and where links are missing too only the check is left.
     if (::link(from.c_str(), to.c_str()) == 0) {
       ::unlink(from.c_str());
     } else if (errno == EEXIST || ::access(to.c_str(), F_OK) == 0) {
-      throw OutputExistsError();
+      throw OutputExistsError(to);
     } else if (::rename(from.c_str(), to.c_str()) != 0) {
       throw SystemError(errno);
     }

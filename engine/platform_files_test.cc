@@ -73,9 +73,14 @@ TEST(PlatformFilesTest, PutInPlaceReplacesOnlyWhenAsked) {
   const TempDir dir;
   WriteBytes(dir.File("out"), "old");
   WriteBytes(dir.File("new"), "new");
-  EXPECT_THROW(PutInPlace(dir.File("new"), dir.File("out"), false), OutputExistsError);
+  try {
+    PutInPlace(dir.File("new"), dir.File("out"), Replace::kRefused);
+    ADD_FAILURE() << "a taken name was replaced";
+  } catch (const OutputExistsError& e) {
+    EXPECT_EQ(e.Path(), dir.File("out"));
+  }
   EXPECT_EQ(::kalvora::testing::ReadBytes(dir.File("out")), "old");
-  PutInPlace(dir.File("new"), dir.File("out"), true);
+  PutInPlace(dir.File("new"), dir.File("out"), Replace::kAllowed);
   EXPECT_EQ(::kalvora::testing::ReadBytes(dir.File("out")), "new");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out"});
 }
@@ -85,7 +90,7 @@ TEST(PlatformFilesTest, TemporaryFilesAreRemovedForASignal) {
   File temporary = CreateTemporary(dir.File(".t1"), {});
   File placed = CreateTemporary(dir.File(".t2"), {});
   CloseDurably(placed);
-  PutInPlace(dir.File(".t2"), dir.File("list"), true);
+  PutInPlace(dir.File(".t2"), dir.File("list"), Replace::kAllowed);
   RemoveTemporaryFiles();
   // Windows removes a file that is still open once its handle closes.
   temporary = File();

@@ -173,13 +173,14 @@ void CloseDurably(File& file) {
   if (!::CloseHandle(handle)) throw LastError();
 }
 
-void PutInPlace(const std::string& from, const std::string& to, bool replace) {
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+void PutInPlace(const std::string& from, const std::string& to, Replace replace) {
+  const DWORD flags =
+      MOVEFILE_WRITE_THROUGH | (replace == Replace::kAllowed ? MOVEFILE_REPLACE_EXISTING : 0);
   const std::wstring wideFrom = Wide(from);
   if (!::MoveFileExW(wideFrom.c_str(), Wide(to).c_str(), flags)) {
     const DWORD err = ::GetLastError();
-    if (!replace && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) {
-      throw OutputExistsError();
+    if (replace == Replace::kRefused && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) {
+      throw OutputExistsError(to);
     }
     throw SystemError(static_cast<int>(err));
   }

@@ -94,6 +94,7 @@ TEST_F(RunTargetTest, RefusesToWriteOverItsOwnInput) {
   for (const auto& [kind, path] :
        {std::pair{TargetKind::Csv, csv}, std::pair{TargetKind::Asc, linked}}) {
     EXPECT_INPUT_OPEN_ERROR(RunTarget(kind, path), kAccessDenied);
+    EXPECT_THROW(RunTarget(kind, path), InputIsOutputError);
   }
   EXPECT_EQ(ReadBytes(csv), kGarmisch + "\r\n");
   EXPECT_EQ(ReadBytes(linkTarget), kGarmisch + "\r\n");
