@@ -9,6 +9,7 @@
 
 #include "line_files.h"
 #include "original_run.h"
+#include "target_run.h"
 #include "test_support.h"
 
 namespace kalvora {
@@ -127,6 +128,33 @@ TEST(ListCheckTest, TextsNameWhatIsWrong) {
       Check(dir, "b_Original.txt", "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"\r\n");
   ASSERT_EQ(original.findings.size(), 1u);
   EXPECT_EQ(original.findings[0].text, "N\xC3\xBCvi zeigt \"12345 GARMISCH-PARTE_\"");
+}
+
+// The cut the check announces is the one the Nüvi CSV gets, on both sides of the display's
+// width: wide letters fill it after a dozen bytes, narrow ones much later.
+TEST(ListCheckTest, AnnouncesExactlyTheCutTheNuviCsvGets) {
+  const TempDir dir;
+  const std::vector<std::string> places = {
+      "WWWWWWWWWWWX",   "WWWWWWWWWWWWX",  "WWWWWWWWWWWWWX",      "WWWWWWWWWWWWWWX",
+      "WWWWWWWWWWWWW",  "1234 MMMMMMMMM", "12345 GARMISCH-PARTE", "12345 GARMISCH-PARTEN",
+      "1 iiiiiiiiiiiiiiiiiiiiiiiiiiiii", "1 iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"};
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place);
+    const std::string list = dir.File("p_Original.txt");
+    WriteBytes(list, "8.1,47.2,\"" + place + ";x\"\r\n");
+    const std::string csv = ::kalvora::testing::ReadBytes(RunTarget(TargetKind::Nuvi, list));
+    const std::string name = csv.substr(10, csv.find("\",\"") - 10);
+    std::vector<std::string> cuts;
+    CheckList(list, [&](const Finding& f) {
+      if (f.kind == FindingKind::kNuviCut) cuts.push_back(f.text);
+    });
+    if (name.ends_with('_')) {
+      EXPECT_EQ(cuts, std::vector<std::string>{"N\xC3\xBCvi zeigt \"" + name + "\""});
+    } else {
+      EXPECT_EQ(name, place);
+      EXPECT_TRUE(cuts.empty());
+    }
+  }
 }
 
 // Bytes are looked at in blocks of 16; a finding deep in a long line names its own place.
