@@ -238,6 +238,28 @@ TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
   }
 }
 
+// Chunks end after whole lines whatever ends them, so that a list of any line-end style is
+// read and converted a chunk at a time rather than as one piece.
+TEST_F(LineFilesTest, ChunksStayTheirSizeForEveryLineEnd) {
+  for (const std::string& end : {std::string("\n"), std::string("\r\n"), std::string("\r")}) {
+    std::string list;
+    for (int i = 0; list.size() < 2 * 1000 * 1000; ++i) list += "line " + std::to_string(i) + end;
+    const std::string path = Write(list);
+    const std::size_t size = LineChunkReader::ChunkFor(list.size(), LineChunkReader::kDefaultChunk);
+    LineChunkReader reader;
+    reader.Open(path);
+    LineChunk chunk;
+    int chunks = 0;
+    while (reader.Next(chunk)) {
+      std::size_t bytes = 0;
+      chunk.ForEachLine([&bytes](std::string_view line) { bytes += line.size(); });
+      EXPECT_LE(bytes, size) << "chunk " << chunks << " of lines ending in " << end.size();
+      ++chunks;
+    }
+    EXPECT_GE(chunks, static_cast<int>(list.size() / size)) << end.size();
+  }
+}
+
 // A run converts the chunks of a round on two threads; the output keeps the lines' order over
 // many chunks, and a failure on either thread fails the run and leaves no output.
 TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
