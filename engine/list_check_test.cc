@@ -96,6 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                   kGallen + "\n9.375100000000000000001, 47.42330000000000000,\"1 X y\"\n" +
                       "9.375100000000001, 47.4233,\"1 X y\"\n",
                   {{2, K::kSameCoordinates}}},
+        // Zero has no sign: the equator and the prime meridian are one place however written.
+        CheckCase{"a.asc",
+                  "0,0,\"1 X y\"\n-0, 0.0,\"1 X y\"\n+0.000,-0,\"1 X y\"\n0,1,\"1 X y\"\n",
+                  {{2, K::kSameCoordinates}, {3, K::kSameCoordinates}}},
         // Original lists.
         CheckCase{"a_Original.txt", kGallen + "\r\n", {{1, K::kNoSemicolon}}},
         CheckCase{"a_ORIGINAL.TXT",
