@@ -49,36 +49,6 @@ platform::File OpenInput(const std::string& path) {
 
 }  // namespace
 
-std::size_t ExpandLfDropNul(const char* in, std::size_t size, char* out) noexcept {
-  char* next = out;
-  const char* const end = in + size;
-  if (std::memchr(in, kNul, size) == nullptr) {
-    // The usual list has no NUL: copy whole lines and put CR before each LF.
-    while (const void* found = std::memchr(in, kLf, static_cast<std::size_t>(end - in))) {
-      const auto* lf = static_cast<const char*>(found);
-      const auto length = static_cast<std::size_t>(lf - in);
-      std::memcpy(next, in, length);
-      next += length;
-      *next++ = kCr;
-      *next++ = kLf;
-      in = lf + 1;
-    }
-    const auto rest = static_cast<std::size_t>(end - in);
-    std::memcpy(next, in, rest);
-    return static_cast<std::size_t>(next + rest - out);
-  }
-  for (; in != end; ++in) {
-    const char c = *in;
-    if (c == kLf) {
-      *next++ = kCr;
-      *next++ = kLf;
-    } else if (c != kNul) {
-      *next++ = c;
-    }
-  }
-  return static_cast<std::size_t>(next - out);
-}
-
 void SpillBuffer::Append(const char* data, std::size_t size) {
   if (size == 0) return;
   std::memcpy(Room(size), data, size);
@@ -95,47 +65,6 @@ char* SpillBuffer::Room(std::size_t more) {
     capacity_ = capacity;
   }
   return data_ + size_;
-}
-
-ListLineReader::~ListLineReader() { Close(); }
-
-void ListLineReader::Open(const std::string& path, ReadFilter filter) {
-  Close();
-  file_ = OpenInput(path);
-  filter_ = filter;
-  buffer_.Resize(chunk_);
-  lineEnds_ = filter == ReadFilter::kNone
-                  ? nullptr
-                  : std::make_unique_for_overwrite<std::uint64_t[]>(chunk_ / kMarkGroup + 1);
-  pos_ = end_ = 0;
-  stopped_ = false;
-  pendingLf_ = false;
-  lastEnd_ = LineEnd::kNone;
-}
-
-void ListLineReader::Close() noexcept {
-  file_ = platform::File();
-  stopped_ = true;
-  pos_ = end_ = 0;
-}
-
-bool ListLineReader::Fill() {
-  if (pos_ < end_) return true;
-  if (stopped_) return false;
-  if (filter_ != ReadFilter::kNone) return FillFiltered();
-  pos_ = end_ = 0;
-  const std::size_t size = platform::ReadSome(file_, buffer_.data(), buffer_.size());
-  if (size == 0) {
-    stopped_ = true;
-    return false;
-  }
-  end_ = size;
-  // Nothing after the first end mark is ever part of the list.
-  if (const void* mark = std::memchr(buffer_.data(), kEndMark, size)) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data());
-    stopped_ = true;
-  }
-  return end_ > 0;
 }
 
 void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept {
@@ -183,93 +112,6 @@ std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept {
 // The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR
 // LF, and a CR ends one alone, since the byte after it is never an LF (an LF read after it is
 // read as CR LF). So only the rare NUL bytes make the buffer differ from the file.
-bool ListLineReader::FillFiltered() {
-  pos_ = end_ = 0;
-  std::size_t size = 0;
-  while (size == 0 && !stopped_) {
-    char* const data = buffer_.data();
-    size = platform::ReadSome(file_, data, buffer_.size());
-    if (size == 0) break;
-    size = FilterRead(data, size, stopped_);
-    MarkLineEnds(data, size, lineEnds_.get());
-  }
-  if (size == 0) {
-    stopped_ = true;
-    return false;
-  }
-  end_ = size;
-  return true;
-}
-
-std::string_view ListLineReader::ReadFilteredLine() {
-  lastEnd_ = LineEnd::kNone;
-  bool spilled = false;
-  spill_.Clear();
-  while (Fill()) {
-    const std::size_t stop = NextLineEnd();
-    if (stop == end_) {
-      spill_.Append(buffer_.data() + pos_, end_ - pos_);
-      spilled = true;
-      pos_ = end_;
-      continue;
-    }
-    const std::string_view line = TakeFilteredLine(stop);
-    if (!spilled) return line;
-    spill_.Append(line.data(), line.size());
-    return spill_.View();
-  }
-  return spill_.View();
-}
-
-// A CR that ended the buffer may have its LF at the start of the next one.
-void ListLineReader::SkipPendingLf() {
-  if (!pendingLf_) return;
-  pendingLf_ = false;
-  if (Fill() && buffer_[pos_] == kLf) {
-    ++pos_;
-    lastEnd_ = LineEnd::kCrLf;
-  }
-}
-
-std::string_view ListLineReader::ReadLineAcrossBuffer() {
-  if (filter_ != ReadFilter::kNone) return ReadFilteredLine();
-  SkipPendingLf();
-  lastEnd_ = LineEnd::kNone;
-  bool spilled = false;
-  spill_.Clear();
-  while (Fill()) {
-    const char* start = buffer_.data() + pos_;
-    const std::size_t available = end_ - pos_;
-    const char* cr = static_cast<const char*>(std::memchr(start, kCr, available));
-    if (cr == nullptr) {
-      spill_.Append(start, available);
-      spilled = true;
-      pos_ = end_;
-      continue;
-    }
-    const std::size_t length = static_cast<std::size_t>(cr - start);
-    pos_ += length + 1;
-    lastEnd_ = LineEnd::kCr;
-    if (pos_ < end_) {
-      if (buffer_[pos_] == kLf) {
-        ++pos_;
-        lastEnd_ = LineEnd::kCrLf;
-      }
-    } else {
-      pendingLf_ = true;
-    }
-    if (!spilled) return {start, length};
-    spill_.Append(start, length);
-    return spill_.View();
-  }
-  return spill_.View();
-}
-
-bool ListLineReader::AtEndOfBuffer() {
-  SkipPendingLf();
-  return !Fill();
-}
-
 void LineChunkReader::Open(const std::string& path) {
   Close();
   file_ = OpenInput(path);
@@ -523,11 +365,6 @@ void LineWriter::Create(const std::string& path, Replace replace) {
   written_ = writtenBack_ = 0;
 }
 
-void LineWriter::WriteLine(std::string_view s) {
-  Append(s);
-  Append("\r\n");
-}
-
 void LineWriter::WriteRaw(std::string_view s) { Append(s); }
 
 void LineWriter::Overflow(std::string_view bytes) {
@@ -574,18 +411,6 @@ void LineWriter::Abandon() noexcept {
   if (!tempPath_.empty()) platform::RemoveTemporary(tempPath_);
   tempPath_.clear();
   SetSpace(buffer_.data(), buffer_.data());
-}
-
-void CopyWithCrLf(const std::string& inputPath, LineWriter& output) {
-  const platform::File input = OpenInput(inputPath);
-  ByteBuffer raw;
-  raw.Resize(kDefaultReadChunk);
-  ByteBuffer expanded;
-  expanded.Resize(2 * kDefaultReadChunk);
-  while (const std::size_t size = platform::ReadSome(input, raw.data(), raw.size())) {
-    const std::size_t written = ExpandLfDropNul(raw.data(), size, expanded.data());
-    output.WriteRaw({expanded.data(), written});
-  }
 }
 
 }  // namespace kalvora

@@ -22,23 +22,6 @@ inline constexpr char kNul = '\x00';
 inline constexpr char kEndMark = '\x1A';
 inline constexpr std::string_view kCrLf = "\r\n";
 
-// How a reader sees the bytes of its file.
-enum class ReadFilter {
-  kNone,     // as stored
-  kLfToCrLf  // each LF read as CR LF and each NUL dropped, as CopyWithCrLf writes them
-};
-
-// Writes the LF-to-CR-LF form of in (each LF as CR LF, each NUL dropped, every other byte as it
-// is) to out, which must hold 2 * size bytes, and returns how many bytes it wrote.
-std::size_t ExpandLfDropNul(const char* in, std::size_t size, char* out) noexcept;
-
-// What ended the line a reader handed over last.
-enum class LineEnd {
-  kNone,  // the end of the file or the end mark
-  kCr,    // a CR alone
-  kCrLf   // a CR and the LF right after it
-};
-
 // A buffer of bytes that are never cleared: each is written before it is read, and zeroing a
 // fresh buffer would cost a small list more than reading it.
 class ByteBuffer {
@@ -91,89 +74,6 @@ class SpillBuffer {
 
 // The bytes whose line ends one 64-bit word marks, one bit each.
 inline constexpr std::size_t kMarkGroup = 64;
-
-// How many bytes a reader asks the system for at a time, unless told otherwise.
-inline constexpr std::size_t kDefaultReadChunk = 128 * 1024;
-
-// Reads a list file line by line through a buffer; memory is bounded by the longest line.
-class ListLineReader {
- public:
-  // A reader that reads chunk bytes at a time (at least 1); tests and fuzzing make it small so
-  // that lines and line ends fall across reads.
-  explicit ListLineReader(std::size_t chunk = kDefaultReadChunk) : chunk_(chunk > 0 ? chunk : 1) {}
-  ListLineReader(const ListLineReader&) = delete;
-  ListLineReader& operator=(const ListLineReader&) = delete;
-  ~ListLineReader();
-
-  // Opens an existing file for reading; throws InputOpenError when it cannot.
-  void Open(const std::string& path, ReadFilter filter = ReadFilter::kNone);
-
-  // The bytes up to the next CR or end mark or the end of the file, consuming a CR and one LF
-  // right after it; at the end mark an empty line and no progress. The view stays valid until
-  // the next call of ReadLine, AtEnd or Close.
-  std::string_view ReadLine() {
-    // The usual line through the filter ends inside the buffer: taken here, without a call.
-    if (filter_ != ReadFilter::kNone && pos_ < end_) {
-      const std::size_t stop = NextLineEnd();
-      if (stop < end_) return TakeFilteredLine(stop);
-    }
-    return ReadLineAcrossBuffer();
-  }
-
-  // True when no byte is left or the next byte is the end mark.
-  bool AtEnd() { return (pendingLf_ || pos_ == end_) && AtEndOfBuffer(); }
-
-  // What ended the last line; final once AtEnd has been asked after that line.
-  LineEnd LastLineEnd() const noexcept { return lastEnd_; }
-
-  // Closes the file; reading afterwards sees the end.
-  void Close() noexcept;
-
-  // The size of the open file in bytes, or 0 when the system cannot tell.
-  std::uint64_t FileSize() const noexcept { return platform::SizeOf(file_); }
-
- private:
-  bool Fill();
-  bool FillFiltered();
-  void SkipPendingLf();
-  std::string_view ReadLineAcrossBuffer();
-  std::string_view ReadFilteredLine();
-  bool AtEndOfBuffer();
-
-  // Where the next line through the filter ends in the buffer, or end_ when not in it.
-  std::size_t NextLineEnd() const noexcept {
-    std::size_t word = pos_ / kMarkGroup;
-    std::uint64_t bits = lineEnds_[word] & (~std::uint64_t{0} << (pos_ % kMarkGroup));
-    const std::size_t words = (end_ + kMarkGroup - 1) / kMarkGroup;
-    while (bits == 0) {
-      if (++word >= words) return end_;
-      bits = lineEnds_[word];
-    }
-    return word * kMarkGroup + static_cast<std::size_t>(std::countr_zero(bits));
-  }
-
-  // The line through the filter from pos_ to the CR or LF at stop, which ends it.
-  std::string_view TakeFilteredLine(std::size_t stop) noexcept {
-    const std::string_view line(buffer_.data() + pos_, stop - pos_);
-    lastEnd_ = buffer_[stop] == kLf ? LineEnd::kCrLf : LineEnd::kCr;
-    pos_ = stop + 1;
-    return line;
-  }
-
-  std::size_t chunk_;
-  platform::File file_;
-  ReadFilter filter_ = ReadFilter::kNone;
-  ByteBuffer buffer_;
-  // Through the LF filter: bit i of word i / 64 is set where byte i of the buffer is a CR or
-  // an LF, the bytes that end a line there.
-  std::unique_ptr<std::uint64_t[]> lineEnds_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  bool stopped_ = true;
-  bool pendingLf_ = false;
-  LineEnd lastEnd_ = LineEnd::kNone;
-  SpillBuffer spill_;
-};
 
 // Where the lines through the LF filter end in a buffer: sets bit i of words[i / 64] where
 // data[i] is a CR or an LF and clears the others, for the size bytes of data.
@@ -243,7 +143,8 @@ class LineChunk {
   bool afterCr_ = false;  // the chunk before ended with a CR
 };
 
-// Reads a list through the LF filter in chunks of whole lines: ListLineReader's lines, cut so
+// Reads a list in chunks of whole lines, as the runs and the check read it: NUL bytes dropped,
+// nothing after the end mark, and each CR LF, CR and LF ending a line; cut so
 // that each chunk can be converted on its own.
 class LineChunkReader {
  public:
@@ -318,9 +219,6 @@ class LineWriter final : public ByteSink {
   // replaced.
   void Create(const std::string& path, Replace replace = Replace::kAllowed);
 
-  // Writes the bytes of s, then CR LF.
-  void WriteLine(std::string_view s);
-
   // Writes the bytes of s and nothing else.
   void WriteRaw(std::string_view s);
 
@@ -345,10 +243,6 @@ class LineWriter final : public ByteSink {
   std::uint64_t written_ = 0;
   std::uint64_t writtenBack_ = 0;
 };
-
-// Copies the input file from its first byte to its physical end into output, each LF as CR LF
-// and each NUL dropped; throws InputOpenError when the input cannot be opened.
-void CopyWithCrLf(const std::string& inputPath, LineWriter& output);
 
 // The standard loop of a run: reads the list at inputPath through the LF filter and hands each
 // non-empty line with a sink to handleLine, which puts there what it makes of it; the sinks'

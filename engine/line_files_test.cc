@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io_error.h"
+#include "reading_model.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -27,44 +28,6 @@ namespace {
 using ::kalvora::testing::ReadBytes;
 using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
-
-// The lines the standard loop hands to a run, read back from a file holding bytes.
-std::vector<std::string> StandardLoop(const std::string& path, ReadFilter filter,
-                                      std::size_t chunk = kDefaultReadChunk) {
-  ListLineReader reader(chunk);
-  reader.Open(path, filter);
-  std::vector<std::string> lines;
-  do {
-    lines.emplace_back(reader.ReadLine());
-  } while (!reader.AtEnd());
-  return lines;
-}
-
-// The reading rules stated plainly on a whole string, to compare the buffered reader with.
-std::vector<std::string> ReferenceLoop(std::string bytes, ReadFilter filter) {
-  if (filter == ReadFilter::kLfToCrLf) {
-    std::string copy;
-    for (char c : bytes) {
-      if (c == kLf) copy += kCr;
-      if (c != kNul) copy += c;
-    }
-    bytes = copy;
-  }
-  bytes = bytes.substr(0, bytes.find(kEndMark));
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  do {
-    const std::size_t cr = bytes.find(kCr, pos);
-    const std::size_t stop = cr == std::string::npos ? bytes.size() : cr;
-    lines.push_back(bytes.substr(pos, stop - pos));
-    pos = stop;
-    if (cr != std::string::npos) {
-      ++pos;
-      if (pos < bytes.size() && bytes[pos] == kLf) ++pos;
-    }
-  } while (pos < bytes.size());
-  return lines;
-}
 
 // The non-empty lines of a list in chunks, as a run converts them.
 std::vector<std::string> ChunkedLines(const std::string& path, std::size_t chunkBytes) {
@@ -96,34 +59,6 @@ std::vector<std::pair<std::string, std::uint64_t>> NumberedChunkedLines(const st
   return lines;
 }
 
-// The editor's numbering stated plainly: NUL bytes go, the end mark ends the list, and each
-// CR LF, CR and LF ends a line.
-std::vector<std::pair<std::string, std::uint64_t>> ReferenceNumbering(std::string bytes) {
-  std::erase(bytes, kNul);
-  bytes = bytes.substr(0, bytes.find(kEndMark));
-  std::vector<std::pair<std::string, std::uint64_t>> lines;
-  std::uint64_t number = 1;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != kCr && bytes[i] != kLf) {
-      line += bytes[i];
-      continue;
-    }
-    if (!line.empty()) lines.emplace_back(line, number);
-    line.clear();
-    if (bytes[i] == kCr && i + 1 < bytes.size() && bytes[i + 1] == kLf) ++i;
-    ++number;
-  }
-  if (!line.empty()) lines.emplace_back(line, number++);
-  lines.emplace_back("", number - 1);
-  return lines;
-}
-
-std::vector<std::string> NonEmpty(std::vector<std::string> lines) {
-  std::erase(lines, std::string());
-  return lines;
-}
-
 class LineFilesTest : public ::testing::Test {
  protected:
   std::string Write(std::string_view bytes) {
@@ -142,65 +77,29 @@ struct ReadCase {
 
 class ReadLineTest : public LineFilesTest, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(ReadLineTest, StandardLoopHandsOverTheseLines) {
-  EXPECT_EQ(StandardLoop(Write(GetParam().bytes), ReadFilter::kNone), GetParam().lines);
+// However the bytes fall into chunks, down to one byte at a time, a run gets the same lines.
+TEST_P(ReadLineTest, ChunksHandOverTheseLines) {
+  const std::string path = Write(GetParam().bytes);
+  EXPECT_EQ(model::Lines(GetParam().bytes), GetParam().lines);
+  for (std::size_t chunk = 1; chunk <= 17; ++chunk) {
+    EXPECT_EQ(ChunkedLines(path, chunk), GetParam().lines) << "chunk " << chunk;
+  }
+  EXPECT_EQ(ChunkedLines(path, LineChunkReader::kDefaultChunk), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, ReadLineTest,
     ::testing::Values(ReadCase{"A\r\nB\r\n", {"A", "B"}}, ReadCase{"A\r\nB", {"A", "B"}},
-                      ReadCase{"A\r\r\nB\r\r\n", {"A", "", "B", ""}},
-                      ReadCase{"A\nB\n", {"A\nB\n"}},
+                      ReadCase{"A\r\r\nB\r\r\n", {"A", "B"}}, ReadCase{"A\nB\n", {"A", "B"}},
+                      ReadCase{"A\n\rB\r\rC", {"A", "B", "C"}},
                       ReadCase{"A\r\n\x1A"
                                "B\r\n",
                                {"A"}},
-                      ReadCase{"", {""}}, ReadCase{"A\rB", {"A", "B"}}, ReadCase{"\x1A", {""}},
+                      ReadCase{"", {}}, ReadCase{"A\rB", {"A", "B"}}, ReadCase{"\x1A", {}},
                       ReadCase{std::string(300, 'x'), {std::string(300, 'x')}},
-                      ReadCase{std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}}));
-
-// Every LF becomes CR LF and every NUL goes, in lists with and without NUL bytes.
-TEST(ExpandLfDropNulTest, MatchesTheByteRule) {
-  std::mt19937 random(1612);
-  const std::string alphabet = std::string("ab\r\n", 4) + std::string(1, '\0');
-  for (int round = 0; round < 20000; ++round) {
-    std::string in(std::uniform_int_distribution<int>(0, 70)(random), 'x');
-    const int spread = std::uniform_int_distribution<int>(1, 12)(random);
-    for (char& c : in) {
-      if (std::uniform_int_distribution<int>(0, spread)(random) == 0) {
-        c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
-      }
-    }
-    std::string expected;
-    for (char c : in) {
-      if (c == '\n')
-        expected += "\r\n";
-      else if (c != '\0')
-        expected += c;
-    }
-    std::string out(2 * in.size(), '?');
-    out.resize(ExpandLfDropNul(in.data(), in.size(), out.data()));
-    ASSERT_EQ(out, expected) << round;
-  }
-}
-
-TEST_F(LineFilesTest, EndMarkIsNeverConsumed) {
-  ListLineReader reader;
-  reader.Open(
-      Write("A\r\n\x1A"
-            "B"));
-  EXPECT_EQ(reader.ReadLine(), "A");
-  EXPECT_TRUE(reader.AtEnd());
-  EXPECT_EQ(reader.ReadLine(), "");
-  EXPECT_EQ(reader.ReadLine(), "");
-  EXPECT_TRUE(reader.AtEnd());
-}
-
-TEST_F(LineFilesTest, FilteredReadingSplitsBareLfLines) {
-  EXPECT_EQ(StandardLoop(Write("A\nB\n"), ReadFilter::kLfToCrLf),
-            (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(StandardLoop(Write(std::string("A\0B\r\nC", 6)), ReadFilter::kLfToCrLf),
-            (std::vector<std::string>{"AB", "", "C"}));
-}
+                      ReadCase{std::string("A\0B\r\n", 5), {"AB"}},
+                      ReadCase{std::string("A\0B\r\nC", 6), {"AB", "C"}},
+                      ReadCase{std::string("\0\0\n\0", 4), {}}));
 
 // Lines that cross the reader's buffer, CRs and LFs on both sides of a refill, NUL runs that
 // filter to nothing and end marks anywhere must all read as the plain rules say.
@@ -222,17 +121,11 @@ TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
       }
     }
     const std::string path = Write(bytes);
-    for (ReadFilter filter : {ReadFilter::kNone, ReadFilter::kLfToCrLf}) {
-      ASSERT_EQ(StandardLoop(path, filter), ReferenceLoop(bytes, filter)) << "round " << round;
-    }
-    // A buffer that ends inside a group of the 64 bytes the filter looks at together.
-    ASSERT_EQ(StandardLoop(path, ReadFilter::kLfToCrLf, 100),
-              ReferenceLoop(bytes, ReadFilter::kLfToCrLf))
-        << "round " << round;
+    // A chunk of 100 bytes ends inside a group of the 64 bytes the filter looks at together.
     for (std::size_t chunk : {std::size_t{100}, LineChunkReader::kDefaultChunk}) {
-      ASSERT_EQ(ChunkedLines(path, chunk), NonEmpty(ReferenceLoop(bytes, ReadFilter::kLfToCrLf)))
+      ASSERT_EQ(ChunkedLines(path, chunk), model::Lines(bytes))
           << "round " << round << " chunk " << chunk;
-      ASSERT_EQ(NumberedChunkedLines(path, chunk), ReferenceNumbering(bytes))
+      ASSERT_EQ(NumberedChunkedLines(path, chunk), model::NumberedLines(bytes))
           << "round " << round << " chunk " << chunk;
     }
   }
@@ -375,17 +268,18 @@ TEST_F(LineFilesTest, ChunkedLineNumbersCountEveryLineEndOnce) {
   const std::string bytes = std::string("A\r\nB\n\rC\r\r\n\nD\r\0\nE\r", 17);
   const std::vector<std::pair<std::string, std::uint64_t>> expected = {{"A", 1}, {"B", 2}, {"C", 4},
                                                                        {"D", 7}, {"E", 8}, {"", 8}};
-  ASSERT_EQ(ReferenceNumbering(bytes), expected);
+  ASSERT_EQ(model::NumberedLines(bytes), expected);
   for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
     EXPECT_EQ(NumberedChunkedLines(Write(bytes), chunk), expected) << "chunk " << chunk;
   }
 }
 
 TEST_F(LineFilesTest, CrLfSplitAcrossTheBufferEdgeIsOneLineEnd) {
-  for (std::size_t length : {131071u, 131072u, 262143u}) {
+  for (std::size_t length : {65535u, 65536u, 262143u, 262144u}) {
     const std::string bytes = std::string(length, 'x') + "\r\nB";
-    EXPECT_EQ(StandardLoop(Write(bytes), ReadFilter::kNone),
-              ReferenceLoop(bytes, ReadFilter::kNone));
+    EXPECT_EQ(NumberedChunkedLines(Write(bytes), LineChunkReader::kDefaultChunk),
+              model::NumberedLines(bytes))
+        << length;
   }
 }
 
@@ -399,12 +293,9 @@ TEST_F(LineFilesTest, OpenFailuresAreInputOpenErrorsWithThePlatformCode) {
                                    {dir_.path(), kAccessDenied},
                                    {std::string("x\0y", 3), kPathNotFound}};
   for (const Case& c : cases) {
-    ListLineReader reader;
+    LineChunkReader reader;
     EXPECT_INPUT_OPEN_ERROR(reader.Open(c.path), c.code);
   }
-  LineWriter writer;
-  writer.Create(dir_.File("out"));
-  EXPECT_INPUT_OPEN_ERROR(CopyWithCrLf(dir_.File("missing.asc"), writer), kFileNotFound);
 }
 
 #ifdef _WIN32
@@ -413,47 +304,21 @@ TEST_F(LineFilesTest, AListHeldWithoutSharingCannotBeOpened) {
   const HANDLE held = ::CreateFileW(::kalvora::testing::FsPath(path).c_str(), GENERIC_READ, 0,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  ListLineReader reader;
+  LineChunkReader reader;
   EXPECT_INPUT_OPEN_ERROR(reader.Open(path), ERROR_SHARING_VIOLATION);
   ::CloseHandle(held);
 }
 #endif
 
-struct CopyCase {
-  std::string in;
-  std::string out;
-};
-
-class CopyWithCrLfTest : public LineFilesTest, public ::testing::WithParamInterface<CopyCase> {};
-
-TEST_P(CopyWithCrLfTest, TurnsLfIntoCrLfAndDropsNul) {
-  const std::string outPath = dir_.File("copy");
-  LineWriter writer;
-  writer.Create(outPath);
-  CopyWithCrLf(Write(GetParam().in), writer);
-  writer.Close();
-  EXPECT_EQ(ReadBytes(outPath), GetParam().out);
-}
-
-INSTANTIATE_TEST_SUITE_P(Bytes, CopyWithCrLfTest,
-                         ::testing::Values(CopyCase{"A\nB", "A\r\nB"}, CopyCase{"A\r\n", "A\r\r\n"},
-                                           CopyCase{std::string("A\0B", 3), "AB"},
-                                           CopyCase{"A\x1A"
-                                                    "B",
-                                                    "A\x1A"
-                                                    "B"},
-                                           CopyCase{"", ""}));
-
-TEST_F(LineFilesTest, WriterAppendsCrLfOnlyToLines) {
+TEST_F(LineFilesTest, WriterWritesTheBytesAsTheyAre) {
   const std::string path = dir_.File("out");
   LineWriter writer;
   writer.Create(path);
-  writer.WriteLine("A");
+  writer.WriteRaw("A\r\n");
   writer.WriteRaw("B\n");
-  writer.WriteLine("");
-  writer.WriteLine(std::string(300000, 'y'));
+  writer.WriteRaw(std::string(300000, 'y'));
   writer.Close();
-  EXPECT_EQ(ReadBytes(path), "A\r\nB\n\r\n" + std::string(300000, 'y') + "\r\n");
+  EXPECT_EQ(ReadBytes(path), "A\r\nB\n" + std::string(300000, 'y'));
 }
 
 TEST_F(LineFilesTest, ExistingFileChangesOnlyWhenTheWriterCloses) {
@@ -462,11 +327,11 @@ TEST_F(LineFilesTest, ExistingFileChangesOnlyWhenTheWriterCloses) {
   {
     LineWriter writer;
     writer.Create(path);
-    writer.WriteLine(std::string(200000, 'n'));
+    writer.WriteRaw(std::string(200000, 'n'));
     EXPECT_EQ(ReadBytes(path), "old");
     writer.Close();
   }
-  EXPECT_EQ(ReadBytes(path), std::string(200000, 'n') + "\r\n");
+  EXPECT_EQ(ReadBytes(path), std::string(200000, 'n'));
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
 }
 
@@ -474,7 +339,7 @@ TEST_F(LineFilesTest, AWriterThatMayNotReplaceKeepsAFileThatAppearedMeanwhile) {
   const std::string path = dir_.File("ch.asc");
   LineWriter writer;
   writer.Create(path, Replace::kRefused);
-  writer.WriteLine("new");
+  writer.WriteRaw("new");
   WriteBytes(path, "appeared");
   EXPECT_THROW(writer.Close(), OutputExistsError);
   EXPECT_EQ(ReadBytes(path), "appeared");
@@ -489,7 +354,7 @@ TEST_F(LineFilesTest, AbandonedWriterLeavesNoTraceAndTheOldFileWhole) {
   {
     LineWriter writer;
     writer.Create(path);
-    writer.WriteLine(std::string(300000, 'n'));
+    writer.WriteRaw(std::string(300000, 'n'));
   }
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
@@ -505,7 +370,7 @@ TEST_F(LineFilesTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) 
   for (const std::string& path : {kept, fresh}) {
     LineWriter writer;
     writer.Create(path);
-    writer.WriteLine("x");
+    writer.WriteRaw("x");
     writer.Close();
   }
   ::umask(oldMask);

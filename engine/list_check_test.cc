@@ -138,10 +138,16 @@ TEST(ListCheckTest, TextsNameWhatIsWrong) {
 // width: wide letters fill it after a dozen bytes, narrow ones much later.
 TEST(ListCheckTest, AnnouncesExactlyTheCutTheNuviCsvGets) {
   const TempDir dir;
-  const std::vector<std::string> places = {
-      "WWWWWWWWWWWX",   "WWWWWWWWWWWWX",  "WWWWWWWWWWWWWX",      "WWWWWWWWWWWWWWX",
-      "WWWWWWWWWWWWW",  "1234 MMMMMMMMM", "12345 GARMISCH-PARTE", "12345 GARMISCH-PARTEN",
-      "1 iiiiiiiiiiiiiiiiiiiiiiiiiiiii", "1 iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"};
+  const std::vector<std::string> places = {"WWWWWWWWWWWX",
+                                           "WWWWWWWWWWWWX",
+                                           "WWWWWWWWWWWWWX",
+                                           "WWWWWWWWWWWWWWX",
+                                           "WWWWWWWWWWWWW",
+                                           "1234 MMMMMMMMM",
+                                           "12345 GARMISCH-PARTE",
+                                           "12345 GARMISCH-PARTEN",
+                                           "1 iiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+                                           "1 iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"};
   for (const std::string& place : places) {
     SCOPED_TRACE(place);
     const std::string list = dir.File("p_Original.txt");

@@ -1,43 +1,31 @@
-// The reader with its LF filter hands over the same lines whatever its buffer size and however
-// the bytes fall across reads, and they are the lines a byte-at-a-time reading gives.
+// The chunk reader that the runs and the check read with hands over the same lines, with the
+// same numbers, whatever its chunk size and however the bytes fall across chunks, and they are
+// the lines the reading rules give one byte at a time.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "line_files.h"
+#include "reading_model.h"
 
 namespace kalvora::fuzz {
 namespace {
 
-// The reading rules one byte at a time: the filter's CR before each LF, NUL dropped, a line
-// ended by CR and one LF right after it, nothing after the end mark.
-std::vector<std::string> ModelLines(std::string_view bytes) {
-  std::string filtered;
-  for (char c : bytes) {
-    if (c == kLf) filtered += kCr;
-    if (c != kNul) filtered += c;
+std::vector<std::pair<std::string, std::uint64_t>> ChunkedLines(const std::string& path,
+                                                                std::size_t chunkBytes) {
+  LineChunkReader reader(chunkBytes);
+  reader.Open(path);
+  std::vector<std::pair<std::string, std::uint64_t>> lines;
+  LineChunk chunk;
+  std::uint64_t before = 0;
+  while (reader.Next(chunk)) {
+    before += chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
+      lines.emplace_back(line, before + in + 1);
+    });
   }
-  std::vector<std::string> lines(1);
-  std::size_t i = 0;
-  while (i < filtered.size() && filtered[i] != kEndMark) {
-    const char c = filtered[i++];
-    if (c != kCr) {
-      lines.back() += c;
-      continue;
-    }
-    if (i < filtered.size() && filtered[i] == kLf) ++i;
-    if (i < filtered.size() && filtered[i] != kEndMark) lines.emplace_back();
-  }
-  return lines;
-}
-
-std::vector<std::string> ReaderLines(const std::string& path, std::size_t chunk) {
-  ListLineReader reader(chunk);
-  reader.Open(path, ReadFilter::kLfToCrLf);
-  std::vector<std::string> lines;
-  do {
-    lines.emplace_back(reader.ReadLine());
-  } while (!reader.AtEnd());
+  lines.emplace_back("", std::max(before, lines.empty() ? 0 : lines.back().second));
   return lines;
 }
 
@@ -47,14 +35,14 @@ std::vector<std::string> ReaderLines(const std::string& path, std::size_t chunk)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kalvora::fuzz;
   if (size == 0) return 0;
-  // The first byte picks a small buffer, so that every split of the input is reached.
+  // The first byte picks a tiny chunk, so that every chunk edge of the input is reached.
   const std::size_t chunk = 1 + data[0] % 17;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string path = WriteScratch("input", bytes);
-  const std::vector<std::string> model = ModelLines(bytes);
-  if (ReaderLines(path, chunk) != model) Fail("small buffer differs from the model");
-  if (ReaderLines(path, kalvora::kDefaultReadChunk) != model) {
-    Fail("default buffer differs from the model");
+  const auto model = kalvora::model::NumberedLines(bytes);
+  if (ChunkedLines(path, chunk) != model) Fail("tiny chunks differ from the model");
+  if (ChunkedLines(path, kalvora::LineChunkReader::kDefaultChunk) != model) {
+    Fail("default chunks differ from the model");
   }
   return 0;
 }

@@ -5,26 +5,15 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "line_files.h"
 #include "list_line.h"
 #include "original_run.h"
+#include "reading_model.h"
 #include "target_rewriters.h"
 #include "target_run.h"
 #include "town_split.h"
 
 namespace kalvora::fuzz {
 namespace {
-
-std::vector<std::string> NonEmptyLines(const std::string& path) {
-  ListLineReader reader;
-  reader.Open(path, ReadFilter::kLfToCrLf);
-  std::vector<std::string> lines;
-  do {
-    const std::string_view line = reader.ReadLine();
-    if (!line.empty()) lines.emplace_back(line);
-  } while (!reader.AtEnd());
-  return lines;
-}
 
 void Expect(const std::string& output, const std::string& expected, std::string_view run) {
   if (ReadAll(output) != expected) Fail(std::string(run) + " run wrote other lines");
@@ -38,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kalvora::fuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string asc = WriteScratch("list.asc", bytes);
-  const std::vector<std::string> lines = NonEmptyLines(asc);
+  const std::vector<std::string> lines = model::Lines(bytes);
 
   std::string expected;
   StringSink expectedSink(expected);
