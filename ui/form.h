@@ -4,10 +4,7 @@
 #include <span>
 #include <string_view>
 
-// The version the window shows, set by the build from the project's version.
-#ifndef KALVORA_VERSION
-#error "KALVORA_VERSION must be defined by the build"
-#endif
+#include "version.h"
 
 namespace kalvora::form {
 
