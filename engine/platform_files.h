@@ -94,8 +94,9 @@ struct ExistingOutput {
 ExistingOutput InspectOutput(const std::string& path);
 
 // Creates the temporary file at path exclusively for writing, with what like says it should
-// keep; returns no file when the name is taken. Throws IoError for every other failure. Until
-// it is put in place or removed, RemoveTemporaryFiles knows it.
+// keep; returns no file when the name is taken. Throws IoError for every other failure, and
+// IoError(kTooManyOpenFiles), leaving no file, when RemoveTemporaryFiles has no room to know
+// it: until it is put in place or removed, RemoveTemporaryFiles knows it.
 File CreateTemporary(const std::string& path, const ExistingOutput& like);
 
 // Writes all size bytes. Throws IoError.

@@ -49,15 +49,17 @@ struct TemporarySlot {
 };
 TemporarySlot gTemporaries[16];
 
-void RememberTemporary(const std::string& path) noexcept {
-  if (path.size() >= PATH_MAX) return;
+// Notes a temporary file for the signal handler; false when there is no room for it.
+bool RememberTemporary(const std::string& path) noexcept {
+  if (path.size() >= PATH_MAX) return false;
   for (TemporarySlot& slot : gTemporaries) {
     if (slot.used) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.used = 1;
-    return;
+    return true;
   }
+  return false;
 }
 
 void ForgetTemporary(const std::string& path) noexcept {
@@ -159,12 +161,15 @@ File CreateTemporary(const std::string& path, const ExistingOutput& like) {
   ::pthread_sigmask(SIG_BLOCK, &all, &old);
   File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   const int err = errno;
-  if (file.IsOpen()) RememberTemporary(path);
+  const bool remembered = file.IsOpen() && RememberTemporary(path);
+  if (file.IsOpen() && !remembered) ::unlink(path.c_str());
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (!file.IsOpen()) {
     if (err == EEXIST) return file;
     throw OpenFailure(err, path);
   }
+  // A file the signal handler would not know of might outlive an interrupted run.
+  if (!remembered) throw IoError(kTooManyOpenFiles);
   // A replaced list keeps its permissions; a new one gets what the umask gives.
   if (like.exists && ::fchmod(Fd(file), static_cast<mode_t>(like.keep)) != 0) {
     const int err = errno;

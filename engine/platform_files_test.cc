@@ -115,5 +115,37 @@ TEST(PlatformFilesTest, RandomBytesDiffer) {
   EXPECT_NE(std::string(first, first + 16), std::string(second, second + 16));
 }
 
+// Every temporary file is known to the handler that removes them when a run is interrupted;
+// one for which it has no room is refused and leaves nothing.
+TEST(PlatformFilesTest, ATemporaryFileTheHandlerCannotKnowIsRefused) {
+  const TempDir dir;
+  std::vector<File> files;
+  std::vector<std::string> paths;
+  bool refused = false;
+  for (int i = 0; i < 100 && !refused; ++i) {
+    const std::string path = dir.File(".t" + std::to_string(i));
+    try {
+      files.push_back(CreateTemporary(path, ExistingOutput{}));
+      paths.push_back(path);
+    } catch (const IoError& e) {
+      refused = true;
+      EXPECT_EQ(e.Code(), kTooManyOpenFiles);
+      EXPECT_EQ(dir.Names().size(), paths.size());
+    }
+  }
+  ASSERT_TRUE(refused);
+  // Room comes back as soon as one is removed.
+  files.pop_back();
+  RemoveTemporary(paths.back());
+  paths.pop_back();
+  files.push_back(CreateTemporary(dir.File(".again"), ExistingOutput{}));
+  paths.push_back(dir.File(".again"));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    files[i] = File();
+    RemoveTemporary(paths[i]);
+  }
+  EXPECT_TRUE(dir.Names().empty());
+}
+
 }  // namespace
 }  // namespace kalvora::platform

@@ -50,15 +50,17 @@ struct TemporarySlot {
 };
 TemporarySlot gTemporaries[4];
 
-void RememberTemporary(const std::wstring& path) noexcept {
-  if (path.size() >= std::size(gTemporaries[0].path)) return;
+// Notes a temporary file for the console handler; false when there is no room for it.
+bool RememberTemporary(const std::wstring& path) noexcept {
+  if (path.size() >= std::size(gTemporaries[0].path)) return false;
   for (TemporarySlot& slot : gTemporaries) {
     if (slot.used) continue;
     path.copy(slot.path, path.size());
     slot.path[path.size()] = L'\0';
     ::InterlockedExchange(&slot.used, 1);
-    return;
+    return true;
   }
+  return false;
 }
 
 void ForgetTemporary(const std::wstring& path) noexcept {
@@ -144,7 +146,12 @@ File CreateTemporary(const std::string& path, const ExistingOutput& like) {
     if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return file;
     throw SystemError(static_cast<int>(err));
   }
-  RememberTemporary(wide);
+  if (!RememberTemporary(wide)) {
+    // A file the console handler would not know of might outlive an interrupted run.
+    file = File();
+    ::DeleteFileW(wide.c_str());
+    throw IoError(kTooManyOpenFiles);
+  }
   return file;
 }
 
