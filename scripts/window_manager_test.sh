@@ -123,7 +123,9 @@ frame_centred() {
   read -r x y w h < <(client_geometry "$1")
   read -r l r t b < <(frame_extents "$1")
   local cx=$((2 * (x - l) + w + l + r)) cy=$((2 * (y - t) + h + t + b))
-  ((cx >= 1279 && cx <= 1281 && cy >= 1023 && cy <= 1025))
+  ((cx >= 1279 && cx <= 1281 && cy >= 1023 && cy <= 1025)) && return 0
+  echo "frame of $1: client $x $y $w $h, extents $l $r $t $b" >>"$work/centring.log"
+  return 1
 }
 stacked_above_main() {
   local order
@@ -287,6 +289,7 @@ check "the window goes on" kill -0 $kalvora
 
 if ((failures > 0)); then
   echo "$failures check(s) failed; the program said:"
+  tail -3 "$work/centring.log" 2>/dev/null
   cat "$work/kalvora.log"
   exit 1
 fi

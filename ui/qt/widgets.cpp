@@ -76,11 +76,13 @@ class FrameCentring : public QObject {
   explicit FrameCentring(QWidget* window) : QObject(window), window_(window) {
     window->installEventFilter(this);
     // A window manager that frames a window without moving it tells no event of it; the
-    // frame is looked at a few times after the window is shown.
+    // frame is looked at after the window is shown until there is one, however busy the
+    // machine, and for a while at most where no window manager frames anything.
     framing_.setInterval(50);
     connect(&framing_, &QTimer::timeout, this, [this] {
       Centre();
-      if (++looks_ >= kLooks) framing_.stop();
+      const bool framed = centredFor_ && !centredFor_->isNull();
+      if (framed || ++looks_ >= kLooks) framing_.stop();
     });
   }
 
@@ -107,18 +109,24 @@ class FrameCentring : public QObject {
 
  private:
   void Centre() {
-    const QWindow* handle = window_->windowHandle();
+    QWindow* handle = window_->windowHandle();
     const QScreen* screen = window_->screen();
     if (!window_->isVisible() || handle == nullptr || screen == nullptr) return;
+    // The outer size from the window's own size and its frame, as the frame geometry Qt keeps
+    // may still be that of an earlier frame.
+    const QSize size = window_->size();
+    if (size.isEmpty()) return;
     const QMargins frame = handle->frameMargins();
     if (centredFor_ == frame) return;
     centredFor_ = frame;
-    QRect outer = window_->frameGeometry();
+    QRect outer(QPoint(0, 0), size.grownBy(frame));
     outer.moveCenter(screen->availableGeometry().center());
-    window_->move(outer.topLeft());
+    // The client's place, from the margins just read: a move by the frame's place would go by
+    // whatever frame Qt believed in at that moment.
+    handle->setPosition(outer.topLeft() + QPoint(frame.left(), frame.top()));
   }
 
-  static constexpr int kLooks = 40;
+  static constexpr int kLooks = 400;
 
   QWidget* window_;
   std::optional<QMargins> centredFor_;
