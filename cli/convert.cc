@@ -1,7 +1,6 @@
 #include "convert.h"
 
 #include <exception>
-#include <new>
 #include <optional>
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows converter under Wine as a user would and compares every output byte for
-# byte with the Linux build's, and checks that both programs need nothing but Windows. Usage: windows_checks.sh LINUX_BUILD WINDOWS_BUILD
+# byte with the Linux build's, and checks that both programs need nothing but Windows.
+# Usage: windows_checks.sh LINUX_BUILD WINDOWS_BUILD
 set -euo pipefail
 
 linux_convert=$(realpath "$1/bin/kalvora-convert")
@@ -21,18 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: counts one check
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
+source "$(dirname "$0")/checks.sh"
 
 # A drive letter for a folder of this machine, as a user's own drive would be.
 map_drive() {  # map_drive LETTER FOLDER
@@ -159,5 +149,5 @@ for program in kalvora.exe kalvora-convert.exe; do
 done
 
 echo "Windows checks under Wine:"
-echo "wine: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+echo "wine: $passed passed, $failures failed"
+[[ $failures -eq 0 ]]

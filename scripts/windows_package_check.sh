@@ -20,18 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: counts one check
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
+source "$(dirname "$0")/checks.sh"
 
 (cd "$win_build" && cpack -G ZIP >/dev/null && cpack -G NSIS >/dev/null)
 zip=$win_build/kalvora-$version-win64.zip
@@ -103,5 +92,5 @@ check "silent uninstall: no Start-menu entry left" test ! -e "$link"
 check "silent uninstall: no entry under Apps left" test -z "$(registry_value DisplayName)"
 
 echo "Windows packages under Wine:"
-echo "packages: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+echo "packages: $passed passed, $failures failed"
+[[ $failures -eq 0 ]]

@@ -1,29 +1,9 @@
 #!/usr/bin/env bash
-# Sourced by the window tests: a fresh X server (Xvfb) with the openbox window manager, the
-# checks they count, and waiting for a window. The caller sets work (a scratch folder), pids
+# Sourced by the window tests: a fresh X server (Xvfb) with the openbox window manager, and the
+# checks they count. The caller sets work (a scratch folder), pids
 # (processes its cleanup ends) and skip (the exit status that means "skipped").
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local description=$1
-  shift
-  if "$@"; then
-    echo "ok   $description"
-  else
-    echo "FAIL $description"
-    failures=$((failures + 1))
-  fi
-}
-
-# Waits up to fifteen seconds for a command to succeed.
-eventually() {
-  local i
-  for ((i = 0; i < 150; i++)); do
-    if "$@" 2>/dev/null; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Starts Xvfb with a screen of SIZE (WxH) and openbox on it, and exports DISPLAY. Ends the
 # caller with skip when no X server can start here, and with 1 when openbox cannot.

@@ -12,10 +12,6 @@
 #include <QPlainTextEdit>
 #include <QWindow>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 #include "Loeschen.h"
 #include "about.h"
 #include "io_error.h"
@@ -25,32 +21,11 @@
 namespace kalvora {
 namespace {
 
-// The scroll-bar colour the window takes: the system's on Windows, its standard value elsewhere.
-QColor ScrollBarColour() {
-#ifdef Q_OS_WIN
-  const COLORREF colour = ::GetSysColor(COLOR_SCROLLBAR);
-  return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-#else
-  return FormColour(form::kStandardScrollBar);
-#endif
-}
-
-// The engine takes and gives paths as UTF-8 on Windows, so that any name opens, and as the
-// system's bytes elsewhere, exactly as the dialog named them.
-std::string ToPath(const QString& path) {
-#ifdef Q_OS_WIN
-  return path.toStdString();
-#else
-  return QFile::encodeName(path).toStdString();
-#endif
-}
+// The engine takes and gives paths as the system's bytes, exactly as the dialog named them.
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString FromPath(std::string_view path) {
-#ifdef Q_OS_WIN
-  return FormText(path);
-#else
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-#endif
 }
 
 // The window's own dialogs, shown modally over it.
@@ -170,8 +145,7 @@ void TForm1::CreateControls() {
         memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // As in a form, Tab moves the focus on; Enter still breaks a line.
-        memo->setTabChangesFocus(true);
+        // Tab leaves it as in a form (see eventFilter); Enter still breaks a line.
         memo->installEventFilter(this);
         SetColour(memo, QPalette::Text, FormColour(control.colour));
         break;
@@ -259,7 +233,8 @@ void TForm1::SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move
 
 void TForm1::FormCreate() {
   QPalette windowPalette = palette();
-  windowPalette.setColor(QPalette::Window, ScrollBarColour());
+  // X11 has no scroll-bar colour of its own; the window takes the standard one.
+  windowPalette.setColor(QPalette::Window, FormColour(form::kStandardScrollBar));
   setPalette(windowPalette);
   setAutoFillBackground(true);
   setWindowTitle(FormText(form::MainWindow().caption));
