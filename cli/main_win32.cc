@@ -6,20 +6,11 @@
 #include <vector>
 
 #include "convert.h"
+#include "path_text.h"
 #include "platform_files.h"
 
 namespace kalvora {
 namespace {
-
-// The UTF-8 form of a UTF-16 argument, the form in which the engine takes paths.
-std::string Utf8(const wchar_t* wide) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), size, nullptr, nullptr);
-  utf8.pop_back();
-  return utf8;
-}
 
 // How many bytes at the end of data start a UTF-8 sequence that is not complete yet.
 std::size_t IncompleteTail(const char* data, std::size_t size) {
@@ -89,20 +80,13 @@ class StandardHandleBuffer : public std::streambuf {
   char buffer_[4096];
 };
 
-// Ctrl-C, Ctrl-Break or a closed console during a run leave no temporary file behind; the
-// process then ends as it would have.
-BOOL WINAPI EndByConsoleEvent(DWORD) {
-  platform::RemoveTemporaryFiles();
-  return FALSE;
-}
-
 }  // namespace
 }  // namespace kalvora
 
 // Windows hands over the arguments as UTF-16, so that every file name arrives whole, not only
 // those of the ANSI code page.
 int wmain(int argc, wchar_t** argv) {
-  ::SetConsoleCtrlHandler(kalvora::EndByConsoleEvent, TRUE);
+  kalvora::platform::RemoveTemporaryFilesOnInterrupt();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(kalvora::Utf8(argv[i]));
   kalvora::StandardHandleBuffer outBuffer(STD_OUTPUT_HANDLE);

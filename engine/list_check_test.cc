@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "line_files.h"
+#include "line_chunk_reader.h"
 #include "original_run.h"
 #include "target_run.h"
 #include "test_support.h"

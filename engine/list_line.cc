@@ -3,9 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+#include "byte_scan.h"
 
 namespace kalvora {
 namespace {
@@ -37,36 +35,6 @@ std::string_view TakeWord(std::string_view& s) noexcept {
   const std::string_view word = Before(s, p);
   s = After(s, p);
   return word;
-}
-
-std::uint64_t ByteMask64(std::string_view s, char b) noexcept {
-  const std::size_t size = s.size() < kWindow ? s.size() : kWindow;
-  std::uint64_t mask = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-  constexpr std::size_t kBlock = 16;
-  const __m128i needle = _mm_set1_epi8(b);
-  const auto hits = [&needle](const char* bytes) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    return std::uint64_t{
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, needle)))};
-  };
-  if (size >= kBlock) {
-    std::size_t i = 0;
-    for (; i + kBlock <= size; i += kBlock) mask |= hits(s.data() + i) << i;
-    // The last block ends where s ends and overlaps the one before, whose bytes give the same
-    // bits again: nothing is read beyond s, and nothing is copied.
-    if (i < size) mask |= hits(s.data() + size - kBlock) << (size - kBlock);
-  } else if (size > 0) {
-    char copy[kBlock] = {};
-    std::memcpy(copy, s.data(), size);
-    mask = hits(copy) & ((std::uint64_t{1} << size) - 1);
-  }
-#else
-  for (std::size_t i = 0; i < size; ++i) {
-    if (s[i] == b) mask |= std::uint64_t{1} << i;
-  }
-#endif
-  return mask;
 }
 
 void TakeWords(std::string_view& s, std::string_view* words, std::size_t count) noexcept {

@@ -6,6 +6,13 @@
 
 namespace kalvora {
 
+// The bytes that end lines and lists.
+inline constexpr char kCr = '\x0D';
+inline constexpr char kLf = '\x0A';
+inline constexpr char kNul = '\x00';
+inline constexpr char kEndMark = '\x1A';
+inline constexpr std::string_view kCrLf = "\r\n";
+
 // Positions count from 1; 0 means "not found". Every piece is a view into the string it was
 // taken from, so taking a line apart copies nothing.
 
@@ -39,9 +46,6 @@ std::string_view TakeWord(std::string_view& s) noexcept;
 // The first count words of s exactly as count calls of TakeWord take them, and s as they leave
 // it; the spaces are found for many words at once.
 void TakeWords(std::string_view& s, std::string_view* words, std::size_t count) noexcept;
-
-// Bit i is set where byte i of s is b, for the first 64 bytes of s.
-std::uint64_t ByteMask64(std::string_view s, char b) noexcept;
 
 // True for a comment line: one whose first byte is ";".
 bool IsCommentLine(std::string_view line) noexcept;

@@ -91,31 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "A " + std::string(70, 'x') + " C D E", "A B " + std::string(61, 'x'),
                       "A B C " + std::string(100, ' '), std::string(64, ' ')));
 
-TEST(ByteMask64Test, SeesNothingBeyondTheEnd) {
-  const std::string text = "a,b,,,,";
-  EXPECT_EQ(ByteMask64(std::string_view(text).substr(0, 2), ','), 0b10u);
-  EXPECT_EQ(ByteMask64(std::string(100, ','), ','), ~std::uint64_t{0});
-  EXPECT_EQ(ByteMask64("", ','), 0u);
-}
-
-// Every length up to past the window, with the byte at every place, against a plain loop.
-TEST(ByteMask64Test, MarksEveryPlaceOfTheByte) {
-  for (std::size_t size = 0; size <= 70; ++size) {
-    for (std::size_t step = 1; step <= 5; ++step) {
-      std::string s(size, 'x');
-      std::uint64_t expected = 0;
-      for (std::size_t i = step - 1; i < size; i += step) {
-        s[i] = ',';
-        if (i < 64) expected |= std::uint64_t{1} << i;
-      }
-      // Bytes right after the view must not count.
-      const std::string padded = s + ",,,,,,,,,,,,,,,,";
-      EXPECT_EQ(ByteMask64(std::string_view(padded).substr(0, size), ','), expected)
-          << size << " " << step;
-    }
-  }
-}
-
 TEST(ListLineTest, CommentLineStartsWithSemicolon) {
   EXPECT_TRUE(IsCommentLine(";"));
   EXPECT_TRUE(IsCommentLine(";Schweiz Ost"));

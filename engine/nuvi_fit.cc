@@ -148,9 +148,10 @@ std::size_t ExactCutPosition(std::string_view place) noexcept {
   return 0;
 }
 
-}  // namespace
-
+// False when a place part of size bytes fits the display width whatever its bytes are.
 bool NuviMayCut(std::size_t size) noexcept { return size > kLongestNeverCut; }
+
+}  // namespace
 
 int NuviCharDivisor(unsigned char b) noexcept { return kWidths.divisor[b]; }
 

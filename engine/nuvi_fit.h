@@ -21,9 +21,6 @@ int NuviCharDivisor(unsigned char b) noexcept;
 // The width of a byte on the Nüvi display: 88 / N rounded to a 64-bit mantissa.
 Extended NuviCharWidth(unsigned char b) noexcept;
 
-// False when a place part of size bytes fits the display width whatever its bytes are.
-bool NuviMayCut(std::size_t size) noexcept;
-
 // Position (from 1) of the first byte of place that no longer fits the display width, or 0
 // when the whole place part fits.
 std::size_t NuviCutPosition(std::string_view place) noexcept;

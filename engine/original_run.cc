@@ -1,6 +1,6 @@
 #include "original_run.h"
 
-#include "line_files.h"
+#include "convert_lines.h"
 #include "list_line.h"
 #include "path_names.h"
 #include "town_split.h"

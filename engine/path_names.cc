@@ -1,7 +1,5 @@
 #include "path_names.h"
 
-#include "platform_files.h"
-
 namespace kalvora {
 namespace {
 
@@ -21,7 +19,7 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix) noexcept {
 }
 
 std::string_view DropExtension(std::string_view path) noexcept {
-  const std::size_t nameStart = platform::FileNameStart(path);
+  const std::size_t nameStart = FileNameStart(path);
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string_view::npos || dot <= nameStart) return path;
   return path.substr(0, dot);

@@ -1,9 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kalvora {
+
+// True for a byte after which a path's file name starts on this platform.
+constexpr bool IsPathSeparator(char c) noexcept {
+#ifdef _WIN32
+  return c == '\\' || c == '/' || c == ':';
+#else
+  return c == '/';
+#endif
+}
+
+// Where the file name of path starts: after its last separator, or at 0.
+constexpr std::size_t FileNameStart(std::string_view path) noexcept {
+  std::size_t start = path.size();
+  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
+  return start;
+}
 
 // True when s ends with suffix, ASCII letters compared without regard to case.
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) noexcept;

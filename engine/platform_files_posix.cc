@@ -2,9 +2,11 @@
 #include <limits.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/random.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -41,6 +43,9 @@ IoError OpenFailure(int err, const std::string& path) {
 
 constexpr int kLinkHops = 40;
 
+// The signals that end a process, after which no temporary file may be left.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The temporary files not yet in place, where a signal handler can find and remove them: the
 // one process-wide state of the engine, since a handler has nothing else to go by.
 struct TemporarySlot {
@@ -68,18 +73,208 @@ void ForgetTemporary(const std::string& path) noexcept {
   }
 }
 
-// Makes a rename in the folder of path durable: without it a power cut may bring back the old
-// list. A file system that cannot flush a folder says so with EINVAL.
-void SyncFolderOf(const std::string& path) {
-  const File folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.IsOpen()) return;
-  if (::fsync(Fd(folder)) != 0 && errno != EINVAL) throw SystemError(errno);
+void EndBySignal(int signal) {
+  RemoveTemporaryFiles();
+  ::raise(signal);
 }
+
+// A rename that refuses a taken name, where the system has one.
+Outcome RenameRefusing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return Outcome::kDone;
+  }
+  if (errno == EEXIST) return Outcome::kNameTaken;
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return Outcome::kUnsupported;
+  throw SystemError(errno);
+#else
+  (void)from;
+  (void)to;
+  return Outcome::kUnsupported;
+#endif
+}
+
+// The POSIX calls, with those only Linux has guarded.
+class PosixFiles final : public FileSystem {
+ public:
+  File OpenForReading(const std::string& path) override {
+    File file(*this, ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Native() < 0) {
+      file.Release();
+      throw InputOpenError(OpenFailure(errno, path));
+    }
+    struct stat st {};
+    if (::fstat(Fd(file), &st) != 0) throw InputOpenError(SystemError(errno));
+    if (S_ISDIR(st.st_mode)) throw InputOpenError(SystemError(EISDIR));
+    return file;
+  }
+
+  Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override {
+    const ssize_t n = ::read(Fd(file), data, size);
+    read = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n >= 0) return Outcome::kDone;
+    if (errno == EINTR) return Outcome::kInterrupted;
+    throw SystemError(errno);
+  }
+
+  std::uint64_t SizeOf(const File& file) noexcept override {
+    struct stat info {};
+    if (::fstat(Fd(file), &info) != 0 || info.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  bool IsSameFile(const std::string& a, const std::string& b) noexcept override {
+    if (a == b) return true;
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+
+  ExistingOutput InspectOutput(const std::string& path) override {
+    // A link at the output is followed as a plain write would follow it; a dangling one leads
+    // to where its target would be.
+    std::string target = path;
+    struct stat st {};
+    for (int hops = 0;; ++hops) {
+      if (::lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {target};
+        throw SystemError(errno);
+      }
+      if (!S_ISLNK(st.st_mode)) break;
+      if (hops == kLinkHops) throw SystemError(ELOOP);
+      char link[PATH_MAX];
+      const ssize_t size = ::readlink(target.c_str(), link, sizeof link);
+      if (size < 0) throw SystemError(errno);
+      if (static_cast<std::size_t>(size) == sizeof link) throw SystemError(ENAMETOOLONG);
+      const std::string_view linked(link, static_cast<std::size_t>(size));
+      const std::size_t slash = target.find_last_of('/');
+      target = linked.starts_with('/') || slash == std::string::npos
+                   ? std::string(linked)
+                   : target.substr(0, slash + 1) + std::string(linked);
+    }
+    const bool writable = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    return {target, true, S_ISDIR(st.st_mode), writable,
+            static_cast<std::uint32_t>(st.st_mode & 07777)};
+  }
+
+  File CreateTemporary(const std::string& path, const ExistingOutput& like) override {
+    // No signal may come between the file's creation and its registration, or its handler
+    // would miss the file.
+    sigset_t all;
+    sigset_t old;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &old);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int err = errno;
+    const bool remembered = fd >= 0 && RememberTemporary(path);
+    if (fd >= 0 && !remembered) ::unlink(path.c_str());
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (fd < 0) {
+      if (err == EEXIST) return File();
+      throw OpenFailure(err, path);
+    }
+    File file(*this, fd);
+    // A file the signal handler would not know of might outlive an interrupted run.
+    if (!remembered) throw IoError(kTooManyOpenFiles);
+    // A replaced list keeps its permissions; a new one gets what the umask gives.
+    if (like.exists && ::fchmod(fd, static_cast<mode_t>(like.keep)) != 0) {
+      const int chmodErr = errno;
+      file = File();
+      RemoveTemporary(path);
+      throw SystemError(chmodErr);
+    }
+    return file;
+  }
+
+  Outcome Write(const File& file, const char* data, std::size_t size,
+                std::size_t& written) override {
+    const ssize_t n = ::write(Fd(file), data, size);
+    written = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n >= 0) return Outcome::kDone;
+    if (errno == EINTR) return Outcome::kInterrupted;
+    throw SystemError(errno);
+  }
+
+  void StartWriteBack(const File& file, std::uint64_t offset,
+                      std::uint64_t size) noexcept override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)offset;
+    (void)size;
+#endif
+  }
+
+  void Sync(const File& file) override {
+    if (::fsync(Fd(file)) != 0) throw SystemError(errno);
+  }
+
+  void Close(File& file) override {
+    if (::close(static_cast<int>(file.Release())) != 0) throw SystemError(errno);
+  }
+
+  Outcome Rename(const std::string& from, const std::string& to, Replace replace) override {
+    if (replace == Replace::kRefused) return RenameRefusing(from, to);
+    if (::rename(from.c_str(), to.c_str()) != 0) throw SystemError(errno);
+    return Outcome::kDone;
+  }
+
+  Outcome Link(const std::string& from, const std::string& to) override {
+    if (::link(from.c_str(), to.c_str()) == 0) return Outcome::kDone;
+    return errno == EEXIST ? Outcome::kNameTaken : Outcome::kUnsupported;
+  }
+
+  bool Exists(const std::string& path) noexcept override {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+  }
+
+  // Without it a power cut may bring back the old list. A file system that cannot flush a
+  // folder says so with EINVAL.
+  void SyncFolderOf(const std::string& path) override {
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    const File folder(*this, fd);
+    if (::fsync(fd) != 0 && errno != EINVAL) throw SystemError(errno);
+  }
+
+  void Placed(const std::string& path) noexcept override { ForgetTemporary(path); }
+
+  void RemoveTemporary(const std::string& path) noexcept override {
+    ::unlink(path.c_str());
+    ForgetTemporary(path);
+  }
+
+  void FillRandom(unsigned char* data, std::size_t size) override {
+    while (size > 0) {
+#ifdef __linux__
+      const ssize_t n = ::getrandom(data, size, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw SystemError(errno);
+      }
+      const auto got = static_cast<std::size_t>(n);
+#else
+      // getentropy gives at most 256 bytes a call.
+      const std::size_t got = size < 256 ? size : 256;
+      if (::getentropy(data, got) != 0) throw SystemError(errno);
+#endif
+      data += got;
+      size -= got;
+    }
+  }
+
+  void Discard(std::intptr_t native) noexcept override { ::close(static_cast<int>(native)); }
+};
 
 }  // namespace
 
-File::~File() {
-  if (IsOpen()) ::close(Fd(*this));
+FileSystem& SystemFiles() noexcept {
+  static PosixFiles files;
+  return files;
 }
 
 IoError SystemError(int number) {
@@ -108,99 +303,25 @@ IoError SystemError(int number) {
   }
 }
 
-File OpenForReading(const std::string& path) {
-  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.IsOpen()) throw InputOpenError(OpenFailure(errno, path));
-  struct stat st {};
-  if (::fstat(Fd(file), &st) != 0) throw InputOpenError(SystemError(errno));
-  if (S_ISDIR(st.st_mode)) throw InputOpenError(SystemError(EISDIR));
-  return file;
-}
-
-std::size_t ReadSome(const File& file, char* data, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(Fd(file), data, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw SystemError(errno);
+void RemoveTemporaryFiles() noexcept {
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.used) ::unlink(slot.path);
   }
 }
 
-ExistingOutput InspectOutput(const std::string& path) {
-  // A link at the output is followed as a plain write would follow it; a dangling one leads to
-  // where its target would be.
-  std::string target = path;
-  struct stat st {};
-  for (int hops = 0;; ++hops) {
-    if (::lstat(target.c_str(), &st) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) return {target};
-      throw SystemError(errno);
-    }
-    if (!S_ISLNK(st.st_mode)) break;
-    if (hops == kLinkHops) throw SystemError(ELOOP);
-    char link[PATH_MAX];
-    const ssize_t size = ::readlink(target.c_str(), link, sizeof link);
-    if (size < 0) throw SystemError(errno);
-    if (static_cast<std::size_t>(size) == sizeof link) throw SystemError(ENAMETOOLONG);
-    const std::string_view linked(link, static_cast<std::size_t>(size));
-    const std::size_t slash = target.find_last_of('/');
-    target = linked.starts_with('/') || slash == std::string::npos
-                 ? std::string(linked)
-                 : target.substr(0, slash + 1) + std::string(linked);
-  }
-  const bool writable = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
-  return {target, true, S_ISDIR(st.st_mode), writable,
-          static_cast<std::uint32_t>(st.st_mode & 07777)};
+void RemoveTemporaryFilesOnInterrupt() noexcept {
+  struct sigaction action {};
+  action.sa_handler = EndBySignal;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
 }
 
-File CreateTemporary(const std::string& path, const ExistingOutput& like) {
-  // No signal may come between the file's creation and its registration, or its handler
-  // would miss the file.
-  sigset_t all;
-  sigset_t old;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &old);
-  File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  const int err = errno;
-  const bool remembered = file.IsOpen() && RememberTemporary(path);
-  if (file.IsOpen() && !remembered) ::unlink(path.c_str());
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (!file.IsOpen()) {
-    if (err == EEXIST) return file;
-    throw OpenFailure(err, path);
-  }
-  // A file the signal handler would not know of might outlive an interrupted run.
-  if (!remembered) throw IoError(kTooManyOpenFiles);
-  // A replaced list keeps its permissions; a new one gets what the umask gives.
-  if (like.exists && ::fchmod(Fd(file), static_cast<mode_t>(like.keep)) != 0) {
-    const int err = errno;
-    file = File();
-    RemoveTemporary(path);
-    throw SystemError(err);
-  }
-  return file;
-}
-
-void WriteAll(const File& file, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(Fd(file), data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError(errno);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-void StartWriteBack(const File& file, std::uint64_t offset, std::uint64_t size) noexcept {
-#ifdef __linux__
-  ::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(size),
-                    SYNC_FILE_RANGE_WRITE);
-#else
-  (void)file;
-  (void)offset;
-  (void)size;
-#endif
+void KeepSignalsAway() noexcept {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }
 
 void PreferLargePages(void* data, std::size_t size) noexcept {
@@ -215,73 +336,6 @@ void PreferLargePages(void* data, std::size_t size) noexcept {
   (void)data;
   (void)size;
 #endif
-}
-
-void CloseDurably(File& file) {
-  const int fd = static_cast<int>(file.Release());
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throw SystemError(err);
-  }
-  if (::close(fd) != 0) throw SystemError(errno);
-}
-
-void PutInPlace(const std::string& from, const std::string& to, Replace replace) {
-  if (replace == Replace::kAllowed) {
-    if (::rename(from.c_str(), to.c_str()) != 0) throw SystemError(errno);
-  } else if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) throw OutputExistsError(to);
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throw SystemError(errno);
-    // A file system without the no-replace rename: a hard link refuses a taken name just as
-    // well, and where links are missing too only the check is left.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      ::unlink(from.c_str());
-    } else if (errno == EEXIST || ::access(to.c_str(), F_OK) == 0) {
-      throw OutputExistsError(to);
-    } else if (::rename(from.c_str(), to.c_str()) != 0) {
-      throw SystemError(errno);
-    }
-  }
-  ForgetTemporary(from);
-  SyncFolderOf(to);
-}
-
-void RemoveTemporary(const std::string& path) noexcept {
-  ::unlink(path.c_str());
-  ForgetTemporary(path);
-}
-
-void RemoveTemporaryFiles() noexcept {
-  for (TemporarySlot& slot : gTemporaries) {
-    if (slot.used) ::unlink(slot.path);
-  }
-}
-
-std::uint64_t SizeOf(const File& file) noexcept {
-  struct stat info {};
-  if (::fstat(Fd(file), &info) != 0 || info.st_size < 0) return 0;
-  return static_cast<std::uint64_t>(info.st_size);
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) noexcept {
-  if (a == b) return true;
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-void FillRandom(unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::getrandom(data, size, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError(errno);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace kalvora::platform

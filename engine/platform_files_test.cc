@@ -56,68 +56,73 @@ TEST(SystemErrorTest, UnmappedNumbersKeepTheirNumber) {
   }
 }
 
-TEST(PlatformFilesTest, ANameTakenIsNoFileAndNoFailure) {
+class PlatformFilesTest : public ::testing::Test {
+ protected:
+  FileSystem& files_ = SystemFiles();
+};
+
+TEST_F(PlatformFilesTest, ANameTakenIsNoFileAndNoFailure) {
   const TempDir dir;
   const std::string path = dir.File("taken");
   WriteBytes(path, "x");
-  EXPECT_FALSE(CreateTemporary(path, {}).IsOpen());
-  File fresh = CreateTemporary(dir.File("fresh"), {});
+  EXPECT_FALSE(files_.CreateTemporary(path, {}).IsOpen());
+  File fresh = files_.CreateTemporary(dir.File("fresh"), {});
   ASSERT_TRUE(fresh.IsOpen());
-  WriteAll(fresh, "abc", 3);
-  CloseDurably(fresh);
+  WriteAll(files_, fresh, "abc", 3);
+  CloseDurably(files_, fresh);
   EXPECT_FALSE(fresh.IsOpen());
   EXPECT_EQ(::kalvora::testing::ReadBytes(dir.File("fresh")), "abc");
 }
 
-TEST(PlatformFilesTest, PutInPlaceReplacesOnlyWhenAsked) {
+TEST_F(PlatformFilesTest, PutInPlaceReplacesOnlyWhenAsked) {
   const TempDir dir;
   WriteBytes(dir.File("out"), "old");
   WriteBytes(dir.File("new"), "new");
   try {
-    PutInPlace(dir.File("new"), dir.File("out"), Replace::kRefused);
+    PutInPlace(files_, dir.File("new"), dir.File("out"), Replace::kRefused);
     ADD_FAILURE() << "a taken name was replaced";
   } catch (const OutputExistsError& e) {
     EXPECT_EQ(e.Path(), dir.File("out"));
   }
   EXPECT_EQ(::kalvora::testing::ReadBytes(dir.File("out")), "old");
-  PutInPlace(dir.File("new"), dir.File("out"), Replace::kAllowed);
+  PutInPlace(files_, dir.File("new"), dir.File("out"), Replace::kAllowed);
   EXPECT_EQ(::kalvora::testing::ReadBytes(dir.File("out")), "new");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out"});
 }
 
-TEST(PlatformFilesTest, TemporaryFilesAreRemovedForASignal) {
+TEST_F(PlatformFilesTest, TemporaryFilesAreRemovedForASignal) {
   const TempDir dir;
-  File temporary = CreateTemporary(dir.File(".t1"), {});
-  File placed = CreateTemporary(dir.File(".t2"), {});
-  CloseDurably(placed);
-  PutInPlace(dir.File(".t2"), dir.File("list"), Replace::kAllowed);
+  File temporary = files_.CreateTemporary(dir.File(".t1"), {});
+  File placed = files_.CreateTemporary(dir.File(".t2"), {});
+  CloseDurably(files_, placed);
+  PutInPlace(files_, dir.File(".t2"), dir.File("list"), Replace::kAllowed);
   RemoveTemporaryFiles();
   // Windows removes a file that is still open once its handle closes.
   temporary = File();
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"list"});
 }
 
-TEST(PlatformFilesTest, SameFileAlsoThroughALink) {
+TEST_F(PlatformFilesTest, SameFileAlsoThroughALink) {
   const TempDir dir;
   WriteBytes(dir.File("a"), "x");
   WriteBytes(dir.File("b"), "x");
   ::kalvora::testing::MakeLink(dir.File("a"), dir.File("link"));
-  EXPECT_TRUE(IsSameFile(dir.File("a"), dir.File("link")));
-  EXPECT_FALSE(IsSameFile(dir.File("a"), dir.File("b")));
-  EXPECT_FALSE(IsSameFile(dir.File("a"), dir.File("missing")));
+  EXPECT_TRUE(files_.IsSameFile(dir.File("a"), dir.File("link")));
+  EXPECT_FALSE(files_.IsSameFile(dir.File("a"), dir.File("b")));
+  EXPECT_FALSE(files_.IsSameFile(dir.File("a"), dir.File("missing")));
 }
 
-TEST(PlatformFilesTest, RandomBytesDiffer) {
+TEST_F(PlatformFilesTest, RandomBytesDiffer) {
   unsigned char first[16] = {};
   unsigned char second[16] = {};
-  FillRandom(first, sizeof first);
-  FillRandom(second, sizeof second);
+  files_.FillRandom(first, sizeof first);
+  files_.FillRandom(second, sizeof second);
   EXPECT_NE(std::string(first, first + 16), std::string(second, second + 16));
 }
 
 // Every temporary file is known to the handler that removes them when a run is interrupted;
 // one for which it has no room is refused and leaves nothing.
-TEST(PlatformFilesTest, ATemporaryFileTheHandlerCannotKnowIsRefused) {
+TEST_F(PlatformFilesTest, ATemporaryFileTheHandlerCannotKnowIsRefused) {
   const TempDir dir;
   std::vector<File> files;
   std::vector<std::string> paths;
@@ -125,7 +130,7 @@ TEST(PlatformFilesTest, ATemporaryFileTheHandlerCannotKnowIsRefused) {
   for (int i = 0; i < 100 && !refused; ++i) {
     const std::string path = dir.File(".t" + std::to_string(i));
     try {
-      files.push_back(CreateTemporary(path, ExistingOutput{}));
+      files.push_back(files_.CreateTemporary(path, ExistingOutput{}));
       paths.push_back(path);
     } catch (const IoError& e) {
       refused = true;
@@ -136,13 +141,13 @@ TEST(PlatformFilesTest, ATemporaryFileTheHandlerCannotKnowIsRefused) {
   ASSERT_TRUE(refused);
   // Room comes back as soon as one is removed.
   files.pop_back();
-  RemoveTemporary(paths.back());
+  files_.RemoveTemporary(paths.back());
   paths.pop_back();
-  files.push_back(CreateTemporary(dir.File(".again"), ExistingOutput{}));
+  files.push_back(files_.CreateTemporary(dir.File(".again"), ExistingOutput{}));
   paths.push_back(dir.File(".again"));
   for (std::size_t i = 0; i < paths.size(); ++i) {
     files[i] = File();
-    RemoveTemporary(paths[i]);
+    files_.RemoveTemporary(paths[i]);
   }
   EXPECT_TRUE(dir.Names().empty());
 }

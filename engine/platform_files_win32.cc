@@ -2,10 +2,10 @@
 // bcrypt.h needs the types of windows.h first.
 #include <bcrypt.h>
 
-#include <climits>
 #include <iterator>
 #include <string>
 
+#include "path_text.h"
 #include "platform_files.h"
 
 namespace kalvora::platform {
@@ -13,20 +13,11 @@ namespace {
 
 HANDLE Handle(const File& file) noexcept { return reinterpret_cast<HANDLE>(file.Native()); }
 
-File Adopt(HANDLE handle) noexcept {
-  return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<std::intptr_t>(handle));
-}
-
-// The UTF-16 form of a UTF-8 path; a path that is no UTF-8 names no file.
-std::wstring Wide(const std::string& path) {
-  if (path.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
-                                         static_cast<int>(path.size()), nullptr, 0);
-  if (size <= 0) throw IoError(kPathNotFound);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                        wide.data(), size);
-  return wide;
+// The UTF-16 of a path; a path that is no UTF-8 names no file.
+std::wstring WideName(const std::string& path) {
+  std::optional<std::wstring> wide = WidePath(path);
+  if (!wide) throw IoError(kPathNotFound);
+  return std::move(*wide);
 }
 
 IoError LastError() { return SystemError(static_cast<int>(::GetLastError())); }
@@ -63,16 +54,186 @@ bool RememberTemporary(const std::wstring& path) noexcept {
   return false;
 }
 
-void ForgetTemporary(const std::wstring& path) noexcept {
+void ForgetTemporary(const std::string& path) noexcept {
+  const std::optional<std::wstring> wide = WidePath(path);
+  if (!wide) return;
   for (TemporarySlot& slot : gTemporaries) {
-    if (slot.used && path == slot.path) ::InterlockedExchange(&slot.used, 0);
+    if (slot.used && *wide == slot.path) ::InterlockedExchange(&slot.used, 0);
   }
 }
 
+// Ctrl-C, Ctrl-Break or a closed console leave no temporary file behind; the process then
+// ends as it would have.
+BOOL WINAPI EndByConsoleEvent(DWORD) {
+  RemoveTemporaryFiles();
+  return FALSE;
+}
+
+class Win32Files final : public FileSystem {
+ public:
+  File OpenForReading(const std::string& path) override {
+    std::wstring wide;
+    try {
+      wide = WideName(path);
+    } catch (const IoError& e) {
+      throw InputOpenError(e);
+    }
+    // Shared with readers and writers, so that a list another program keeps open still reads;
+    // a program that holds it without sharing makes this a sharing violation.
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw InputOpenError(LastError());
+    return Adopt(handle);
+  }
+
+  Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override {
+    DWORD done = 0;
+    read = 0;
+    if (!::ReadFile(Handle(file), data, Chunk(size), &done, nullptr)) {
+      const DWORD err = ::GetLastError();
+      if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) return Outcome::kDone;
+      throw SystemError(static_cast<int>(err));
+    }
+    read = done;
+    return Outcome::kDone;
+  }
+
+  std::uint64_t SizeOf(const File& file) noexcept override {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(Handle(file), &size) || size.QuadPart < 0) return 0;
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  bool IsSameFile(const std::string& a, const std::string& b) noexcept override {
+    if (a == b) return true;
+    BY_HANDLE_FILE_INFORMATION info[2] = {};
+    const std::string* paths[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+      const std::optional<std::wstring> wide = WidePath(*paths[i]);
+      if (!wide) return false;
+      // No access is asked for, so that even a file held without sharing can be identified.
+      const HANDLE handle = ::CreateFileW(wide->c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) return false;
+      const File file = Adopt(handle);
+      if (!::GetFileInformationByHandle(handle, &info[i])) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+           info[0].nFileIndexLow == info[1].nFileIndexLow;
+  }
+
+  ExistingOutput InspectOutput(const std::string& path) override {
+    const DWORD attributes = ::GetFileAttributesW(WideName(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD err = ::GetLastError();
+      if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return {path};
+      throw SystemError(static_cast<int>(err));
+    }
+    return {path, true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+            (attributes & FILE_ATTRIBUTE_READONLY) == 0, attributes & kKeptAttributes};
+  }
+
+  File CreateTemporary(const std::string& path, const ExistingOutput& like) override {
+    const DWORD attributes = like.keep != 0 ? like.keep : FILE_ATTRIBUTE_NORMAL;
+    const std::wstring wide = WideName(path);
+    // Shared for deletion only, so that RemoveTemporaryFiles can remove it while it is written.
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, attributes, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD err = ::GetLastError();
+      if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return File();
+      throw SystemError(static_cast<int>(err));
+    }
+    File file = Adopt(handle);
+    if (!RememberTemporary(wide)) {
+      // A file the console handler would not know of might outlive an interrupted run.
+      file = File();
+      ::DeleteFileW(wide.c_str());
+      throw IoError(kTooManyOpenFiles);
+    }
+    return file;
+  }
+
+  Outcome Write(const File& file, const char* data, std::size_t size,
+                std::size_t& written) override {
+    DWORD done = 0;
+    written = 0;
+    if (!::WriteFile(Handle(file), data, Chunk(size), &done, nullptr)) throw LastError();
+    written = done;
+    return Outcome::kDone;
+  }
+
+  // Windows writes its cache back on its own and offers no call to start it for a range.
+  void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept override {}
+
+  void Sync(const File& file) override {
+    if (!::FlushFileBuffers(Handle(file))) throw LastError();
+  }
+
+  void Close(File& file) override {
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(file.Release()))) throw LastError();
+  }
+
+  // The move is written through, so that it is durable when the call returns.
+  Outcome Rename(const std::string& from, const std::string& to, Replace replace) override {
+    const DWORD flags =
+        MOVEFILE_WRITE_THROUGH | (replace == Replace::kAllowed ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (::MoveFileExW(WideName(from).c_str(), WideName(to).c_str(), flags)) return Outcome::kDone;
+    const DWORD err = ::GetLastError();
+    if (replace == Replace::kRefused && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) {
+      return Outcome::kNameTaken;
+    }
+    throw SystemError(static_cast<int>(err));
+  }
+
+  Outcome Link(const std::string& from, const std::string& to) override {
+    if (::CreateHardLinkW(WideName(to).c_str(), WideName(from).c_str(), nullptr)) {
+      return Outcome::kDone;
+    }
+    const DWORD err = ::GetLastError();
+    return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? Outcome::kNameTaken
+                                                                   : Outcome::kUnsupported;
+  }
+
+  bool Exists(const std::string& path) noexcept override {
+    const std::optional<std::wstring> wide = WidePath(path);
+    return wide && ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // A written-through move is durable with its folder.
+  void SyncFolderOf(const std::string&) override {}
+
+  void Placed(const std::string& path) noexcept override { ForgetTemporary(path); }
+
+  void RemoveTemporary(const std::string& path) noexcept override {
+    const std::optional<std::wstring> wide = WidePath(path);
+    if (wide) ::DeleteFileW(wide->c_str());
+    ForgetTemporary(path);
+  }
+
+  void FillRandom(unsigned char* data, std::size_t size) override {
+    const NTSTATUS status =
+        ::BCryptGenRandom(nullptr, data, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (status != 0) throw UnmappedIoError(static_cast<int>(status));
+  }
+
+  void Discard(std::intptr_t native) noexcept override {
+    ::CloseHandle(reinterpret_cast<HANDLE>(native));
+  }
+
+ private:
+  File Adopt(HANDLE handle) noexcept {
+    return File(*this, reinterpret_cast<std::intptr_t>(handle));
+  }
+};
+
 }  // namespace
 
-File::~File() {
-  if (IsOpen()) ::CloseHandle(Handle(*this));
+FileSystem& SystemFiles() noexcept {
+  static Win32Files files;
+  return files;
 }
 
 IoError SystemError(int number) {
@@ -99,110 +260,6 @@ IoError SystemError(int number) {
   }
 }
 
-File OpenForReading(const std::string& path) {
-  std::wstring wide;
-  try {
-    wide = Wide(path);
-  } catch (const IoError& e) {
-    throw InputOpenError(e);
-  }
-  // Shared with readers and writers, so that a list another program keeps open still reads; a
-  // program that holds it without sharing makes this a sharing violation.
-  File file = Adopt(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.IsOpen()) throw InputOpenError(LastError());
-  return file;
-}
-
-std::size_t ReadSome(const File& file, char* data, std::size_t size) {
-  DWORD read = 0;
-  if (!::ReadFile(Handle(file), data, Chunk(size), &read, nullptr)) {
-    const DWORD err = ::GetLastError();
-    if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) return 0;
-    throw SystemError(static_cast<int>(err));
-  }
-  return read;
-}
-
-ExistingOutput InspectOutput(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD err = ::GetLastError();
-    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return {path};
-    throw SystemError(static_cast<int>(err));
-  }
-  return {path, true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-          (attributes & FILE_ATTRIBUTE_READONLY) == 0, attributes & kKeptAttributes};
-}
-
-File CreateTemporary(const std::string& path, const ExistingOutput& like) {
-  const DWORD attributes = like.keep != 0 ? like.keep : FILE_ATTRIBUTE_NORMAL;
-  const std::wstring wide = Wide(path);
-  // Shared for deletion only, so that RemoveTemporaryFiles can remove it while it is written.
-  File file = Adopt(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                  CREATE_NEW, attributes, nullptr));
-  if (!file.IsOpen()) {
-    const DWORD err = ::GetLastError();
-    if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return file;
-    throw SystemError(static_cast<int>(err));
-  }
-  if (!RememberTemporary(wide)) {
-    // A file the console handler would not know of might outlive an interrupted run.
-    file = File();
-    ::DeleteFileW(wide.c_str());
-    throw IoError(kTooManyOpenFiles);
-  }
-  return file;
-}
-
-void WriteAll(const File& file, const char* data, std::size_t size) {
-  while (size > 0) {
-    DWORD written = 0;
-    if (!::WriteFile(Handle(file), data, Chunk(size), &written, nullptr)) throw LastError();
-    data += written;
-    size -= written;
-  }
-}
-
-// Windows writes its cache back on its own and offers no call to start it for a range.
-void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept {}
-
-// Large pages need a right that users do not have.
-void PreferLargePages(void*, std::size_t) noexcept {}
-
-void CloseDurably(File& file) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(file.Release());
-  if (!::FlushFileBuffers(handle)) {
-    const DWORD err = ::GetLastError();
-    ::CloseHandle(handle);
-    throw SystemError(static_cast<int>(err));
-  }
-  if (!::CloseHandle(handle)) throw LastError();
-}
-
-void PutInPlace(const std::string& from, const std::string& to, Replace replace) {
-  const DWORD flags =
-      MOVEFILE_WRITE_THROUGH | (replace == Replace::kAllowed ? MOVEFILE_REPLACE_EXISTING : 0);
-  const std::wstring wideFrom = Wide(from);
-  if (!::MoveFileExW(wideFrom.c_str(), Wide(to).c_str(), flags)) {
-    const DWORD err = ::GetLastError();
-    if (replace == Replace::kRefused && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) {
-      throw OutputExistsError(to);
-    }
-    throw SystemError(static_cast<int>(err));
-  }
-  ForgetTemporary(wideFrom);
-}
-
-void RemoveTemporary(const std::string& path) noexcept {
-  try {
-    const std::wstring wide = Wide(path);
-    ::DeleteFileW(wide.c_str());
-    ForgetTemporary(wide);
-  } catch (...) {
-  }
-}
-
 // A file still open is deleted once its last handle closes, which ending the process does.
 void RemoveTemporaryFiles() noexcept {
   for (TemporarySlot& slot : gTemporaries) {
@@ -210,35 +267,14 @@ void RemoveTemporaryFiles() noexcept {
   }
 }
 
-std::uint64_t SizeOf(const File& file) noexcept {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(Handle(file), &size) || size.QuadPart < 0) return 0;
-  return static_cast<std::uint64_t>(size.QuadPart);
+void RemoveTemporaryFilesOnInterrupt() noexcept {
+  ::SetConsoleCtrlHandler(EndByConsoleEvent, TRUE);
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) noexcept {
-  if (a == b) return true;
-  try {
-    BY_HANDLE_FILE_INFORMATION info[2] = {};
-    const std::string* paths[2] = {&a, &b};
-    for (int i = 0; i < 2; ++i) {
-      // No access is asked for, so that even a file held without sharing can be identified.
-      const File file = Adopt(::CreateFileW(Wide(*paths[i]).c_str(), 0, kShareAll, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-      if (!file.IsOpen() || !::GetFileInformationByHandle(Handle(file), &info[i])) return false;
-    }
-    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
-           info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
-           info[0].nFileIndexLow == info[1].nFileIndexLow;
-  } catch (...) {
-    return false;
-  }
-}
+// Console events arrive on a thread of the system's own; no thread needs to keep them away.
+void KeepSignalsAway() noexcept {}
 
-void FillRandom(unsigned char* data, std::size_t size) {
-  const NTSTATUS status =
-      ::BCryptGenRandom(nullptr, data, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (status != 0) throw UnmappedIoError(static_cast<int>(status));
-}
+// Large pages need a right that users do not have.
+void PreferLargePages(void*, std::size_t) noexcept {}
 
 }  // namespace kalvora::platform

@@ -1,7 +1,6 @@
 #include "target_rewriters.h"
 
 #include <string>
-#include <type_traits>
 
 #include "list_line.h"
 #include "nuvi_fit.h"
@@ -12,52 +11,33 @@ namespace {
 constexpr std::string_view kFieldBreak = "\",\"";
 constexpr int kTabsReplaced = 2;
 
-// An Original line taken apart as both CSV layouts see it: the first two TABs read as spaces,
-// then the coordinate head, and the description split at its first ";".
-class CsvSplit {
- public:
-  explicit CsvSplit(std::string_view line) : line_(line) {
-    static_assert(!std::is_copy_constructible_v<CsvSplit>);
-    // TABs are rare in lists: only a line that has one is copied to change them.
-    if (line.find('\t') != std::string_view::npos) {
-      copy_.assign(line);
-      std::size_t from = 0;
-      for (int i = 0; i < kTabsReplaced; ++i) {
-        const std::size_t tab = copy_.find('\t', from);
-        if (tab == std::string::npos) break;
-        copy_[tab] = ' ';
-        from = tab + 1;
-      }
-      line_ = copy_;
-    }
-    head = line_.substr(0, CoordinateHeadLength(line_));
-    // The pieces are set one by one: built as a Split and copied, each view's two halves were
-    // stored apart and loaded as one, which stalls the load.
-    const std::string_view description = line_.substr(head.size());
-    const std::size_t semicolon = description.find(';');
-    hasPlace = semicolon != std::string_view::npos;
-    place = hasPlace ? description.substr(0, semicolon) : std::string_view();
-    info = hasPlace ? description.substr(semicolon + 1) : description;
-  }
-
-  std::string_view head;
-  std::string_view place;  // empty when the description holds no ";"
-  std::string_view info;   // the whole description when it holds no ";"
-  bool hasPlace = false;
-
- private:
-  std::string copy_;
-  std::string_view line_;  // into copy_ where TABs were changed
-
- public:
-  CsvSplit(const CsvSplit&) = delete;
-  CsvSplit& operator=(const CsvSplit&) = delete;
-};
-
 }  // namespace
 
+OriginalLineSplit::OriginalLineSplit(std::string_view line) : line_(line) {
+  // TABs are rare in lists: only a line that has one is copied to change them.
+  if (line.find('\t') != std::string_view::npos) {
+    copy_.assign(line);
+    std::size_t from = 0;
+    for (int i = 0; i < kTabsReplaced; ++i) {
+      const std::size_t tab = copy_.find('\t', from);
+      if (tab == std::string::npos) break;
+      copy_[tab] = ' ';
+      from = tab + 1;
+    }
+    line_ = copy_;
+  }
+  head = line_.substr(0, CoordinateHeadLength(line_));
+  // The pieces are set one by one: built as a Split and copied, each view's two halves were
+  // stored apart and loaded as one, which stalls the load.
+  const std::string_view description = line_.substr(head.size());
+  const std::size_t semicolon = description.find(';');
+  hasPlace = semicolon != std::string_view::npos;
+  place = hasPlace ? description.substr(0, semicolon) : std::string_view();
+  info = hasPlace ? description.substr(semicolon + 1) : description;
+}
+
 void OriginalToNuviLine(std::string_view line, ByteSink& out) {
-  const CsvSplit split(line);
+  const OriginalLineSplit split(line);
   out.Append(split.head);
   const FittedName fitted = FitNuviName(split.place, split.info);
   fitted.AppendPlace(out);
@@ -65,8 +45,7 @@ void OriginalToNuviLine(std::string_view line, ByteSink& out) {
   fitted.AppendInfo(out);
 }
 
-std::optional<std::string> CutNuviName(std::string_view line) {
-  const CsvSplit split(line);
+std::optional<std::string> CutNuviName(const OriginalLineSplit& split) {
   const FittedName fitted = FitNuviName(split.place, split.info);
   if (!fitted.cut) return std::nullopt;
   std::string name;
@@ -76,7 +55,7 @@ std::optional<std::string> CutNuviName(std::string_view line) {
 }
 
 void OriginalToCsvLine(std::string_view line, ByteSink& out) {
-  const CsvSplit split(line);
+  const OriginalLineSplit split(line);
   out.Append(split.head);
   out.Append(split.place);
   out.Append(" ");

@@ -12,9 +12,28 @@ namespace kalvora {
 // then the three bytes "," and the info part.
 void OriginalToNuviLine(std::string_view line, ByteSink& out);
 
+// An Original line taken apart as both CSV layouts and the check see it: the first two TABs
+// read as spaces, then the coordinate head, and the description split at its first ";".
+class OriginalLineSplit {
+ public:
+  // Takes line apart; the pieces are views into line, or into a copy where TABs were changed.
+  explicit OriginalLineSplit(std::string_view line);
+  OriginalLineSplit(const OriginalLineSplit&) = delete;
+  OriginalLineSplit& operator=(const OriginalLineSplit&) = delete;
+
+  std::string_view head;   // the bytes up to and including the second comma
+  std::string_view place;  // empty when the description holds no ";"
+  std::string_view info;   // the whole description when it holds no ";"
+  bool hasPlace = false;   // the description holds a ";"
+
+ private:
+  std::string copy_;
+  std::string_view line_;  // into copy_ where TABs were changed
+};
+
 // The name field of the Nuevi CSV line for an Original data line where the display cuts its
 // place part: the bytes that fit and "_"; nothing where the whole place part fits.
-std::optional<std::string> CutNuviName(std::string_view line);
+std::optional<std::string> CutNuviName(const OriginalLineSplit& split);
 
 // Puts into out the Plain CSV line for an Original data line: place part, one space, info part.
 void OriginalToCsvLine(std::string_view line, ByteSink& out);

@@ -1,11 +1,35 @@
 #include "target_run.h"
 
-#include "line_files.h"
+#include "convert_lines.h"
 #include "list_line.h"
 #include "path_names.h"
 #include "target_rewriters.h"
 
 namespace kalvora {
+namespace {
+
+// How a kind writes its lines, in one place: the rewriter, whether comment lines go through
+// it, and the line end the run puts after what it made. The ASC rewriter ends its lines with
+// LF itself, as the ASC lists have them; the CSV lines end in CR LF.
+struct KindRules {
+  void (*rewrite)(std::string_view line, ByteSink& out);
+  bool keepsComments;
+  std::string_view lineEnd;
+};
+
+constexpr KindRules RulesOf(TargetKind kind) noexcept {
+  switch (kind) {
+    case TargetKind::Nuvi:
+      return {OriginalToNuviLine, false, kCrLf};
+    case TargetKind::Csv:
+      return {OriginalToCsvLine, false, kCrLf};
+    case TargetKind::Asc:
+      break;
+  }
+  return {OriginalToAscLine, true, ""};
+}
+
+}  // namespace
 
 std::string TargetOutputPath(TargetKind kind, std::string_view inputPath) {
   return DerivedPath(inputPath, "_Original.txt", kind == TargetKind::Asc ? ".asc" : ".csv");
@@ -17,18 +41,10 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
   // line by line and leaves CR LF and CR lists as they are.
   ConvertLines(
       inputPath, outputPath,
-      [kind](std::string_view line, ByteSink& out) {
-        if (kind == TargetKind::Asc) {
-          OriginalToAscLine(line, out);
-          return;
-        }
-        if (IsCommentLine(line)) return;
-        if (kind == TargetKind::Nuvi) {
-          OriginalToNuviLine(line, out);
-        } else {
-          OriginalToCsvLine(line, out);
-        }
-        out.Append(kCrLf);
+      [rules = RulesOf(kind)](std::string_view line, ByteSink& out) {
+        if (!rules.keepsComments && IsCommentLine(line)) return;
+        rules.rewrite(line, out);
+        out.Append(rules.lineEnd);
       },
       replace);
   return outputPath;

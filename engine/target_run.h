@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "line_files.h"
+#include "file_system.h"
 
 namespace kalvora {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "line_files.h"
+#include "line_chunk_reader.h"
 #include "reading_model.h"
 
 namespace kalvora::fuzz {

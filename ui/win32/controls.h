@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form.h"
+#include "path_text.h"
 
 namespace kalvora::win32 {
 
@@ -27,10 +28,6 @@ inline constexpr int kIconId = 1;
 inline constexpr int kArrowBitmapId = 2;
 inline constexpr int kFolderIconId = 3;
 
-// UTF-16 of UTF-8 text.
-std::wstring Wide(std::string_view utf8);
-// UTF-8 of UTF-16 text.
-std::string Utf8(std::wstring_view wide);
 // The text with every "\n" turned into CR LF, as edit boxes want their lines.
 std::wstring WithCrLf(std::wstring_view text);
 

@@ -1,31 +1,25 @@
-#include "line_files.h"
+#include "line_chunk_reader.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <filesystem>
-#include <mutex>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "io_error.h"
-#include "reading_model.h"
-#include "test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
+#include "io_error.h"
+#include "reading_model.h"
+#include "recording_file_system.h"
+#include "test_support.h"
+
 namespace kalvora {
 namespace {
 
-using ::kalvora::testing::ReadBytes;
 using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
 
@@ -59,7 +53,7 @@ std::vector<std::pair<std::string, std::uint64_t>> NumberedChunkedLines(const st
   return lines;
 }
 
-class LineFilesTest : public ::testing::Test {
+class LineChunkReaderTest : public ::testing::Test {
  protected:
   std::string Write(std::string_view bytes) {
     const std::string path = dir_.File("input");
@@ -75,7 +69,7 @@ struct ReadCase {
   std::vector<std::string> lines;
 };
 
-class ReadLineTest : public LineFilesTest, public ::testing::WithParamInterface<ReadCase> {};
+class ReadLineTest : public LineChunkReaderTest, public ::testing::WithParamInterface<ReadCase> {};
 
 // However the bytes fall into chunks, down to one byte at a time, a run gets the same lines.
 TEST_P(ReadLineTest, ChunksHandOverTheseLines) {
@@ -103,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Lines that cross the reader's buffer, CRs and LFs on both sides of a refill, NUL runs that
 // filter to nothing and end marks anywhere must all read as the plain rules say.
-TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
+TEST_F(LineChunkReaderTest, BufferedReadingMatchesThePlainRules) {
   std::mt19937 random(20261216);
   const std::string alphabet = std::string("AAAAAA\r\n\0", 9) + "\x1A";
   for (int round = 0; round < 60; ++round) {
@@ -133,7 +127,7 @@ TEST_F(LineFilesTest, BufferedReadingMatchesThePlainRules) {
 
 // Chunks end after whole lines whatever ends them, so that a list of any line-end style is
 // read and converted a chunk at a time rather than as one piece.
-TEST_F(LineFilesTest, ChunksStayTheirSizeForEveryLineEnd) {
+TEST_F(LineChunkReaderTest, ChunksStayTheirSizeForEveryLineEnd) {
   for (const std::string& end : {std::string("\n"), std::string("\r\n"), std::string("\r")}) {
     std::string list;
     for (int i = 0; list.size() < 2 * 1000 * 1000; ++i) list += "line " + std::to_string(i) + end;
@@ -153,100 +147,8 @@ TEST_F(LineFilesTest, ChunksStayTheirSizeForEveryLineEnd) {
   }
 }
 
-// A run converts the chunks of a round on two threads; the output keeps the lines' order over
-// many chunks, and a failure on either thread fails the run and leaves no output.
-TEST_F(LineFilesTest, ConvertedChunksKeepTheLinesOrder) {
-  // The list is small, so it is read in the smallest chunks.
-  const std::size_t chunk = LineChunkReader::kSmallestChunk;
-  std::string list;
-  std::string expected;
-  std::string inHelpersChunk;  // the second chunk of the second round, which the helper takes
-  for (int i = 0; list.size() < 8 * chunk; ++i) {
-    const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
-    if (inHelpersChunk.empty() && list.size() > 9 * chunk / 2) inHelpersChunk = line;
-    list += line + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r");
-    expected += line + ";";
-  }
-  ASSERT_EQ(LineChunkReader::ChunkFor(list.size(), LineChunkReader::kDefaultChunk), chunk);
-  const std::string input = Write(list);
-  const std::string output = dir_.File("output");
-  ConvertLines(input, output, [](std::string_view line, ByteSink& out) {
-    out.Append(line);
-    out.Append(";");
-  });
-  EXPECT_EQ(ReadBytes(output), expected);
-
-  for (const std::string& failing : {std::string("line 0"), inHelpersChunk}) {
-    const std::string failed = dir_.File("failed");
-    EXPECT_IO_ERROR(ConvertLines(input, failed,
-                                 [failing](std::string_view line, ByteSink& out) {
-                                   if (line == failing) throw std::bad_alloc();
-                                   out.Append(line);
-                                 }),
-                    kOutOfMemory);
-    EXPECT_FALSE(std::filesystem::exists(failed)) << failing;
-  }
-}
-
-// Items are taken in the order they were filled, each once; an item worked on in order comes
-// after every item before it was taken, which lets a run write it straight to its output.
-TEST(RunInRoundsTest, TakesItemsInOrderAndWorksInOrderOnlyAfterTheItemsBefore) {
-  for (std::size_t count : {0, 1, 2, 3, 4, 7, 100}) {
-    std::array<std::size_t, kRoundSlots> item{};
-    std::mutex mutex;
-    std::size_t filled = 0;
-    std::vector<std::size_t> taken;
-    std::vector<std::size_t> inOrderBeforeTaken;  // items worked on in order too early
-    RunInRounds(
-        [&](std::size_t slot) {
-          if (filled == count) return false;
-          item[slot] = filled++;
-          return true;
-        },
-        [&](std::size_t slot, bool inOrder) {
-          const std::lock_guard lock(mutex);
-          if (inOrder && taken.size() != item[slot]) inOrderBeforeTaken.push_back(item[slot]);
-        },
-        [&](std::size_t slot, bool) {
-          const std::lock_guard lock(mutex);
-          taken.push_back(item[slot]);
-        });
-    std::vector<std::size_t> expected(count);
-    for (std::size_t i = 0; i < count; ++i) expected[i] = i;
-    EXPECT_EQ(taken, expected) << count;
-    EXPECT_TRUE(inOrderBeforeTaken.empty()) << count;
-  }
-}
-
-// A failure in the work of any item is thrown once the other thread is done, and nothing after
-// the failing item's round is taken.
-TEST(RunInRoundsTest, AFailureOnEitherThreadIsThrown) {
-  for (std::size_t failing = 0; failing < 12; ++failing) {
-    std::array<std::size_t, kRoundSlots> item{};
-    std::size_t filled = 0;
-    std::atomic<std::size_t> working = 0;
-    std::vector<std::size_t> taken;
-    EXPECT_THROW(RunInRounds(
-                     [&](std::size_t slot) {
-                       if (filled == 12) return false;
-                       item[slot] = filled++;
-                       return true;
-                     },
-                     [&](std::size_t slot, bool) {
-                       ++working;
-                       if (item[slot] == failing) throw std::runtime_error("failing");
-                       --working;
-                     },
-                     [&](std::size_t slot, bool) { taken.push_back(item[slot]); }),
-                 std::runtime_error)
-        << failing;
-    EXPECT_EQ(working, 1u) << failing;
-    EXPECT_EQ(taken.size(), failing - failing % 3) << failing;
-  }
-}
-
 // A small list is read in smaller chunks, down to the smallest; a reader told less keeps it.
-TEST(LineChunkReaderTest, ChunkForSizesChunksToTheList) {
+TEST(LineChunkSizeTest, ChunkForSizesChunksToTheList) {
   constexpr std::size_t kDefault = LineChunkReader::kDefaultChunk;
   constexpr std::size_t kSmallest = LineChunkReader::kSmallestChunk;
   struct Case {
@@ -264,7 +166,7 @@ TEST(LineChunkReaderTest, ChunkForSizesChunksToTheList) {
 }
 
 // A CR LF whose LF starts the next chunk is one line end, and the empty lines count.
-TEST_F(LineFilesTest, ChunkedLineNumbersCountEveryLineEndOnce) {
+TEST_F(LineChunkReaderTest, ChunkedLineNumbersCountEveryLineEndOnce) {
   const std::string bytes = std::string("A\r\nB\n\rC\r\r\n\nD\r\0\nE\r", 17);
   const std::vector<std::pair<std::string, std::uint64_t>> expected = {{"A", 1}, {"B", 2}, {"C", 4},
                                                                        {"D", 7}, {"E", 8}, {"", 8}};
@@ -274,7 +176,7 @@ TEST_F(LineFilesTest, ChunkedLineNumbersCountEveryLineEndOnce) {
   }
 }
 
-TEST_F(LineFilesTest, CrLfSplitAcrossTheBufferEdgeIsOneLineEnd) {
+TEST_F(LineChunkReaderTest, CrLfSplitAcrossTheBufferEdgeIsOneLineEnd) {
   for (std::size_t length : {65535u, 65536u, 262143u, 262144u}) {
     const std::string bytes = std::string(length, 'x') + "\r\nB";
     EXPECT_EQ(NumberedChunkedLines(Write(bytes), LineChunkReader::kDefaultChunk),
@@ -283,7 +185,7 @@ TEST_F(LineFilesTest, CrLfSplitAcrossTheBufferEdgeIsOneLineEnd) {
   }
 }
 
-TEST_F(LineFilesTest, OpenFailuresAreInputOpenErrorsWithThePlatformCode) {
+TEST_F(LineChunkReaderTest, OpenFailuresAreInputOpenErrorsWithThePlatformCode) {
   struct Case {
     std::string path;
     int code;
@@ -298,8 +200,31 @@ TEST_F(LineFilesTest, OpenFailuresAreInputOpenErrorsWithThePlatformCode) {
   }
 }
 
+// Reads that a signal interrupts, or that give fewer bytes than asked for, hand over the same
+// lines.
+TEST(LineChunkReaderFaultTest, InterruptedAndShortReadsGiveTheSameLines) {
+  std::string list;
+  for (int i = 0; list.size() < 300000; ++i) {
+    list += "line " + std::to_string(i) + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r");
+  }
+  for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    ::kalvora::testing::RecordingFileSystem files;
+    files.files["/lists/ch.asc"] = list;
+    files.interruptEvery = 2;
+    files.mostPerCall = most;
+    LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
+    reader.Open("/lists/ch.asc");
+    std::vector<std::string> lines;
+    LineChunk chunk;
+    while (reader.Next(chunk)) {
+      chunk.ForEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
+    }
+    EXPECT_TRUE(lines == model::Lines(list)) << most;
+  }
+}
+
 #ifdef _WIN32
-TEST_F(LineFilesTest, AListHeldWithoutSharingCannotBeOpened) {
+TEST_F(LineChunkReaderTest, AListHeldWithoutSharingCannotBeOpened) {
   const std::string path = Write("A\r\n");
   const HANDLE held = ::CreateFileW(::kalvora::testing::FsPath(path).c_str(), GENERIC_READ, 0,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -309,86 +234,6 @@ TEST_F(LineFilesTest, AListHeldWithoutSharingCannotBeOpened) {
   ::CloseHandle(held);
 }
 #endif
-
-TEST_F(LineFilesTest, WriterWritesTheBytesAsTheyAre) {
-  const std::string path = dir_.File("out");
-  LineWriter writer;
-  writer.Create(path);
-  writer.WriteRaw("A\r\n");
-  writer.WriteRaw("B\n");
-  writer.WriteRaw(std::string(300000, 'y'));
-  writer.Close();
-  EXPECT_EQ(ReadBytes(path), "A\r\nB\n" + std::string(300000, 'y'));
-}
-
-TEST_F(LineFilesTest, ExistingFileChangesOnlyWhenTheWriterCloses) {
-  const std::string path = dir_.File("list.csv");
-  WriteBytes(path, "old");
-  {
-    LineWriter writer;
-    writer.Create(path);
-    writer.WriteRaw(std::string(200000, 'n'));
-    EXPECT_EQ(ReadBytes(path), "old");
-    writer.Close();
-  }
-  EXPECT_EQ(ReadBytes(path), std::string(200000, 'n'));
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
-}
-
-TEST_F(LineFilesTest, AWriterThatMayNotReplaceKeepsAFileThatAppearedMeanwhile) {
-  const std::string path = dir_.File("ch.asc");
-  LineWriter writer;
-  writer.Create(path, Replace::kRefused);
-  writer.WriteRaw("new");
-  WriteBytes(path, "appeared");
-  EXPECT_THROW(writer.Close(), OutputExistsError);
-  EXPECT_EQ(ReadBytes(path), "appeared");
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch.asc"});
-  LineWriter early;
-  EXPECT_THROW(early.Create(path, Replace::kRefused), OutputExistsError);
-}
-
-TEST_F(LineFilesTest, AbandonedWriterLeavesNoTraceAndTheOldFileWhole) {
-  const std::string path = dir_.File("list.csv");
-  WriteBytes(path, "old");
-  {
-    LineWriter writer;
-    writer.Create(path);
-    writer.WriteRaw(std::string(300000, 'n'));
-  }
-  EXPECT_EQ(ReadBytes(path), "old");
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
-}
-
-#ifndef _WIN32
-TEST_F(LineFilesTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
-  const std::string kept = dir_.File("kept.csv");
-  WriteBytes(kept, "old");
-  ASSERT_EQ(::chmod(kept.c_str(), 0604), 0);
-  const std::string fresh = dir_.File("fresh.csv");
-  const mode_t oldMask = ::umask(027);
-  for (const std::string& path : {kept, fresh}) {
-    LineWriter writer;
-    writer.Create(path);
-    writer.WriteRaw("x");
-    writer.Close();
-  }
-  ::umask(oldMask);
-  struct stat st {};
-  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0604u);
-  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-#endif
-
-TEST_F(LineFilesTest, WriterRefusesAFolderAsItsOutput) {
-  const std::string folder = dir_.File("list.csv");
-  ASSERT_TRUE(std::filesystem::create_directory(::kalvora::testing::FsPath(folder)));
-  LineWriter writer;
-  EXPECT_IO_ERROR(writer.Create(folder), kAccessDenied);
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
-}
 
 }  // namespace
 }  // namespace kalvora

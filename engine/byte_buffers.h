@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace kalvora {
+
+// A buffer of bytes that are never cleared: each is written before it is read, and zeroing a
+// fresh buffer would cost a small list more than reading it.
+class ByteBuffer {
+ public:
+  // Makes the buffer size bytes long; its bytes are unspecified after a change of size.
+  void Resize(std::size_t size) {
+    if (size == size_) return;
+    data_ = size == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(size);
+    size_ = size;
+  }
+  // The first byte.
+  char* data() noexcept { return data_.get(); }
+  // The first byte.
+  const char* data() const noexcept { return data_.get(); }
+  // How many bytes there are.
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// The bytes of a line that runs past the read buffer. It grows with realloc, which moves a
+// large block by remapping its pages instead of copying them, so that a line of any length is
+// held about once.
+class SpillBuffer {
+ public:
+  SpillBuffer() = default;
+  SpillBuffer(const SpillBuffer&) = delete;
+  SpillBuffer& operator=(const SpillBuffer&) = delete;
+  ~SpillBuffer();
+
+  // Forgets the bytes and keeps the memory.
+  void Clear() noexcept { size_ = 0; }
+  // Adds size bytes after those held; throws std::bad_alloc when memory runs out.
+  void Append(const char* data, std::size_t size);
+  // The bytes held, valid until the next Append.
+  std::string_view View() const noexcept { return {data_, size_}; }
+  // Room for more bytes after those held, which Keep then adds; throws std::bad_alloc.
+  char* Room(std::size_t more);
+  // Keeps the first size bytes, after Room has made them.
+  void Keep(std::size_t size) noexcept { size_ = size; }
+  // The first byte.
+  char* data() noexcept { return data_; }
+  // How many bytes fit before the buffer must grow.
+  std::size_t Capacity() const noexcept { return capacity_; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace kalvora

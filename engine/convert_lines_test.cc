@@ -1,0 +1,66 @@
+#include "convert_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "io_error.h"
+#include "test_support.h"
+
+namespace kalvora {
+namespace {
+
+using ::kalvora::testing::ReadBytes;
+using ::kalvora::testing::TempDir;
+using ::kalvora::testing::WriteBytes;
+
+class ConvertLinesTest : public ::testing::Test {
+ protected:
+  std::string Write(std::string_view bytes) {
+    const std::string path = dir_.File("input");
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  TempDir dir_;
+};
+
+// A run converts the chunks of a round on two threads; the output keeps the lines' order over
+// many chunks, and a failure on either thread fails the run and leaves no output.
+TEST_F(ConvertLinesTest, ConvertedChunksKeepTheLinesOrder) {
+  // The list is small, so it is read in the smallest chunks.
+  const std::size_t chunk = LineChunkReader::kSmallestChunk;
+  std::string list;
+  std::string expected;
+  std::string inHelpersChunk;  // the second chunk of the second round, which the helper takes
+  for (int i = 0; list.size() < 8 * chunk; ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
+    if (inHelpersChunk.empty() && list.size() > 9 * chunk / 2) inHelpersChunk = line;
+    list += line + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r");
+    expected += line + ";";
+  }
+  ASSERT_EQ(LineChunkReader::ChunkFor(list.size(), LineChunkReader::kDefaultChunk), chunk);
+  const std::string input = Write(list);
+  const std::string output = dir_.File("output");
+  ConvertLines(input, output, [](std::string_view line, ByteSink& out) {
+    out.Append(line);
+    out.Append(";");
+  });
+  EXPECT_EQ(ReadBytes(output), expected);
+
+  for (const std::string& failing : {std::string("line 0"), inHelpersChunk}) {
+    const std::string failed = dir_.File("failed");
+    EXPECT_IO_ERROR(ConvertLines(input, failed,
+                                 [failing](std::string_view line, ByteSink& out) {
+                                   if (line == failing) throw std::bad_alloc();
+                                   out.Append(line);
+                                 }),
+                    kOutOfMemory);
+    EXPECT_FALSE(std::filesystem::exists(failed)) << failing;
+  }
+}
+
+}  // namespace
+}  // namespace kalvora

@@ -1,0 +1,70 @@
+#include "cp1252_text.h"
+
+#include <cstddef>
+
+namespace kalvora {
+namespace {
+
+constexpr std::size_t kLongestQuote = 64;
+
+// The Unicode code points of Windows-1252's bytes 0x80 to 0x9F; 0 where the code page has none.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string Shown(std::string_view bytes) {
+  std::string out;
+  const bool cut = bytes.size() > kLongestQuote;
+  for (unsigned char b : bytes.substr(0, kLongestQuote)) {
+    if (b < 0x20 || b == 0x7F) {
+      out += '?';
+    } else if (b >= 0x80 && b < 0xA0) {
+      const char16_t c = kCp1252High[b - 0x80];
+      if (c == 0) {
+        out += '?';
+      } else {
+        AppendUtf8(out, c);
+      }
+    } else {
+      AppendUtf8(out, b);
+    }
+  }
+  if (cut) out += "\xE2\x80\xA6";
+  return out;
+}
+
+std::string Quoted(std::string_view bytes) {
+  std::string out = "\"";
+  out += Shown(bytes);
+  out += '"';
+  return out;
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (!out.empty()) out += ' ';
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+}  // namespace kalvora

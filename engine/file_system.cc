@@ -1,0 +1,74 @@
+#include "file_system.h"
+
+#include <utility>
+
+namespace kalvora {
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    File old(std::move(*this));
+    files_ = std::exchange(other.files_, nullptr);
+    native_ = other.native_;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (files_ != nullptr) files_->Discard(native_);
+}
+
+std::size_t ReadSome(FileSystem& files, const File& file, char* data, std::size_t size) {
+  std::size_t read = 0;
+  while (files.Read(file, data, size, read) == Outcome::kInterrupted) {
+  }
+  return read;
+}
+
+void WriteAll(FileSystem& files, const File& file, const char* data, std::size_t size) {
+  while (size > 0) {
+    std::size_t written = 0;
+    if (files.Write(file, data, size, written) == Outcome::kInterrupted) continue;
+    // A write that takes nothing would be made again forever: the disk has no room left.
+    if (written == 0) throw IoError(kDiskFull);
+    data += written;
+    size -= written;
+  }
+}
+
+void CloseDurably(FileSystem& files, File& file) {
+  try {
+    files.Sync(file);
+  } catch (...) {
+    File dropped(std::move(file));
+    throw;
+  }
+  files.Close(file);
+}
+
+void PutInPlace(FileSystem& files, const std::string& from, const std::string& to,
+                Replace replace) {
+  switch (files.Rename(from, to, replace)) {
+    case Outcome::kNameTaken:
+      throw OutputExistsError(to);
+    case Outcome::kUnsupported:
+      // A file system without the rename that refuses: a link refuses a taken name just as
+      // well, and where links are missing too only a look at the name is left.
+      switch (files.Link(from, to)) {
+        case Outcome::kDone:
+          files.RemoveTemporary(from);
+          break;
+        case Outcome::kNameTaken:
+          throw OutputExistsError(to);
+        default:
+          if (files.Exists(to)) throw OutputExistsError(to);
+          files.Rename(from, to, Replace::kAllowed);
+      }
+      break;
+    default:
+      break;
+  }
+  files.Placed(from);
+  files.SyncFolderOf(to);
+}
+
+}  // namespace kalvora

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "io_error.h"
+
+namespace kalvora {
+
+// Whether an output may take the place of a file already at its name.
+enum class Replace {
+  kAllowed,  // the file is replaced
+  kRefused   // the file stays, also one that appears while the output is written
+};
+
+class FileSystem;
+
+// An open file of a file system, closed (without a word) when it goes.
+class File {
+ public:
+  // No file.
+  File() = default;
+  // Takes over the file that files knows as native.
+  File(FileSystem& files, std::intptr_t native) noexcept : files_(&files), native_(native) {}
+  File(File&& other) noexcept : files_(other.files_), native_(other.native_) {
+    other.files_ = nullptr;
+  }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // True while a file is held.
+  bool IsOpen() const noexcept { return files_ != nullptr; }
+  // What the file system knows the file as: a descriptor, a handle, a number.
+  std::intptr_t Native() const noexcept { return native_; }
+  // Gives the file up without closing it, and returns it.
+  std::intptr_t Release() noexcept {
+    files_ = nullptr;
+    return native_;
+  }
+
+ private:
+  FileSystem* files_ = nullptr;
+  std::intptr_t native_ = 0;
+};
+
+// What a writer must know of the place it will write to.
+struct ExistingOutput {
+  std::string target;   // where the output lands: the path, or what its links lead to
+  bool exists = false;  // a file (or folder) is at target
+  bool isFolder = false;
+  bool writable = true;    // the user may write the file at target, as a plain write would ask
+  std::uint32_t keep = 0;  // the permissions (POSIX) or attributes (Windows) a new file takes
+};
+
+// How a call ended, where its caller goes on in another way than by failing.
+enum class Outcome {
+  kDone,
+  kInterrupted,  // a signal came first and nothing was done; the call may be made again
+  kNameTaken,    // a file is at the name already
+  kUnsupported   // the file system cannot do this there
+};
+
+// What the engine needs of the files of the operating system, one call each, with nothing of
+// the durable-write protocol in it, so that the protocol is the same on every platform and a
+// test can stand in for the system. Paths are UTF-8 byte strings on Windows and the system's
+// bytes on POSIX; file contents are never translated. Calls that can fail throw IoError.
+class FileSystem {
+ public:
+  // Opens an existing file for reading as plain bytes, shared with other readers and writers;
+  // throws InputOpenError when it cannot (a folder, a missing file, one locked by a program).
+  virtual File OpenForReading(const std::string& path) = 0;
+  // Reads up to size bytes into data and sets read to how many; 0 only at the end.
+  virtual Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) = 0;
+  // The size in bytes of an open file, or 0 when the system cannot tell.
+  virtual std::uint64_t SizeOf(const File& file) noexcept = 0;
+  // True when both paths name one existing file, also through links.
+  virtual bool IsSameFile(const std::string& a, const std::string& b) noexcept = 0;
+
+  // What is at path now, following links as a plain write would.
+  virtual ExistingOutput InspectOutput(const std::string& path) = 0;
+  // Creates the temporary file at path exclusively for writing, with what like says it should
+  // keep; no file when the name is taken. Until it is placed or removed, RemoveTemporaryFiles
+  // knows it; IoError(kTooManyOpenFiles), leaving no file, when there is no room to know it.
+  virtual File CreateTemporary(const std::string& path, const ExistingOutput& like) = 0;
+  // Writes up to size bytes of data and sets written to how many, which may be fewer.
+  virtual Outcome Write(const File& file, const char* data, std::size_t size,
+                        std::size_t& written) = 0;
+  // Asks the system to start writing the size bytes from offset to the disk, without waiting;
+  // a hint that correctness never needs, so it reports nothing.
+  virtual void StartWriteBack(const File& file, std::uint64_t offset,
+                              std::uint64_t size) noexcept = 0;
+  // Waits until what was written to the file is on the disk.
+  virtual void Sync(const File& file) = 0;
+  // Closes the file, which is closed also when this throws.
+  virtual void Close(File& file) = 0;
+  // Renames from to to. With Replace::kRefused a file at to stays, and kNameTaken says so;
+  // kUnsupported says that the file system has no rename that refuses.
+  virtual Outcome Rename(const std::string& from, const std::string& to, Replace replace) = 0;
+  // Makes to a second name of from: kNameTaken when a file is at to, and kUnsupported when no
+  // link can be made for any other reason.
+  virtual Outcome Link(const std::string& from, const std::string& to) = 0;
+  // True when something is at path.
+  virtual bool Exists(const std::string& path) noexcept = 0;
+  // Makes the names in the folder of path durable, where the system keeps them apart.
+  virtual void SyncFolderOf(const std::string& path) = 0;
+  // Tells RemoveTemporaryFiles that the temporary file at path is in place now.
+  virtual void Placed(const std::string& path) noexcept = 0;
+  // Removes the temporary file at path and forgets it; a failure is ignored.
+  virtual void RemoveTemporary(const std::string& path) noexcept = 0;
+  // Fills data with bytes from a cryptographic random source.
+  virtual void FillRandom(unsigned char* data, std::size_t size) = 0;
+  // Closes a file that is given up, without a word.
+  virtual void Discard(std::intptr_t native) noexcept = 0;
+
+ protected:
+  ~FileSystem() = default;
+};
+
+// Reads up to size bytes, again as long as a signal interrupts; 0 only at the end.
+std::size_t ReadSome(FileSystem& files, const File& file, char* data, std::size_t size);
+
+// Writes all size bytes however few each write takes, again where a signal interrupts.
+void WriteAll(FileSystem& files, const File& file, const char* data, std::size_t size);
+
+// Makes what was written durable and closes the file; it is closed also on failure.
+void CloseDurably(FileSystem& files, File& file);
+
+// Moves the closed temporary file from to the name to, and makes the new name durable. A file
+// at to is replaced only where replace allows it; otherwise OutputExistsError is thrown and
+// from stays.
+void PutInPlace(FileSystem& files, const std::string& from, const std::string& to, Replace replace);
+
+}  // namespace kalvora

@@ -1,0 +1,88 @@
+#include "line_chunk_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "byte_scan.h"
+
+namespace kalvora {
+
+void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept {
+  const std::string_view bytes(data, size);
+  for (std::size_t group = 0; group * kMarkGroup < size; ++group) {
+    words[group] = LineEndMask64(bytes.substr(group * kMarkGroup));
+  }
+}
+
+std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept {
+  if (std::memchr(data, kNul, size) != nullptr) {
+    size = static_cast<std::size_t>(std::remove(data, data + size, kNul) - data);
+  }
+  // Nothing after the first end mark is ever part of the list.
+  if (const void* mark = std::memchr(data, kEndMark, size)) {
+    size = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
+    stopped = true;
+  }
+  return size;
+}
+
+// The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR
+// LF, and a CR ends one alone, since the byte after it is never an LF (an LF read after it is
+// read as CR LF). So only the rare NUL bytes make the buffer differ from the file.
+void LineChunkReader::Open(const std::string& path) {
+  Close();
+  // A byte string that the system would silently cut at its first NUL names another file.
+  if (path.find('\0') != std::string::npos) throw InputOpenError(IoError(kPathNotFound));
+  file_ = files_.OpenForReading(path);
+  carry_.Clear();
+  stopped_ = false;
+  endedWithCr_ = false;
+  chunk_ = ChunkFor(FileSize(), largest_);
+}
+
+std::size_t LineChunkReader::ChunkFor(std::uint64_t size, std::size_t chunk) noexcept {
+  // A list in about 64 chunks keeps both threads busy and hands over seldom.
+  constexpr std::uint64_t kChunksPerList = 64;
+  if (size == 0) return chunk;
+  const std::uint64_t share = std::max<std::uint64_t>(size / kChunksPerList, kSmallestChunk);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(share, chunk));
+}
+
+void LineChunkReader::Close() noexcept {
+  file_ = File();
+  stopped_ = true;
+}
+
+bool LineChunkReader::Next(LineChunk& chunk) {
+  SpillBuffer& bytes = chunk.bytes_;
+  bytes.Clear();
+  chunk.afterCr_ = endedWithCr_;
+  bytes.Append(carry_.View().data(), carry_.View().size());
+  carry_.Clear();
+  while (!stopped_) {
+    const std::size_t before = bytes.View().size();
+    char* const room = bytes.Room(chunk_);
+    const std::size_t read = ReadSome(files_, file_, room, chunk_);
+    if (read == 0) {
+      stopped_ = true;
+      break;
+    }
+    const std::size_t kept = FilterRead(room, read, stopped_);
+    bytes.Keep(before + kept);
+    if (stopped_) break;
+    // The chunk ends after the last line end it holds; the line after it goes on in the next.
+    std::size_t end = before + kept;
+    while (end > before && bytes.data()[end - 1] != kCr && bytes.data()[end - 1] != kLf) --end;
+    if (end > before) {
+      const std::string_view all = bytes.View();
+      carry_.Append(all.data() + end, all.size() - end);
+      bytes.Keep(end);
+      break;
+    }
+  }
+  const std::string_view held = bytes.View();
+  endedWithCr_ = !held.empty() && held.back() == kCr;
+  return !held.empty();
+}
+
+}  // namespace kalvora

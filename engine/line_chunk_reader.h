@@ -1,0 +1,131 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "byte_buffers.h"
+#include "file_system.h"
+#include "list_line.h"
+#include "platform_files.h"
+
+namespace kalvora {
+
+// The bytes whose line ends one 64-bit word marks, one bit each.
+inline constexpr std::size_t kMarkGroup = 64;
+
+// Where the lines through the LF filter end in a buffer: sets bit i of words[i / 64] where
+// data[i] is a CR or an LF and clears the others, for the size bytes of data.
+void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept;
+
+// The LF filter on bytes as read: drops their NUL bytes and cuts them at the first end mark,
+// setting stopped there. Returns how many bytes are left. Lines then end at each CR and LF.
+std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept;
+
+// A piece of a list of whole lines through the LF filter, which a run converts apart from the
+// pieces around it.
+class LineChunk {
+ public:
+  // Hands each non-empty line to onLine in order, as the standard loop of a reader would.
+  template <typename OnLine>
+  void ForEachLine(OnLine onLine) {
+    const std::string_view bytes = bytes_.View();
+    ForEachPiece([&bytes, &onLine](std::size_t pos, std::size_t stop) {
+      if (stop > pos) onLine(bytes.substr(pos, stop - pos));
+    });
+  }
+
+  // Hands each non-empty line to onLine with the number of line ends before it in the chunk,
+  // counted as a text editor counts them: a CR LF, a CR and an LF each end a line, also when
+  // the CR ended the chunk before. Returns the line ends in the chunk.
+  template <typename OnLine>
+  std::uint64_t ForEachNumberedLine(OnLine onLine) {
+    const std::string_view bytes = bytes_.View();
+    std::uint64_t ends = 0;
+    ForEachPiece([&](std::size_t pos, std::size_t stop) {
+      if (stop > pos) onLine(bytes.substr(pos, stop - pos), ends);
+      if (stop == bytes.size()) return;
+      const bool crBefore = stop == 0 ? afterCr_ : bytes[stop - 1] == kCr;
+      if (bytes[stop] == kCr || !crBefore) ++ends;
+    });
+    return ends;
+  }
+
+ private:
+  friend class LineChunkReader;
+
+  // Hands each piece between line ends to onPiece as its first byte and the place of the line
+  // end after it, or the chunk's size for the last piece when no line end follows it.
+  template <typename OnPiece>
+  void ForEachPiece(OnPiece onPiece) {
+    const std::string_view bytes = bytes_.View();
+    const std::size_t words = (bytes.size() + kMarkGroup - 1) / kMarkGroup;
+    marks_.Clear();
+    auto* marks = reinterpret_cast<std::uint64_t*>(marks_.Room(words * sizeof(std::uint64_t)));
+    MarkLineEnds(bytes.data(), bytes.size(), marks);
+    std::size_t pos = 0;
+    std::size_t word = 0;
+    std::uint64_t bits = words == 0 ? 0 : marks[0];
+    while (pos < bytes.size()) {
+      while (bits == 0 && word + 1 < words) bits = marks[++word];
+      const std::size_t stop =
+          bits == 0 ? bytes.size()
+                    : word * kMarkGroup + static_cast<std::size_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+      onPiece(pos, stop);
+      pos = stop + 1;
+    }
+  }
+
+  SpillBuffer bytes_;
+  SpillBuffer marks_;
+  bool afterCr_ = false;  // the chunk before ended with a CR
+};
+
+// Reads a list in chunks of whole lines, as the runs and the check read it: NUL bytes dropped,
+// nothing after the end mark, and each CR LF, CR and LF ending a line; cut so
+// that each chunk can be converted on its own.
+class LineChunkReader {
+ public:
+  // A reader of files that reads about chunk bytes at a time (at least 1), or less for a
+  // small list.
+  explicit LineChunkReader(std::size_t chunk = kDefaultChunk,
+                           FileSystem& files = platform::SystemFiles())
+      : files_(files), largest_(chunk > 0 ? chunk : 1) {}
+
+  // Opens an existing file for reading; throws InputOpenError when it cannot.
+  void Open(const std::string& path);
+
+  // The chunk a list of size bytes is read in, for a reader of chunk bytes: a small list in
+  // smaller chunks, down to kSmallestChunk, so that it does not pay for more fresh memory than
+  // it needs; size 0 says the size is not known.
+  static std::size_t ChunkFor(std::uint64_t size, std::size_t chunk) noexcept;
+
+  // Fills chunk with the next whole lines, the last one with what follows them when the list
+  // ends; false once nothing is left. A line longer than a chunk is held whole. Throws IoError.
+  bool Next(LineChunk& chunk);
+
+  // The open file's size in bytes, or 0 when the system cannot tell.
+  std::uint64_t FileSize() const noexcept { return files_.SizeOf(file_); }
+
+  // Closes the file.
+  void Close() noexcept;
+
+  // How many bytes a chunk reader reads at a time, unless told otherwise.
+  static constexpr std::size_t kDefaultChunk = 256 * 1024;
+  // The least a list is read in at a time, unless the reader is told less.
+  static constexpr std::size_t kSmallestChunk = 64 * 1024;
+
+ private:
+  FileSystem& files_;
+  std::size_t largest_;
+  std::size_t chunk_ = 1;
+  File file_;
+  SpillBuffer carry_;  // the start of a line that the last chunk did not end
+  bool stopped_ = true;
+  bool endedWithCr_ = false;  // the last chunk's last byte was a CR
+};
+
+}  // namespace kalvora

@@ -1,0 +1,99 @@
+#include "output_file.h"
+
+#include <cstring>
+#include <utility>
+
+#include "path_names.h"
+
+namespace kalvora {
+namespace {
+
+constexpr std::size_t kWriteBuffer = 128 * 1024;
+// The disk takes the output while the run goes on, so little is left for the final flush.
+constexpr std::uint64_t kWriteBackStep = 8 * 1024 * 1024;
+constexpr int kTempNameAttempts = 64;
+
+}  // namespace
+
+// A name in the output's folder that nobody can guess, so that the temporary file is never one
+// somebody placed there.
+std::string LineWriter::TemporaryPathBeside(const std::string& path) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+  unsigned char random[12];
+  files_.FillRandom(random, sizeof random);
+  std::string name = path.substr(0, FileNameStart(path)) + ".kalvora-";
+  for (unsigned char byte : random) name += kDigits[byte & 31];
+  return name + ".tmp";
+}
+
+LineWriter::~LineWriter() { Abandon(); }
+
+void LineWriter::Create(const std::string& path, Replace replace) {
+  Abandon();
+  // A byte string that the system would silently cut at its first NUL names another file.
+  if (path.find('\0') != std::string::npos) throw IoError(kPathNotFound);
+  ExistingOutput existing = files_.InspectOutput(path);
+  // Refused as a plain write would refuse it, although a rename could replace it.
+  if (existing.isFolder || (existing.exists && !existing.writable)) throw IoError(kAccessDenied);
+  if (existing.exists && replace == Replace::kRefused) throw OutputExistsError(path);
+  for (int attempt = 0; !file_.IsOpen(); ++attempt) {
+    if (attempt == kTempNameAttempts) throw IoError(kAccessDenied);
+    std::string candidate = TemporaryPathBeside(existing.target);
+    file_ = files_.CreateTemporary(candidate, existing);
+    if (file_.IsOpen()) tempPath_ = std::move(candidate);
+  }
+  namedPath_ = path;
+  path_ = std::move(existing.target);
+  replace_ = replace;
+  buffer_.Resize(kWriteBuffer);
+  SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
+  written_ = writtenBack_ = 0;
+}
+
+void LineWriter::Overflow(std::string_view bytes) {
+  Flush();
+  if (bytes.size() >= buffer_.size()) {
+    WriteAll(files_, file_, bytes.data(), bytes.size());
+    written_ += bytes.size();
+    return;
+  }
+  std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+  SetSpace(buffer_.data() + bytes.size(), buffer_.data() + buffer_.size());
+}
+
+void LineWriter::Flush() {
+  const auto size = static_cast<std::size_t>(Next() - buffer_.data());
+  SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
+  WriteAll(files_, file_, buffer_.data(), size);
+  written_ += size;
+  if (written_ - writtenBack_ >= kWriteBackStep) {
+    files_.StartWriteBack(file_, writtenBack_, written_ - writtenBack_);
+    writtenBack_ = written_;
+  }
+}
+
+void LineWriter::Close() {
+  if (!file_.IsOpen()) return;
+  try {
+    Flush();
+    CloseDurably(files_, file_);
+    PutInPlace(files_, tempPath_, path_, replace_);
+  } catch (const OutputExistsError&) {
+    // A file that appeared meanwhile is refused under the name the caller gave.
+    Abandon();
+    throw OutputExistsError(namedPath_);
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+  tempPath_.clear();
+}
+
+void LineWriter::Abandon() noexcept {
+  file_ = File();
+  if (!tempPath_.empty()) files_.RemoveTemporary(tempPath_);
+  tempPath_.clear();
+  SetSpace(buffer_.data(), buffer_.data());
+}
+
+}  // namespace kalvora

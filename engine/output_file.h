@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "byte_buffers.h"
+#include "byte_sink.h"
+#include "file_system.h"
+#include "platform_files.h"
+
+namespace kalvora {
+
+// Writes an output file through a buffer without ever exposing half a file: the bytes go to a
+// fresh temporary file beside the output, and only Close puts it in the output's place. Until
+// then, and after any failure, a file already at the output path stays exactly as it was.
+class LineWriter final : public ByteSink {
+ public:
+  // A writer into files.
+  explicit LineWriter(FileSystem& files = platform::SystemFiles()) noexcept : files_(files) {}
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+  // Abandons an output that was not closed.
+  ~LineWriter();
+
+  // Starts the output that Close will put at path, or at what a link there leads to; throws
+  // IoError when it cannot, and OutputExistsError when a file is there that must not be
+  // replaced.
+  void Create(const std::string& path, Replace replace = Replace::kAllowed);
+
+  // Writes the bytes of s and nothing else.
+  void WriteRaw(std::string_view s) { Append(s); }
+
+  // Writes what is buffered, makes it durable and puts the complete file at the output path;
+  // on failure throws IoError and leaves the path as it was.
+  void Close();
+
+  // Drops the unfinished output and its temporary file; the output path stays as it was.
+  void Abandon() noexcept;
+
+ private:
+  void Overflow(std::string_view bytes) override;
+  void Flush();
+  std::string TemporaryPathBeside(const std::string& path);
+
+  FileSystem& files_;
+  File file_;
+  // The output as the caller named it, and the file it stands for, behind any link.
+  std::string namedPath_;
+  std::string path_;
+  std::string tempPath_;
+  Replace replace_ = Replace::kAllowed;
+  ByteBuffer buffer_;
+  std::uint64_t written_ = 0;
+  std::uint64_t writtenBack_ = 0;
+};
+
+}  // namespace kalvora

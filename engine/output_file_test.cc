@@ -1,0 +1,225 @@
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "io_error.h"
+#include "recording_file_system.h"
+#include "test_support.h"
+
+namespace kalvora {
+namespace {
+
+using ::kalvora::testing::ReadBytes;
+using ::kalvora::testing::RecordingFileSystem;
+using ::kalvora::testing::TempDir;
+using ::kalvora::testing::WriteBytes;
+
+// The temporary name the recording file system's zero random bytes give in /lists.
+const std::string kTemporary = "/lists/.kalvora-000000000000.tmp";
+const std::string kOutput = "/lists/ch.asc";
+
+// Writes bytes to /lists/ch.asc through files, replacing a file there only where replace allows.
+void WriteOutput(RecordingFileSystem& files, const std::string& bytes,
+                 Replace replace = Replace::kAllowed) {
+  LineWriter writer(files);
+  writer.Create(kOutput, replace);
+  writer.WriteRaw(bytes);
+  writer.Close();
+}
+
+// A file is in place only once its bytes and then its name are on the disk: write, sync, close,
+// rename, sync the folder, in that order and nothing else.
+TEST(DurableWriteTest, WritesSyncsClosesRenamesAndSyncsTheFolderInThatOrder) {
+  for (const Replace replace : {Replace::kAllowed, Replace::kRefused}) {
+    RecordingFileSystem files;
+    WriteOutput(files, "abc", replace);
+    const std::string rename = replace == Replace::kAllowed ? "rename " : "rename-refusing ";
+    const std::vector<std::string> expected = {
+        "create " + kTemporary, "write " + kTemporary + " 3",        "sync " + kTemporary,
+        "close " + kTemporary,  rename + kTemporary + " " + kOutput, "sync-folder " + kOutput};
+    EXPECT_EQ(files.calls, expected);
+    EXPECT_EQ(files.files, (std::map<std::string, std::string>{{kOutput, "abc"}}));
+    EXPECT_EQ(files.OpenFiles(), 0u);
+  }
+}
+
+// Where the file system has no rename that refuses a taken name, a link refuses it instead,
+// and where links are missing too a look at the name is left; a taken name stays either way.
+TEST(DurableWriteTest, WithoutARefusingRenameALinkOrALookRefusesATakenName) {
+  struct Case {
+    bool noLinks;
+    bool taken;
+    std::vector<std::string> afterClose;
+  };
+  const std::string refusing = "rename-refusing " + kTemporary + " " + kOutput;
+  const std::string link = "link " + kTemporary + " " + kOutput;
+  const std::vector<Case> cases = {
+      {false, false, {refusing, link, "remove " + kTemporary, "sync-folder " + kOutput}},
+      {false, true, {refusing, link, "remove " + kTemporary}},
+      {true,
+       false,
+       {refusing, link, "rename " + kTemporary + " " + kOutput, "sync-folder " + kOutput}},
+      {true, true, {refusing, link, "remove " + kTemporary}},
+  };
+  for (const Case& c : cases) {
+    RecordingFileSystem files;
+    files.noRefusingRename = true;
+    files.noLinks = c.noLinks;
+    LineWriter writer(files);
+    writer.Create(kOutput, Replace::kRefused);
+    writer.WriteRaw("new");
+    // The name is taken while the output is written.
+    if (c.taken) files.files[kOutput] = "appeared";
+    files.calls.clear();
+    if (c.taken) {
+      try {
+        writer.Close();
+        ADD_FAILURE() << "a taken name was replaced, links " << !c.noLinks;
+      } catch (const OutputExistsError& e) {
+        EXPECT_EQ(e.Path(), kOutput);
+      }
+    } else {
+      writer.Close();
+    }
+    std::vector<std::string> after(files.calls.begin() + 3, files.calls.end());
+    EXPECT_EQ(after, c.afterClose) << "links " << !c.noLinks << " taken " << c.taken;
+    EXPECT_EQ(files.files,
+              (std::map<std::string, std::string>{{kOutput, c.taken ? "appeared" : "new"}}))
+        << "links " << !c.noLinks << " taken " << c.taken;
+  }
+}
+
+// Interrupted calls are made again, and writes that take only part of their bytes go on with
+// the rest, so the file holds exactly what was written.
+TEST(DurableWriteTest, InterruptedAndShortWritesLoseNothing) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 400000; ++i) bytes += std::to_string(i) + "\r\n";
+  for (const std::size_t most : {std::size_t{1000}, std::size_t{65537}}) {
+    RecordingFileSystem files;
+    files.interruptEvery = 3;
+    files.mostPerCall = most;
+    WriteOutput(files, bytes);
+    ASSERT_TRUE(files.files.contains(kOutput)) << most;
+    EXPECT_TRUE(files.files[kOutput] == bytes) << most;
+  }
+}
+
+// A disk that is full at any byte fails the run with kDiskFull and leaves neither an output
+// nor a temporary file; a file that was there stays as it was.
+TEST(DurableWriteTest, ADiskFullAtAnyByteLeavesTheOldFile) {
+  const std::string bytes(300000, 'x');
+  for (const std::uint64_t room : {0u, 1u, 131071u, 131072u, 131073u, 299999u}) {
+    RecordingFileSystem files;
+    files.files[kOutput] = "old";
+    files.diskRoom = room;
+    EXPECT_IO_ERROR(WriteOutput(files, bytes), kDiskFull);
+    EXPECT_EQ(files.files, (std::map<std::string, std::string>{{kOutput, "old"}})) << room;
+    EXPECT_EQ(files.OpenFiles(), 0u) << room;
+  }
+}
+
+// A failing sync or rename fails the run before anything is in place; the old file stays.
+TEST(DurableWriteTest, AFailedSyncOrRenameLeavesTheOldFile) {
+  for (const std::string call : {"sync", "close", "rename"}) {
+    RecordingFileSystem files;
+    files.files[kOutput] = "old";
+    files.failing[call] = kAccessDenied;
+    EXPECT_IO_ERROR(WriteOutput(files, "new"), kAccessDenied);
+    EXPECT_EQ(files.files, (std::map<std::string, std::string>{{kOutput, "old"}})) << call;
+    EXPECT_EQ(files.OpenFiles(), 0u) << call;
+  }
+}
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(OutputFileTest, WriterWritesTheBytesAsTheyAre) {
+  const std::string path = dir_.File("out");
+  LineWriter writer;
+  writer.Create(path);
+  writer.WriteRaw("A\r\n");
+  writer.WriteRaw("B\n");
+  writer.WriteRaw(std::string(300000, 'y'));
+  writer.Close();
+  EXPECT_EQ(ReadBytes(path), "A\r\nB\n" + std::string(300000, 'y'));
+}
+
+TEST_F(OutputFileTest, ExistingFileChangesOnlyWhenTheWriterCloses) {
+  const std::string path = dir_.File("list.csv");
+  WriteBytes(path, "old");
+  {
+    LineWriter writer;
+    writer.Create(path);
+    writer.WriteRaw(std::string(200000, 'n'));
+    EXPECT_EQ(ReadBytes(path), "old");
+    writer.Close();
+  }
+  EXPECT_EQ(ReadBytes(path), std::string(200000, 'n'));
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
+}
+
+TEST_F(OutputFileTest, AWriterThatMayNotReplaceKeepsAFileThatAppearedMeanwhile) {
+  const std::string path = dir_.File("ch.asc");
+  LineWriter writer;
+  writer.Create(path, Replace::kRefused);
+  writer.WriteRaw("new");
+  WriteBytes(path, "appeared");
+  EXPECT_THROW(writer.Close(), OutputExistsError);
+  EXPECT_EQ(ReadBytes(path), "appeared");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch.asc"});
+  LineWriter early;
+  EXPECT_THROW(early.Create(path, Replace::kRefused), OutputExistsError);
+}
+
+TEST_F(OutputFileTest, AbandonedWriterLeavesNoTraceAndTheOldFileWhole) {
+  const std::string path = dir_.File("list.csv");
+  WriteBytes(path, "old");
+  {
+    LineWriter writer;
+    writer.Create(path);
+    writer.WriteRaw(std::string(300000, 'n'));
+  }
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
+}
+
+#ifndef _WIN32
+TEST_F(OutputFileTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
+  const std::string kept = dir_.File("kept.csv");
+  WriteBytes(kept, "old");
+  ASSERT_EQ(::chmod(kept.c_str(), 0604), 0);
+  const std::string fresh = dir_.File("fresh.csv");
+  const mode_t oldMask = ::umask(027);
+  for (const std::string& path : {kept, fresh}) {
+    LineWriter writer;
+    writer.Create(path);
+    writer.WriteRaw("x");
+    writer.Close();
+  }
+  ::umask(oldMask);
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+#endif
+
+TEST_F(OutputFileTest, WriterRefusesAFolderAsItsOutput) {
+  const std::string folder = dir_.File("list.csv");
+  ASSERT_TRUE(std::filesystem::create_directory(::kalvora::testing::FsPath(folder)));
+  LineWriter writer;
+  EXPECT_IO_ERROR(writer.Create(folder), kAccessDenied);
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
+}
+
+}  // namespace
+}  // namespace kalvora

@@ -1,0 +1,121 @@
+#include "recording_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kalvora::testing {
+
+void RecordingFileSystem::Call(const std::string& record) {
+  calls.push_back(record);
+  const auto fault = failing.find(record.substr(0, record.find(' ')));
+  if (fault != failing.end()) throw IoError(fault->second);
+}
+
+bool RecordingFileSystem::Interrupt() {
+  ++ioCalls_;
+  return interruptEvery != 0 && ioCalls_ % interruptEvery == 0;
+}
+
+RecordingFileSystem::OpenFile& RecordingFileSystem::Opened(const File& file) {
+  return open_.at(file.Native());
+}
+
+File RecordingFileSystem::OpenForReading(const std::string& path) {
+  if (!files.contains(path)) throw InputOpenError(IoError(kFileNotFound));
+  open_[nextNative_] = {path};
+  return File(*this, nextNative_++);
+}
+
+Outcome RecordingFileSystem::Read(const File& file, char* data, std::size_t size,
+                                  std::size_t& read) {
+  read = 0;
+  if (Interrupt()) return Outcome::kInterrupted;
+  OpenFile& opened = Opened(file);
+  const std::string& bytes = files.at(opened.path);
+  read = std::min({size, mostPerCall, bytes.size() - opened.position});
+  std::memcpy(data, bytes.data() + opened.position, read);
+  opened.position += read;
+  return Outcome::kDone;
+}
+
+std::uint64_t RecordingFileSystem::SizeOf(const File& file) noexcept {
+  const auto opened = open_.find(file.Native());
+  return opened == open_.end() ? 0 : files[opened->second.path].size();
+}
+
+bool RecordingFileSystem::IsSameFile(const std::string& a, const std::string& b) noexcept {
+  return a == b && files.contains(a);
+}
+
+ExistingOutput RecordingFileSystem::InspectOutput(const std::string& path) {
+  return {path, files.contains(path)};
+}
+
+File RecordingFileSystem::CreateTemporary(const std::string& path, const ExistingOutput&) {
+  if (files.contains(path)) return File();
+  Call("create " + path);
+  files[path];
+  open_[nextNative_] = {path};
+  return File(*this, nextNative_++);
+}
+
+Outcome RecordingFileSystem::Write(const File& file, const char* data, std::size_t size,
+                                   std::size_t& written) {
+  written = 0;
+  if (Interrupt()) return Outcome::kInterrupted;
+  OpenFile& opened = Opened(file);
+  written = std::min(size, mostPerCall);
+  if (written_ + written > diskRoom) {
+    // Like the system, a write takes what still fits and fails only when nothing does.
+    written = static_cast<std::size_t>(diskRoom - written_);
+    if (written == 0) throw IoError(kDiskFull);
+  }
+  Call("write " + opened.path + " " + std::to_string(written));
+  files.at(opened.path).append(data, written);
+  opened.position += written;
+  written_ += written;
+  return Outcome::kDone;
+}
+
+void RecordingFileSystem::Sync(const File& file) { Call("sync " + Opened(file).path); }
+
+void RecordingFileSystem::Close(File& file) {
+  const std::string path = Opened(file).path;
+  open_.erase(file.Release());
+  Call("close " + path);
+}
+
+Outcome RecordingFileSystem::Rename(const std::string& from, const std::string& to,
+                                    Replace replace) {
+  if (replace == Replace::kRefused) {
+    Call("rename-refusing " + from + " " + to);
+    if (noRefusingRename) return Outcome::kUnsupported;
+    if (files.contains(to)) return Outcome::kNameTaken;
+  } else {
+    Call("rename " + from + " " + to);
+  }
+  files[to] = files.at(from);
+  files.erase(from);
+  return Outcome::kDone;
+}
+
+Outcome RecordingFileSystem::Link(const std::string& from, const std::string& to) {
+  Call("link " + from + " " + to);
+  if (noLinks) return Outcome::kUnsupported;
+  if (files.contains(to)) return Outcome::kNameTaken;
+  files[to] = files.at(from);
+  return Outcome::kDone;
+}
+
+void RecordingFileSystem::SyncFolderOf(const std::string& path) { Call("sync-folder " + path); }
+
+void RecordingFileSystem::RemoveTemporary(const std::string& path) noexcept {
+  calls.push_back("remove " + path);
+  files.erase(path);
+}
+
+void RecordingFileSystem::FillRandom(unsigned char* data, std::size_t size) {
+  std::memset(data, 0, size);
+}
+
+}  // namespace kalvora::testing

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+
+namespace kalvora::testing {
+
+// A file system in memory that records, in order, every call that writes or moves anything,
+// and fails in the ways a test asks for, so that the durable-write protocol and the loops
+// around single calls can be checked without a disk, a signal or root. Folders need not
+// exist; the random bytes are all zero, so that the temporary names are known.
+class RecordingFileSystem final : public FileSystem {
+ public:
+  // The files, by path.
+  std::map<std::string, std::string> files;
+  // The calls in order, as "create P", "write P N", "sync P", "close P", "rename P Q",
+  // "rename-refusing P Q", "link P Q", "remove P" and "sync-folder P".
+  std::vector<std::string> calls;
+
+  // Every how many reads and writes one is interrupted before it does anything; 0 for none.
+  std::size_t interruptEvery = 0;
+  // The most bytes a single read or write moves.
+  std::size_t mostPerCall = std::numeric_limits<std::size_t>::max();
+  // How many bytes fit on the disk in all before a write fails with kDiskFull.
+  std::uint64_t diskRoom = std::numeric_limits<std::uint64_t>::max();
+  // No rename that refuses a taken name, as on file systems that lack it.
+  bool noRefusingRename = false;
+  // No links either.
+  bool noLinks = false;
+  // The calls, by the first word of their record, that fail with the code given.
+  std::map<std::string, int> failing;
+
+  File OpenForReading(const std::string& path) override;
+  Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
+  std::uint64_t SizeOf(const File& file) noexcept override;
+  bool IsSameFile(const std::string& a, const std::string& b) noexcept override;
+  ExistingOutput InspectOutput(const std::string& path) override;
+  File CreateTemporary(const std::string& path, const ExistingOutput& like) override;
+  Outcome Write(const File& file, const char* data, std::size_t size,
+                std::size_t& written) override;
+  void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept override {}
+  void Sync(const File& file) override;
+  void Close(File& file) override;
+  Outcome Rename(const std::string& from, const std::string& to, Replace replace) override;
+  Outcome Link(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) noexcept override { return files.contains(path); }
+  void SyncFolderOf(const std::string& path) override;
+  void Placed(const std::string&) noexcept override {}
+  void RemoveTemporary(const std::string& path) noexcept override;
+  void FillRandom(unsigned char* data, std::size_t size) override;
+  void Discard(std::intptr_t native) noexcept override { open_.erase(native); }
+
+  // How many files are open.
+  std::size_t OpenFiles() const noexcept { return open_.size(); }
+
+ private:
+  struct OpenFile {
+    std::string path;
+    std::size_t position = 0;
+  };
+
+  // Records a call, and throws where the test makes it fail.
+  void Call(const std::string& record);
+  // True when this read or write is to be interrupted.
+  bool Interrupt();
+  OpenFile& Opened(const File& file);
+
+  std::map<std::intptr_t, OpenFile> open_;
+  std::intptr_t nextNative_ = 1;
+  std::size_t ioCalls_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace kalvora::testing

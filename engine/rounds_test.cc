@@ -1,0 +1,112 @@
+#include "rounds.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace kalvora {
+namespace {
+
+// Items are taken in the order they were filled, each once; an item worked on in order comes
+// after every item before it was taken, which lets a run write it straight to its output.
+TEST(RunInRoundsTest, TakesItemsInOrderAndWorksInOrderOnlyAfterTheItemsBefore) {
+  for (std::size_t count : {0, 1, 2, 3, 4, 7, 100}) {
+    std::mutex mutex;
+    std::size_t filled = 0;
+    std::vector<std::size_t> taken;
+    std::vector<std::size_t> inOrderBeforeTaken;  // items worked on in order too early
+    std::vector<std::size_t> takenInOrder;
+    RunInRounds<std::size_t>(
+        [&](std::size_t& item) {
+          if (filled == count) return false;
+          item = filled++;
+          return true;
+        },
+        [&](std::size_t& item, Lane lane) {
+          const std::lock_guard lock(mutex);
+          if (lane == Lane::kInOrder && taken.size() != item) inOrderBeforeTaken.push_back(item);
+        },
+        [&](std::size_t& item, Lane lane) {
+          const std::lock_guard lock(mutex);
+          taken.push_back(item);
+          if (lane == Lane::kInOrder) takenInOrder.push_back(item);
+        });
+    std::vector<std::size_t> expected(count);
+    std::vector<std::size_t> firstOfEachThree;
+    for (std::size_t i = 0; i < count; ++i) {
+      expected[i] = i;
+      if (i % 3 == 0) firstOfEachThree.push_back(i);
+    }
+    EXPECT_EQ(taken, expected) << count;
+    EXPECT_EQ(takenInOrder, firstOfEachThree) << count;
+    EXPECT_TRUE(inOrderBeforeTaken.empty()) << count;
+  }
+}
+
+// A failure in the work of any item is thrown once the other thread is done, and nothing after
+// the failing item's round is taken.
+TEST(RunInRoundsTest, AFailureOnEitherThreadIsThrown) {
+  for (std::size_t failing = 0; failing < 12; ++failing) {
+    std::size_t filled = 0;
+    std::atomic<std::size_t> working = 0;
+    std::vector<std::size_t> taken;
+    EXPECT_THROW(RunInRounds<std::size_t>(
+                     [&](std::size_t& item) {
+                       if (filled == 12) return false;
+                       item = filled++;
+                       return true;
+                     },
+                     [&](std::size_t& item, Lane) {
+                       ++working;
+                       if (item == failing) throw std::runtime_error("failing");
+                       --working;
+                     },
+                     [&](std::size_t& item, Lane) { taken.push_back(item); }),
+                 std::runtime_error)
+        << failing;
+    EXPECT_EQ(working, 1u) << failing;
+    EXPECT_EQ(taken.size(), failing - failing % 3) << failing;
+  }
+}
+
+// The caller's thread holds on to the first item until the helper has taken the second, so
+// that the failing item is sure to run on the helper however busy the machine is.
+TEST(RunInRoundsTest, AFailureOnTheHelperThreadIsThrown) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::size_t filled = 0;
+  std::atomic<bool> secondStarted = false;
+  std::thread::id secondRanOn;
+  std::vector<std::size_t> taken;
+  EXPECT_THROW(RunInRounds<std::size_t>(
+                   [&](std::size_t& item) {
+                     if (filled == 3) return false;
+                     item = filled++;
+                     return true;
+                   },
+                   [&](std::size_t& item, Lane) {
+                     if (item == 0) {
+                       const auto giveUp =
+                           std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                       while (!secondStarted && std::chrono::steady_clock::now() < giveUp) {
+                         std::this_thread::yield();
+                       }
+                     } else if (item == 1) {
+                       secondRanOn = std::this_thread::get_id();
+                       secondStarted = true;
+                       throw std::runtime_error("failing on the helper");
+                     }
+                   },
+                   [&](std::size_t& item, Lane) { taken.push_back(item); }),
+               std::runtime_error);
+  ASSERT_TRUE(secondStarted);
+  EXPECT_NE(secondRanOn, caller);
+  EXPECT_TRUE(taken.empty());
+}
+
+}  // namespace
+}  // namespace kalvora
