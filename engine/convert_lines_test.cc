@@ -16,16 +16,7 @@ using ::kalvora::testing::ReadBytes;
 using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
 
-class ConvertLinesTest : public ::testing::Test {
- protected:
-  std::string Write(std::string_view bytes) {
-    const std::string path = dir_.File("input");
-    WriteBytes(path, bytes);
-    return path;
-  }
-
-  TempDir dir_;
-};
+class ConvertLinesTest : public ::kalvora::testing::ListFileTest {};
 
 // A run converts the chunks of a round on two threads; the output keeps the lines' order over
 // many chunks, and a failure on either thread fails the run and leaves no output.

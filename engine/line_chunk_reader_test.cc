@@ -23,46 +23,10 @@ namespace {
 using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
 
-// The non-empty lines of a list in chunks, as a run converts them.
-std::vector<std::string> ChunkedLines(const std::string& path, std::size_t chunkBytes) {
-  LineChunkReader reader(chunkBytes);
-  reader.Open(path);
-  std::vector<std::string> lines;
-  LineChunk chunk;
-  while (reader.Next(chunk)) {
-    chunk.ForEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
-  }
-  return lines;
-}
+using model::NumberedReaderLines;
+using model::ReaderLines;
 
-// The non-empty lines of a list with the numbers a text editor shows, read in chunks as the
-// check reads them; the last pair is an empty line with the number of lines.
-std::vector<std::pair<std::string, std::uint64_t>> NumberedChunkedLines(const std::string& path,
-                                                                        std::size_t chunkBytes) {
-  LineChunkReader reader(chunkBytes);
-  reader.Open(path);
-  std::vector<std::pair<std::string, std::uint64_t>> lines;
-  LineChunk chunk;
-  std::uint64_t before = 0;
-  while (reader.Next(chunk)) {
-    before += chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
-      lines.emplace_back(line, before + in + 1);
-    });
-  }
-  lines.emplace_back("", std::max(before, lines.empty() ? 0 : lines.back().second));
-  return lines;
-}
-
-class LineChunkReaderTest : public ::testing::Test {
- protected:
-  std::string Write(std::string_view bytes) {
-    const std::string path = dir_.File("input");
-    WriteBytes(path, bytes);
-    return path;
-  }
-
-  TempDir dir_;
-};
+class LineChunkReaderTest : public ::kalvora::testing::ListFileTest {};
 
 struct ReadCase {
   std::string bytes;
@@ -76,9 +40,9 @@ TEST_P(ReadLineTest, ChunksHandOverTheseLines) {
   const std::string path = Write(GetParam().bytes);
   EXPECT_EQ(model::Lines(GetParam().bytes), GetParam().lines);
   for (std::size_t chunk = 1; chunk <= 17; ++chunk) {
-    EXPECT_EQ(ChunkedLines(path, chunk), GetParam().lines) << "chunk " << chunk;
+    EXPECT_EQ(ReaderLines(path, chunk), GetParam().lines) << "chunk " << chunk;
   }
-  EXPECT_EQ(ChunkedLines(path, LineChunkReader::kDefaultChunk), GetParam().lines);
+  EXPECT_EQ(ReaderLines(path, LineChunkReader::kDefaultChunk), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,9 +81,9 @@ TEST_F(LineChunkReaderTest, BufferedReadingMatchesThePlainRules) {
     const std::string path = Write(bytes);
     // A chunk of 100 bytes ends inside a group of the 64 bytes the filter looks at together.
     for (std::size_t chunk : {std::size_t{100}, LineChunkReader::kDefaultChunk}) {
-      ASSERT_EQ(ChunkedLines(path, chunk), model::Lines(bytes))
+      ASSERT_EQ(ReaderLines(path, chunk), model::Lines(bytes))
           << "round " << round << " chunk " << chunk;
-      ASSERT_EQ(NumberedChunkedLines(path, chunk), model::NumberedLines(bytes))
+      ASSERT_EQ(NumberedReaderLines(path, chunk), model::NumberedLines(bytes))
           << "round " << round << " chunk " << chunk;
     }
   }
@@ -172,14 +136,14 @@ TEST_F(LineChunkReaderTest, ChunkedLineNumbersCountEveryLineEndOnce) {
                                                                        {"D", 7}, {"E", 8}, {"", 8}};
   ASSERT_EQ(model::NumberedLines(bytes), expected);
   for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
-    EXPECT_EQ(NumberedChunkedLines(Write(bytes), chunk), expected) << "chunk " << chunk;
+    EXPECT_EQ(NumberedReaderLines(Write(bytes), chunk), expected) << "chunk " << chunk;
   }
 }
 
 TEST_F(LineChunkReaderTest, CrLfSplitAcrossTheBufferEdgeIsOneLineEnd) {
   for (std::size_t length : {65535u, 65536u, 262143u, 262144u}) {
     const std::string bytes = std::string(length, 'x') + "\r\nB";
-    EXPECT_EQ(NumberedChunkedLines(Write(bytes), LineChunkReader::kDefaultChunk),
+    EXPECT_EQ(NumberedReaderLines(Write(bytes), LineChunkReader::kDefaultChunk),
               model::NumberedLines(bytes))
         << length;
   }

@@ -1,5 +1,9 @@
 #include "reading_model.h"
 
+#include <algorithm>
+
+#include "line_chunk_reader.h"
+
 namespace kalvora::model {
 
 std::vector<std::pair<std::string, std::uint64_t>> NumberedLines(std::string_view bytes) {
@@ -30,6 +34,33 @@ std::vector<std::string> Lines(std::string_view bytes) {
   for (auto& [line, number] : NumberedLines(bytes)) {
     if (!line.empty()) lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+std::vector<std::string> ReaderLines(const std::string& path, std::size_t chunkBytes) {
+  LineChunkReader reader(chunkBytes);
+  reader.Open(path);
+  std::vector<std::string> lines;
+  LineChunk chunk;
+  while (reader.Next(chunk)) {
+    chunk.ForEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
+  }
+  return lines;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> NumberedReaderLines(const std::string& path,
+                                                                       std::size_t chunkBytes) {
+  LineChunkReader reader(chunkBytes);
+  reader.Open(path);
+  std::vector<std::pair<std::string, std::uint64_t>> lines;
+  LineChunk chunk;
+  std::uint64_t before = 0;
+  while (reader.Next(chunk)) {
+    before += chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
+      lines.emplace_back(line, before + in + 1);
+    });
+  }
+  lines.emplace_back("", std::max(before, lines.empty() ? 0 : lines.back().second));
   return lines;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,5 +18,11 @@ std::vector<std::string> Lines(std::string_view bytes);
 // Those lines with the numbers a text editor shows them at, where empty lines count and CR LF
 // is one line end; the last pair is an empty line with the number of lines of the list.
 std::vector<std::pair<std::string, std::uint64_t>> NumberedLines(std::string_view bytes);
+
+// The same two readings through LineChunkReader, reading the list at path chunkBytes at a time,
+// for holding the reader against the two above.
+std::vector<std::string> ReaderLines(const std::string& path, std::size_t chunkBytes);
+std::vector<std::pair<std::string, std::uint64_t>> NumberedReaderLines(const std::string& path,
+                                                                       std::size_t chunkBytes);
 
 }  // namespace kalvora::model

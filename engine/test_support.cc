@@ -70,6 +70,12 @@ TempDir::~TempDir() {
   fs::remove_all(FsPath(root_), ignored);
 }
 
+std::string ListFileTest::Write(std::string_view bytes) {
+  const std::string path = dir_.File("input");
+  WriteBytes(path, bytes);
+  return path;
+}
+
 std::string TempDir::File(std::string_view name) const {
   return EnginePath(FsPath(path_) / FsPath(std::string(name)));
 }

@@ -35,6 +35,15 @@ class TempDir {
   std::string path_;
 };
 
+// A test with a fresh folder of its own to keep a list in.
+class ListFileTest : public ::testing::Test {
+ protected:
+  // Writes bytes to the file "input" in the folder, replacing it, and returns its path.
+  std::string Write(std::string_view bytes);
+
+  TempDir dir_;
+};
+
 // One pitch as an ASC data line and as the Original data line the Original run makes of it,
 // both without their line ends.
 inline const std::string kPitchAsc =

@@ -10,28 +10,6 @@
 #include "line_chunk_reader.h"
 #include "reading_model.h"
 
-namespace kalvora::fuzz {
-namespace {
-
-std::vector<std::pair<std::string, std::uint64_t>> ChunkedLines(const std::string& path,
-                                                                std::size_t chunkBytes) {
-  LineChunkReader reader(chunkBytes);
-  reader.Open(path);
-  std::vector<std::pair<std::string, std::uint64_t>> lines;
-  LineChunk chunk;
-  std::uint64_t before = 0;
-  while (reader.Next(chunk)) {
-    before += chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
-      lines.emplace_back(line, before + in + 1);
-    });
-  }
-  lines.emplace_back("", std::max(before, lines.empty() ? 0 : lines.back().second));
-  return lines;
-}
-
-}  // namespace
-}  // namespace kalvora::fuzz
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kalvora::fuzz;
   if (size == 0) return 0;
@@ -40,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string path = WriteScratch("input", bytes);
   const auto model = kalvora::model::NumberedLines(bytes);
-  if (ChunkedLines(path, chunk) != model) Fail("tiny chunks differ from the model");
-  if (ChunkedLines(path, kalvora::LineChunkReader::kDefaultChunk) != model) {
+  if (kalvora::model::NumberedReaderLines(path, chunk) != model)
+    Fail("tiny chunks differ from the model");
+  if (kalvora::model::NumberedReaderLines(path, kalvora::LineChunkReader::kDefaultChunk) != model) {
     Fail("default chunks differ from the model");
   }
   return 0;
