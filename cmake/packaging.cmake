@@ -39,11 +39,15 @@ else()
   set(packed ${PROJECT_BINARY_DIR}/packaging)
   file(MAKE_DIRECTORY ${packed})
   set(packed_files)
-  foreach(source man/kalvora.1 man/kalvora-convert.1 changelog)
+  # The manual pages carry the project's version, filled in here.
+  foreach(page kalvora.1 kalvora-convert.1)
+    configure_file(${docs}/man/${page}.in ${packed}/${page} @ONLY)
+  endforeach()
+  foreach(source ${packed}/kalvora.1 ${packed}/kalvora-convert.1 ${docs}/changelog)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${packed}/${name}.gz
-      COMMAND gzip -9nc ${docs}/${source} > ${packed}/${name}.gz
-      DEPENDS ${docs}/${source} VERBATIM)
+      COMMAND gzip -9nc ${source} > ${packed}/${name}.gz
+      DEPENDS ${source} VERBATIM)
     list(APPEND packed_files ${packed}/${name}.gz)
   endforeach()
   add_custom_target(kalvora_package_files ALL DEPENDS ${packed_files})

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -30,7 +29,7 @@ template <typename HandleLine>
 void ConvertLines(const std::string& inputPath, const std::string& outputPath,
                   HandleLine handleLine, Replace replace = Replace::kAllowed,
                   FileSystem& files = platform::SystemFiles()) {
-  try {
+  WithMemoryFailureAsIoError([&] {
     LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
     reader.Open(inputPath);
     if (files.IsSameFile(inputPath, outputPath)) throw InputIsOutputError();
@@ -41,10 +40,7 @@ void ConvertLines(const std::string& inputPath, const std::string& outputPath,
     });
     reader.Close();
     writer.Close();
-  } catch (const std::bad_alloc&) {
-    // A line longer than the memory left is a failure of the run like any other.
-    throw IoError(kOutOfMemory);
-  }
+  });
 }
 
 }  // namespace kalvora

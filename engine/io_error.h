@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,7 +9,10 @@
 
 namespace kalvora {
 
-// Platform codes that an I/O failure can carry; each has a fixed German text.
+// Platform codes that an I/O failure can carry; each has a fixed German text. The engine
+// itself never raises kReadBeyondEnd and kInvalidNumericInput (it reads bytes to the end, never
+// numbers): they are the codes of the platform's own I/O library, whose texts the front ends
+// keep so that every code of that table is shown as users know it.
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
@@ -78,5 +82,16 @@ IoError UnmappedIoError(int number);
 // The text (UTF-8) a front end shows for a failure: kMessage for an input that cannot be
 // opened, "Zu wenig Arbeitsspeicher" for memory that ran out, and otherwise its own text.
 std::string FailureText(const std::exception& failure);
+
+// Runs work and returns what it returns. Running out of memory becomes IoError(kOutOfMemory),
+// a failure of the run like any other: a line longer than the memory left can be in any list.
+template <typename Work>
+decltype(auto) WithMemoryFailureAsIoError(Work&& work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    throw IoError(kOutOfMemory);
+  }
+}
 
 }  // namespace kalvora

@@ -6,14 +6,10 @@
 #include "byte_scan.h"
 
 namespace kalvora {
+namespace {
 
-void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept {
-  const std::string_view bytes(data, size);
-  for (std::size_t group = 0; group * kMarkGroup < size; ++group) {
-    words[group] = LineEndMask64(bytes.substr(group * kMarkGroup));
-  }
-}
-
+// The LF filter on bytes as read: drops their NUL bytes and cuts them at the first end mark,
+// setting stopped there. Returns how many bytes are left. Lines then end at each CR and LF.
 std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept {
   if (std::memchr(data, kNul, size) != nullptr) {
     size = static_cast<std::size_t>(std::remove(data, data + size, kNul) - data);
@@ -24,6 +20,15 @@ std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept {
     stopped = true;
   }
   return size;
+}
+
+}  // namespace
+
+void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept {
+  const std::string_view bytes(data, size);
+  for (std::size_t group = 0; group * kMarkGroup < size; ++group) {
+    words[group] = LineEndMask64(bytes.substr(group * kMarkGroup));
+  }
 }
 
 // The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR

@@ -20,10 +20,6 @@ inline constexpr std::size_t kMarkGroup = 64;
 // data[i] is a CR or an LF and clears the others, for the size bytes of data.
 void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept;
 
-// The LF filter on bytes as read: drops their NUL bytes and cuts them at the first end mark,
-// setting stopped there. Returns how many bytes are left. Lines then end at each CR and LF.
-std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept;
-
 // A piece of a list of whole lines through the LF filter, which a run converts apart from the
 // pieces around it.
 class LineChunk {

@@ -1,7 +1,6 @@
 #include "list_check.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -95,12 +94,7 @@ CheckSummary CheckLines(const std::string& path,
 }  // namespace
 
 CheckSummary CheckList(const std::string& path, const std::function<void(const Finding&)>& report) {
-  try {
-    return CheckLines(path, report);
-  } catch (const std::bad_alloc&) {
-    // A line longer than the memory left is a failure of the check like any other.
-    throw IoError(kOutOfMemory);
-  }
+  return WithMemoryFailureAsIoError([&] { return CheckLines(path, report); });
 }
 
 ListKind ListKindOf(std::string_view path) noexcept {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sourced by the test scripts: the checks they count, and waiting for something to hold.
+# Sourced by the test scripts: the checks they count, waiting for something to hold, and the
+# window's title, which carries the project's version.
 
 passed=0
 failures=0
@@ -23,4 +24,11 @@ eventually() {
     sleep 0.1
   done
   return 1
+}
+
+# The main window's title, with the version the project is built with.
+kalvora_title() {
+  local version
+  version=$(sed -n 's/^project(Kalvora VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt")
+  echo "Kalvora    Version $version"
 }

@@ -4,6 +4,7 @@
 # entry starting the window.
 # Usage: package_check.sh BUILD
 set -euo pipefail
+source "$(dirname "$0")/checks.sh"
 build=$(cd "$1" && pwd)
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
@@ -59,7 +60,7 @@ fi
 # The entry's command, as a menu starts it, must bring up the window.
 if ! xvfb-run -a sh -c "$command & pid=\$!
   for i in \$(seq 100); do
-    if xdotool search --onlyvisible --name '^Kalvora    Version 1.21\$' >/dev/null; then
+    if xdotool search --onlyvisible --name '^$(kalvora_title)\$' >/dev/null; then
       kill \$pid; exit 0
     fi
     sleep 0.1

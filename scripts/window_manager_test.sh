@@ -88,7 +88,7 @@ mapped_normal() {
   xwininfo -id "$1" | grep -q IsViewable && xprop -id "$1" WM_STATE | grep -q 'state: Normal'
 }
 
-main_title="Kalvora    Version 1.21"
+main_title=$(kalvora_title)
 main_framed() {
   main=$(window_named "$main_title")
   [[ -n $main ]] && [[ -n $(frame_extents "$main") ]]

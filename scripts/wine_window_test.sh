@@ -139,7 +139,7 @@ start_window() {  # start_window PREFIX
   (cd "$work" && WINEPREFIX=$1 exec "$wine" "$win_bin/kalvora.exe") >"$work/kalvora-$dpi.log" 2>&1 &
   kalvora=$!
   pids+=($kalvora)
-  main_open() { main=$(window_named "Kalvora    Version 1.21"); [[ -n $main ]]; }
+  main_open() { main=$(window_named "$(kalvora_title)"); [[ -n $main ]]; }
   eventually main_open
 }
 stop_window() {

@@ -21,6 +21,7 @@
 #include "Kalvora_Unit1.h"
 #include "Loeschen.h"
 #include "about.h"
+#include "version.h"
 #include "widgets.h"
 
 namespace kalvora {
@@ -329,7 +330,7 @@ void KalvoraUiTest::fonts() {
 }
 
 void KalvoraUiTest::startsAsFormCreateLeavesIt() {
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Kalvora    Version 1.21"));
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Kalvora    Version " KALVORA_VERSION));
   QCOMPARE(form_->palette().color(QPalette::Window), QColor(200, 200, 200));
   QCOMPARE(form_->font().pixelSize(), 11);
   QVERIFY(form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
