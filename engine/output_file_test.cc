@@ -59,13 +59,14 @@ TEST(DurableWriteTest, WithoutARefusingRenameALinkOrALookRefusesATakenName) {
   };
   const std::string refusing = "rename-refusing " + kTemporary + " " + kOutput;
   const std::string link = "link " + kTemporary + " " + kOutput;
+  const std::string look = "exists " + kOutput;
   const std::vector<Case> cases = {
       {false, false, {refusing, link, "remove " + kTemporary, "sync-folder " + kOutput}},
       {false, true, {refusing, link, "remove " + kTemporary}},
       {true,
        false,
-       {refusing, link, "rename " + kTemporary + " " + kOutput, "sync-folder " + kOutput}},
-      {true, true, {refusing, link, "remove " + kTemporary}},
+       {refusing, link, look, "rename " + kTemporary + " " + kOutput, "sync-folder " + kOutput}},
+      {true, true, {refusing, link, look, "remove " + kTemporary}},
   };
   for (const Case& c : cases) {
     RecordingFileSystem files;

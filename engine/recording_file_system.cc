@@ -107,6 +107,11 @@ Outcome RecordingFileSystem::Link(const std::string& from, const std::string& to
   return Outcome::kDone;
 }
 
+bool RecordingFileSystem::Exists(const std::string& path) noexcept {
+  calls.push_back("exists " + path);
+  return files.contains(path);
+}
+
 void RecordingFileSystem::SyncFolderOf(const std::string& path) { Call("sync-folder " + path); }
 
 void RecordingFileSystem::RemoveTemporary(const std::string& path) noexcept {

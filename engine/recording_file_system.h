@@ -20,7 +20,8 @@ class RecordingFileSystem final : public FileSystem {
   // The files, by path.
   std::map<std::string, std::string> files;
   // The calls in order, as "create P", "write P N", "sync P", "close P", "rename P Q",
-  // "rename-refusing P Q", "link P Q", "remove P" and "sync-folder P".
+  // "rename-refusing P Q", "link P Q", "exists P", "remove P" and
+  // "sync-folder P".
   std::vector<std::string> calls;
 
   // Every how many reads and writes one is interrupted before it does anything; 0 for none.
@@ -49,7 +50,7 @@ class RecordingFileSystem final : public FileSystem {
   void Close(File& file) override;
   Outcome Rename(const std::string& from, const std::string& to, Replace replace) override;
   Outcome Link(const std::string& from, const std::string& to) override;
-  bool Exists(const std::string& path) noexcept override { return files.contains(path); }
+  bool Exists(const std::string& path) noexcept override;
   void SyncFolderOf(const std::string& path) override;
   void Placed(const std::string&) noexcept override {}
   void RemoveTemporary(const std::string& path) noexcept override;

@@ -9,6 +9,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <pthread.h>
+
+#include <csignal>
+#endif
+
 namespace kalvora {
 namespace {
 
@@ -107,6 +113,41 @@ TEST(RunInRoundsTest, AFailureOnTheHelperThreadIsThrown) {
   EXPECT_NE(secondRanOn, caller);
   EXPECT_TRUE(taken.empty());
 }
+
+#ifndef _WIN32
+// The signals that end a run are handled on the caller's thread, which knows the files it is
+// making: the helper keeps them away, and the caller's own mask stays as it was.
+TEST(RunInRoundsTest, TheHelperKeepsTheEndingSignalsAway) {
+  const auto blocked = [](int signal) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, signal) == 1;
+  };
+  std::size_t filled = 0;
+  std::atomic<bool> secondDone = false;
+  std::vector<bool> helperBlocks;
+  RunInRounds<std::size_t>(
+      [&](std::size_t& item) {
+        if (filled == 2) return false;
+        item = filled++;
+        return true;
+      },
+      [&](std::size_t& item, Lane) {
+        if (item == 0) {
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+          while (!secondDone && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+          }
+        } else {
+          for (int signal : {SIGINT, SIGTERM, SIGHUP}) helperBlocks.push_back(blocked(signal));
+          secondDone = true;
+        }
+      },
+      [](std::size_t&, Lane) {});
+  EXPECT_EQ(helperBlocks, std::vector<bool>(3, true));
+  EXPECT_FALSE(blocked(SIGINT));
+}
+#endif
 
 }  // namespace
 }  // namespace kalvora
