@@ -97,11 +97,14 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
 }
 
 // Checks one list: each finding on out, the summary on err; true when it holds no error.
-bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err) {
-  const CheckSummary summary = CheckList(file, [&](const Finding& finding) {
-    out << file << ':' << finding.line << (IsError(finding.kind) ? ": Fehler: " : ": Hinweis: ")
-        << finding.text << '\n';
-  });
+bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err, FileSystem& files) {
+  const CheckSummary summary = CheckList(
+      file,
+      [&](const Finding& finding) {
+        out << file << ':' << finding.line << (IsError(finding.kind) ? ": Fehler: " : ": Hinweis: ")
+            << finding.text << '\n';
+      },
+      files);
   out << std::flush;
   err << file << ": " << summary.lines << " Zeilen, " << summary.errors << " Fehler, "
       << summary.notes << " Hinweise\n";
@@ -110,13 +113,13 @@ bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err) {
 
 // Converts or checks one file; returns false after reporting its failure on err.
 bool ConvertOne(const Request& request, const std::string& file, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, FileSystem& files) {
   try {
     switch (request.work) {
       case Work::kCheck:
-        return CheckOne(file, out, err);
+        return CheckOne(file, out, err, files);
       case Work::kOriginal:
-        out << RunOriginal(file) << '\n' << std::flush;
+        out << RunOriginal(file, files) << '\n' << std::flush;
         return true;
       default:
         break;
@@ -125,8 +128,13 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
     // the list is refused also when it appears while the new one is written.
     const Replace replace =
         request.work == Work::kAsc && !request.yes ? Replace::kRefused : Replace::kAllowed;
-    out << RunTarget(TargetOf(request.work), file, replace) << '\n' << std::flush;
+    out << RunTarget(TargetOf(request.work), file, replace, files) << '\n' << std::flush;
     return true;
+  } catch (const FolderNotSyncedError& e) {
+    // The list is written, so its path is told as for any written list; that a power cut may
+    // still take it back is the failure.
+    out << e.Path() << '\n' << std::flush;
+    err << kProgram << ": " << file << ": " << e.what() << '\n';
   } catch (const OutputExistsError& e) {
     err << kProgram << ": " << file << ": " << e.Path()
         << " besteht bereits und wird nur mit --yes ersetzt\n";
@@ -138,7 +146,8 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
 
 }  // namespace
 
-int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                FileSystem& files) {
   Request request;
   std::string problem;
   if (!Parse(args, request, problem)) {
@@ -151,7 +160,7 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   bool allConverted = true;
   for (const std::string& file : request.files) {
-    allConverted = ConvertOne(request, file, out, err) && allConverted;
+    allConverted = ConvertOne(request, file, out, err, files) && allConverted;
   }
   // A caller that never learns the written paths has not been served.
   if (!out.flush()) {

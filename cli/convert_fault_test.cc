@@ -301,5 +301,44 @@ TEST(FaultTest, ALineLongerThanTheMemoryLeftIsAGermanFailure) {
 }
 #endif
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(KALVORA_SANITIZED)
+// Where the system has no second thread to give (here too little memory for its stack), every
+// kind of work goes on with one and gives the same bytes; with less memory still, the failure
+// is German.
+TEST(FaultTest, WithoutASecondThreadEveryWorkGivesTheSameBytes) {
+  std::string list;
+  for (int i = 0; list.size() < 400 * 1000; ++i) {
+    list += std::to_string(i % 170) + "." + std::to_string(10000 + i) +
+            ", 47.1,\"9000 ST. GALLEN " + (i % 50 == 0 ? "" : "Park") + "\"\r\n";
+  }
+  const TempDir free, limited, scratch;
+  CommandOptions tight;
+  tight.memoryLimit = 10 * 1024 * 1024;
+  for (const std::string work : {"original", "nuvi", "csv", "asc", "check"}) {
+    SCOPED_TRACE(work);
+    const std::string name = work == "original" || work == "check" ? "ch.asc" : "ch_Original.txt";
+    WriteBytes(free.File(name), list);
+    WriteBytes(limited.File(name), list);
+    const CommandResult expected = Convert({work, "--yes", free.File(name)}, scratch);
+    const CommandResult result = Convert({work, "--yes", limited.File(name)}, scratch, tight);
+    EXPECT_EQ(result.status, expected.status);
+    std::string expectedErr = expected.err;
+    for (std::size_t at; (at = expectedErr.find(free.path())) != std::string::npos;) {
+      expectedErr.replace(at, free.path().size(), limited.path());
+    }
+    EXPECT_EQ(result.err, expectedErr);
+    for (const std::string& output : free.Names()) {
+      EXPECT_TRUE(ReadBytes(limited.File(output)) == ReadBytes(free.File(output))) << output;
+    }
+  }
+  CommandOptions tighter;
+  tighter.memoryLimit = 6 * 1024 * 1024;
+  const CommandResult starved = Convert({"original", limited.File("ch.asc")}, scratch, tighter);
+  EXPECT_EQ(starved.status, kExitFailure);
+  EXPECT_EQ(starved.err,
+            "kalvora-convert: " + limited.File("ch.asc") + ": Zu wenig Arbeitsspeicher\n");
+}
+#endif
+
 }  // namespace
 }  // namespace kalvora

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_file_system.h"
 #include "test_support.h"
 
 namespace kalvora {
@@ -282,6 +283,47 @@ TEST_F(ConvertTest, GpsBabelReadsTheNuviCsvAsGarminPoints) {
         << i;
   }
 }
+
+// A list in place whose folder could not be made durable: its path is told as for any written
+// list, the failure says that it is written, and the call fails.
+TEST_F(ConvertTest, AFolderThatCannotBeSyncedIsReportedAfterTheWrittenList) {
+  const std::string input = dir_.File("ch.asc");
+  WriteBytes(input, kPitch);
+  ::kalvora::testing::FaultyFileSystem files;
+  files.failing.emplace("sync-folder", UnmappedIoError(5));
+  std::ostringstream out, err;
+  EXPECT_EQ(ConvertMain({"original", input}, out, err, files), kExitFailure);
+  EXPECT_EQ(out.str(), dir_.File("ch_Original.txt") + "\n");
+  EXPECT_EQ(err.str(), "kalvora-convert: " + input +
+                           ": Liste geschrieben, Ordner nicht gesichert: E/A-Fehler 5\n");
+  EXPECT_EQ(ReadBytes(dir_.File("ch_Original.txt")), kPitchOriginal);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
+}
+
+#ifndef _WIN32
+// A list piped in gives what the same list gives as a file.
+TEST_F(ConvertTest, CheckReadsAListFromAPipe) {
+  std::string list;
+  for (int i = 0; i < 5000; ++i) list += kPitch;
+  list += "x\n";
+  const std::string path = dir_.File("ch.asc");
+  WriteBytes(path, list);
+  const Outcome fromFile = RunProgram({"check", path}, scratch_);
+  const ::kalvora::testing::CommandResult fromPipe = ::kalvora::testing::RunCommand(
+      {"sh", "-c", "cat \"$0\" | \"$1\" check /dev/stdin", path, KALVORA_CONVERT_BINARY}, scratch_);
+  EXPECT_EQ(fromFile.status, kExitFailure);
+  EXPECT_EQ(fromPipe.status, fromFile.status);
+  const auto asStdin = [&path](std::string text) {
+    for (std::size_t at; (at = text.find(path)) != std::string::npos;) {
+      text.replace(at, path.size(), "/dev/stdin");
+    }
+    return text;
+  };
+  EXPECT_EQ(fromPipe.out, asStdin(fromFile.out));
+  EXPECT_EQ(fromPipe.err, asStdin(fromFile.err));
+  EXPECT_GT(fromPipe.out.size(), 4000u * 30);
+}
+#endif
 
 }  // namespace
 }  // namespace kalvora

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "faulty_file_system.h"
 #include "io_error.h"
 #include "test_support.h"
 
@@ -51,6 +55,41 @@ TEST_F(ConvertLinesTest, ConvertedChunksKeepTheLinesOrder) {
                     kOutOfMemory);
     EXPECT_FALSE(std::filesystem::exists(failed)) << failing;
   }
+}
+
+// A list cut short, grown or changed in place while a run reads it fails the run with one
+// German text, and leaves the earlier output as it was and no temporary file.
+TEST_F(ConvertLinesTest, AListChangedWhileItIsReadFailsTheRunAndKeepsTheOldOutput) {
+  std::string list;
+  for (int i = 0; list.size() < 300 * 1000; ++i) list += "line " + std::to_string(i) + "\r\n";
+  for (const std::string change : {"cut", "grown", "rewritten"}) {
+    SCOPED_TRACE(change);
+    const std::string input = Write(list);
+    const std::string output = dir_.File("output");
+    WriteBytes(output, "old");
+    ::kalvora::testing::FaultyFileSystem files;
+    files.before = [&](std::string_view call, int earlier) {
+      if (call != "read" || earlier != 1) return;
+      const auto path = ::kalvora::testing::FsPath(input);
+      if (change == "cut") {
+        std::filesystem::resize_file(path, 100 * 1000);
+      } else if (change == "grown") {
+        std::ofstream(path, std::ios::binary | std::ios::app) << "more\r\n";
+      } else {
+        // Same size, other bytes, a moment later.
+        std::filesystem::last_write_time(
+            path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+      }
+    };
+    EXPECT_IO_ERROR(
+        ConvertLines(
+            input, output, [](std::string_view line, ByteSink& out) { out.Append(line); },
+            Replace::kAllowed, files),
+        kInputChanged);
+    EXPECT_EQ(ReadBytes(output), "old");
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"input", "output"}));
+  }
+  EXPECT_EQ(IoErrorText(kInputChanged), "Liste wurde w\xC3\xA4hrend des Lesens ge\xC3\xA4ndert");
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ void WriteAll(FileSystem& files, const File& file, const char* data, std::size_t
 
 void CloseDurably(FileSystem& files, File& file) {
   try {
-    files.Sync(file);
+    while (files.Sync(file) == Outcome::kInterrupted) {
+    }
   } catch (...) {
     File dropped(std::move(file));
     throw;
@@ -68,7 +69,11 @@ void PutInPlace(FileSystem& files, const std::string& from, const std::string& t
       break;
   }
   files.Placed(from);
-  files.SyncFolderOf(to);
+  try {
+    files.SyncFolderOf(to);
+  } catch (const IoError& e) {
+    throw FolderNotSyncedError(to, e);
+  }
 }
 
 }  // namespace kalvora

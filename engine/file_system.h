@@ -51,14 +51,23 @@ struct ExistingOutput {
   std::string target;   // where the output lands: the path, or what its links lead to
   bool exists = false;  // a file (or folder) is at target
   bool isFolder = false;
+  bool regular = false;    // a plain file, which alone an output may replace
   bool writable = true;    // the user may write the file at target, as a plain write would ask
   std::uint32_t keep = 0;  // the permissions (POSIX) or attributes (Windows) a new file takes
+};
+
+// What a reader must know of an open file to tell whether it changed while it was read.
+struct FileState {
+  std::uint64_t size = 0;     // 0 when the system cannot tell
+  std::int64_t modified = 0;  // the time of the last change, in the system's finest unit
+  bool regular = false;       // a plain file, which can be read again from its start
+  friend bool operator==(const FileState&, const FileState&) = default;
 };
 
 // How a call ended, where its caller goes on in another way than by failing.
 enum class Outcome {
   kDone,
-  kInterrupted,  // a signal came first and nothing was done; the call may be made again
+  kInterrupted,  // a signal came first; the call may be made again
   kNameTaken,    // a file is at the name already
   kUnsupported   // the file system cannot do this there
 };
@@ -74,8 +83,13 @@ class FileSystem {
   virtual File OpenForReading(const std::string& path) = 0;
   // Reads up to size bytes into data and sets read to how many; 0 only at the end.
   virtual Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) = 0;
-  // The size in bytes of an open file, or 0 when the system cannot tell.
-  virtual std::uint64_t SizeOf(const File& file) noexcept = 0;
+  // The size, time of change and kind of an open file; all zero when the system cannot tell.
+  virtual FileState StateOf(const File& file) noexcept = 0;
+  // Goes back to the start of an open plain file.
+  virtual void Rewind(const File& file) = 0;
+  // A new file open for writing and reading that no name leads to and that goes with the
+  // process, for bytes that must be read twice but arrive only once.
+  virtual File CreateScratch() = 0;
   // True when both paths name one existing file, also through links.
   virtual bool IsSameFile(const std::string& a, const std::string& b) noexcept = 0;
 
@@ -93,7 +107,7 @@ class FileSystem {
   virtual void StartWriteBack(const File& file, std::uint64_t offset,
                               std::uint64_t size) noexcept = 0;
   // Waits until what was written to the file is on the disk.
-  virtual void Sync(const File& file) = 0;
+  virtual Outcome Sync(const File& file) = 0;
   // Closes the file, which is closed also when this throws.
   virtual void Close(File& file) = 0;
   // Renames from to to. With Replace::kRefused a file at to stays, and kNameTaken says so;
@@ -125,12 +139,14 @@ std::size_t ReadSome(FileSystem& files, const File& file, char* data, std::size_
 // Writes all size bytes however few each write takes, again where a signal interrupts.
 void WriteAll(FileSystem& files, const File& file, const char* data, std::size_t size);
 
-// Makes what was written durable and closes the file; it is closed also on failure.
+// Makes what was written durable, again where a signal interrupts, and closes the file; it is
+// closed also on failure.
 void CloseDurably(FileSystem& files, File& file);
 
 // Moves the closed temporary file from to the name to, and makes the new name durable. A file
 // at to is replaced only where replace allows it; otherwise OutputExistsError is thrown and
-// from stays.
+// from stays. When the name is in place but cannot be made durable, FolderNotSyncedError says
+// so.
 void PutInPlace(FileSystem& files, const std::string& from, const std::string& to, Replace replace);
 
 }  // namespace kalvora

@@ -24,6 +24,8 @@ std::string IoErrorText(int code) {
       return "Zu wenig Speicherplatz";
     case kInvalidNumericInput:
       return "Ungültige numerische Eingabe";
+    case kInputChanged:
+      return "Liste wurde während des Lesens geändert";
     default:
       return "E/A-Fehler " + std::to_string(code);
   }

@@ -22,6 +22,8 @@ inline constexpr int kFileExists = 80;
 inline constexpr int kReadBeyondEnd = 100;
 inline constexpr int kDiskFull = 101;
 inline constexpr int kInvalidNumericInput = 106;
+// The engine's own codes are negative, so that they never meet a number of the system's.
+inline constexpr int kInputChanged = -1;  // the list changed while it was read
 
 // The one failure type of every open, read, write and close: a code and its German text (UTF-8).
 class IoError : public std::runtime_error {
@@ -71,6 +73,29 @@ class OutputExistsError : public IoError {
 
  private:
   std::string path_;
+};
+
+// The output is in place and complete, but the folder that names it could not be made durable,
+// so that a power cut might still bring back what was there before.
+class FolderNotSyncedError : public IoError {
+ public:
+  // The failure to make the name of the output at path durable, which cause describes.
+  FolderNotSyncedError(std::string path, const IoError& cause)
+      : IoError(cause.Code(), std::string(kPrefix) + cause.what()),
+        path_(std::move(path)),
+        cause_(cause) {}
+
+  // The output's path, as the caller named it.
+  const std::string& Path() const noexcept { return path_; }
+  // Why the folder could not be made durable.
+  const IoError& Cause() const noexcept { return cause_; }
+
+  // What the text says before the cause's own.
+  static constexpr std::string_view kPrefix = "Liste geschrieben, Ordner nicht gesichert: ";
+
+ private:
+  std::string path_;
+  IoError cause_;
 };
 
 // The platform's German text (UTF-8) for a platform code; "E/A-Fehler N" for any other.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <limits>
 #include <utility>
 
 #include "byte_scan.h"
@@ -23,7 +24,7 @@ std::string_view Trimmed(std::string_view s) noexcept {
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The most digits whose number a double holds exactly, and the powers of ten up to them.
-constexpr int kExactDigits = 15;
+constexpr std::size_t kExactDigits = 15;
 constexpr double kExactPowersOfTen[kExactDigits + 1] = {
     1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
@@ -33,9 +34,10 @@ bool ParseDecimal(std::string_view s, double& value) {
   std::size_t i = 0;
   const bool negative = i < s.size() && s[i] == '-';
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  // Counted in the width of the input's own size, so that no number of digits overflows them.
   std::uint64_t digitsValue = 0;
-  int digitCount = 0;
-  int fractionDigits = 0;
+  std::size_t digitCount = 0;
+  std::size_t fractionDigits = 0;
   const auto takeDigits = [&] {
     const std::size_t from = i;
     for (; i < s.size() && IsDigit(s[i]); ++i) {
@@ -48,7 +50,7 @@ bool ParseDecimal(std::string_view s, double& value) {
   if (takeDigits() == 0) return false;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    fractionDigits = static_cast<int>(takeDigits());
+    fractionDigits = takeDigits();
     if (fractionDigits == 0) return false;
   }
   if (i != s.size()) return false;
@@ -60,7 +62,17 @@ bool ParseDecimal(std::string_view s, double& value) {
     return true;
   }
   if (s[0] == '+') s.remove_prefix(1);
-  return std::from_chars(s.data(), s.data() + s.size(), value).ec == std::errc();
+  const std::from_chars_result parsed = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: a number from 1 on is beyond every limit, one below
+    // 1 is as good as 0.
+    const std::size_t firstNonZero = s.find_first_not_of("-0.");
+    const bool atLeastOne = firstNonZero < s.find('.');
+    value = atLeastOne ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+    return true;
+  }
+  return parsed.ec == std::errc();
 }
 
 namespace {

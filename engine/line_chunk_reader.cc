@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "byte_scan.h"
 
@@ -34,15 +35,34 @@ void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noex
 // The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR
 // LF, and a CR ends one alone, since the byte after it is never an LF (an LF read after it is
 // read as CR LF). So only the rare NUL bytes make the buffer differ from the file.
-void LineChunkReader::Open(const std::string& path) {
+void LineChunkReader::Open(const std::string& path, Readings readings) {
   Close();
   // A byte string that the system would silently cut at its first NUL names another file.
   if (path.find('\0') != std::string::npos) throw InputOpenError(IoError(kPathNotFound));
   file_ = files_.OpenForReading(path);
+  opened_ = files_.StateOf(file_);
+  if (readings == Readings::kTwice && !opened_.regular) kept_ = files_.CreateScratch();
   carry_.Clear();
+  read_ = 0;
   stopped_ = false;
   endedWithCr_ = false;
   chunk_ = ChunkFor(FileSize(), largest_);
+}
+
+void LineChunkReader::Rewind() {
+  if (kept_.IsOpen()) {
+    file_ = std::move(kept_);
+    opened_ = files_.StateOf(file_);
+  }
+  files_.Rewind(file_);
+  carry_.Clear();
+  read_ = 0;
+  stopped_ = false;
+  endedWithCr_ = false;
+}
+
+void LineChunkReader::ThrowIfChanged() const {
+  if (opened_.regular && files_.StateOf(file_) != opened_) throw IoError(kInputChanged);
 }
 
 std::size_t LineChunkReader::ChunkFor(std::uint64_t size, std::size_t chunk) noexcept {
@@ -55,6 +75,7 @@ std::size_t LineChunkReader::ChunkFor(std::uint64_t size, std::size_t chunk) noe
 
 void LineChunkReader::Close() noexcept {
   file_ = File();
+  kept_ = File();
   stopped_ = true;
 }
 
@@ -70,11 +91,21 @@ bool LineChunkReader::Next(LineChunk& chunk) {
     const std::size_t read = ReadSome(files_, file_, room, chunk_);
     if (read == 0) {
       stopped_ = true;
+      // A list cut short while it was read ends before the size it had.
+      if (opened_.regular && opened_.size != 0 && read_ != opened_.size) {
+        throw IoError(kInputChanged);
+      }
+      ThrowIfChanged();
       break;
     }
+    read_ += read;
+    if (kept_.IsOpen()) WriteAll(files_, kept_, room, read);
     const std::size_t kept = FilterRead(room, read, stopped_);
     bytes.Keep(before + kept);
-    if (stopped_) break;
+    if (stopped_) {
+      ThrowIfChanged();
+      break;
+    }
     // The chunk ends after the last line end it holds; the line after it goes on in the next.
     std::size_t end = before + kept;
     while (end > before && bytes.data()[end - 1] != kCr && bytes.data()[end - 1] != kLf) --end;

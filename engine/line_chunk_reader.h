@@ -91,8 +91,22 @@ class LineChunkReader {
                            FileSystem& files = platform::SystemFiles())
       : files_(files), largest_(chunk > 0 ? chunk : 1) {}
 
+  // How often a list is read.
+  enum class Readings {
+    kOnce,
+    kTwice  // Rewind starts it again; input that cannot go back is kept in a scratch file
+  };
+
   // Opens an existing file for reading; throws InputOpenError when it cannot.
-  void Open(const std::string& path);
+  void Open(const std::string& path, Readings readings = Readings::kOnce);
+
+  // Starts the list opened for two readings again from its first byte: the same file, not
+  // what its name may lead to by now. Throws IoError.
+  void Rewind();
+
+  // Throws IoError(kInputChanged) when the plain file being read has changed since it was
+  // opened: its size or its time of change differ.
+  void ThrowIfChanged() const;
 
   // The chunk a list of size bytes is read in, for a reader of chunk bytes: a small list in
   // smaller chunks, down to kSmallestChunk, so that it does not pay for more fresh memory than
@@ -104,7 +118,7 @@ class LineChunkReader {
   bool Next(LineChunk& chunk);
 
   // The open file's size in bytes, or 0 when the system cannot tell.
-  std::uint64_t FileSize() const noexcept { return files_.SizeOf(file_); }
+  std::uint64_t FileSize() const noexcept { return opened_.size; }
 
   // Closes the file.
   void Close() noexcept;
@@ -119,7 +133,10 @@ class LineChunkReader {
   std::size_t largest_;
   std::size_t chunk_ = 1;
   File file_;
-  SpillBuffer carry_;  // the start of a line that the last chunk did not end
+  FileState opened_;        // the file as it was when opened
+  std::uint64_t read_ = 0;  // the bytes read from it so far
+  File kept_;               // the bytes read so far of input that cannot go back, for Rewind
+  SpillBuffer carry_;       // the start of a line that the last chunk did not end
   bool stopped_ = true;
   bool endedWithCr_ = false;  // the last chunk's last byte was a CR
 };

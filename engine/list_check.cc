@@ -49,16 +49,17 @@ void Mark(std::vector<bool>& marked, std::uint64_t line) {
 // The first reading checks every line but only marks the lines with a finding, and collects the
 // places; its chunks are checked on two threads. The findings are then told in line order by a
 // second reading that checks again only the marked lines and those whose place an earlier line
-// had, and stops after the last of them; a list without findings is read once.
-CheckSummary CheckLines(const std::string& path,
-                        const std::function<void(const Finding&)>& report) {
+// had, and stops after the last of them; a list without findings is read once. Both readings
+// read the one file opened, so that a list saved anew meanwhile cannot mix into the findings.
+CheckSummary CheckLines(const std::string& path, const std::function<void(const Finding&)>& report,
+                        FileSystem& files) {
   const ListKind kind = ListKindOf(path);
   std::vector<bool> marked;
   PlaceRepeats places;
   std::uint64_t lines = 0;
+  LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
+  reader.Open(path, LineChunkReader::Readings::kTwice);
   {
-    LineChunkReader reader;
-    reader.Open(path);
     places.Reserve(reader.FileSize() / kUsualLineBytes);
     std::uint64_t before = 0;  // the line ends before the next chunk to take
     RunInRounds<MarkedChunk>([&reader](MarkedChunk& m) { return reader.Next(m.chunk); },
@@ -77,8 +78,7 @@ CheckSummary CheckLines(const std::string& path,
   for (const Repeat& r : repeats) Mark(marked, r.line);
   ListChecker checker(kind, report, std::move(repeats));
   if (marked.empty()) return {lines, 0, 0};
-  LineChunkReader reader;
-  reader.Open(path);
+  reader.Rewind();
   LineChunk chunk;
   for (std::uint64_t before = 0; before < marked.size() && reader.Next(chunk);) {
     const std::uint64_t ends =
@@ -88,13 +88,16 @@ CheckSummary CheckLines(const std::string& path,
         });
     before += ends;
   }
+  // The second reading may stop before the end, where the reader does not look by itself.
+  reader.ThrowIfChanged();
   return {lines, checker.Summary().errors, checker.Summary().notes};
 }
 
 }  // namespace
 
-CheckSummary CheckList(const std::string& path, const std::function<void(const Finding&)>& report) {
-  return WithMemoryFailureAsIoError([&] { return CheckLines(path, report); });
+CheckSummary CheckList(const std::string& path, const std::function<void(const Finding&)>& report,
+                       FileSystem& files) {
+  return WithMemoryFailureAsIoError([&] { return CheckLines(path, report, files); });
 }
 
 ListKind ListKindOf(std::string_view path) noexcept {

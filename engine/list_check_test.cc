@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "faulty_file_system.h"
 #include "line_chunk_reader.h"
 #include "original_run.h"
 #include "target_run.h"
@@ -253,6 +262,88 @@ TEST(ListCheckTest, RealListsGiveNoFinding) {
   std::vector<Finding> findings;
   CheckList(originalPath, [&](const Finding& f) { findings.push_back(f); });
   EXPECT_TRUE(findings.empty()) << findings.front().text;
+}
+
+// A list of many chunks with an error at line errorAt, and repeats and notes elsewhere.
+std::string ListWithErrorAt(int errorAt) {
+  std::string list;
+  for (int i = 1; list.size() < 600 * 1000; ++i) {
+    if (i == errorAt) {
+      list += "x\r\n";
+    } else {
+      // Every place comes back after 3000 lines, so that repeats are told throughout.
+      list += "8." + std::to_string(10000 + i % 3000) + ", 47.1,\"9000 ST. GALLEN Park\"\r\n";
+    }
+  }
+  return list;
+}
+
+std::vector<std::tuple<std::uint64_t, FindingKind, std::string>> Told(
+    const std::string& path, FileSystem& files = platform::SystemFiles()) {
+  std::vector<std::tuple<std::uint64_t, FindingKind, std::string>> told;
+  const CheckSummary summary = CheckList(
+      path, [&](const Finding& f) { told.emplace_back(f.line, f.kind, f.text); }, files);
+  told.emplace_back(summary.lines, FindingKind::kNoCoordinates, std::to_string(summary.errors));
+  return told;
+}
+
+// Both readings read the file that was opened: a list saved anew by rename between them, as
+// editors save, changes nothing of what is told.
+TEST(ListCheckTest, AListSavedAnewWhileItIsCheckedDoesNotMixIn) {
+  const TempDir dir;
+  const std::string path = dir.File("a.asc");
+  WriteBytes(path, ListWithErrorAt(10));
+  const auto expected = Told(path);
+  WriteBytes(dir.File("b.asc"), ListWithErrorAt(20));
+  ::kalvora::testing::FaultyFileSystem files;
+  files.before = [&](std::string_view call, int) {
+    if (call == "rewind") {
+      std::filesystem::rename(::kalvora::testing::FsPath(dir.File("b.asc")),
+                              ::kalvora::testing::FsPath(path));
+    }
+  };
+  EXPECT_TRUE(Told(path, files) == expected);
+  EXPECT_EQ(std::get<0>(expected.front()), 10u);
+}
+
+#ifndef _WIN32
+// Input that cannot be read twice, a FIFO here as a pipe would be, gives exactly what the same
+// bytes give as a file.
+TEST(ListCheckTest, AListFromAPipeGivesWhatTheSameBytesGiveAsAFile) {
+  const TempDir dir;
+  const std::string list = ListWithErrorAt(10);
+  WriteBytes(dir.File("a.asc"), list);
+  const std::string fifo = dir.File("pipe.asc");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << list; });
+  const auto told = Told(fifo);
+  writer.join();
+  EXPECT_TRUE(told == Told(dir.File("a.asc")));
+  EXPECT_GT(told.size(), 100u);
+}
+#endif
+
+// A list cut short or grown while it is checked fails the check instead of telling findings
+// of no version of it.
+TEST(ListCheckTest, AListChangedWhileItIsCheckedFailsTheCheck) {
+  for (const bool cut : {true, false}) {
+    const TempDir dir;
+    const std::string path = dir.File("a.asc");
+    WriteBytes(path, ListWithErrorAt(10));
+    ::kalvora::testing::FaultyFileSystem files;
+    files.before = [&](std::string_view call, int earlier) {
+      if (call != "read" || earlier != 1) return;
+      if (cut) {
+        std::filesystem::resize_file(::kalvora::testing::FsPath(path), 100000);
+      } else {
+        std::ofstream(::kalvora::testing::FsPath(path), std::ios::binary | std::ios::app) << "x\n";
+      }
+    };
+    SCOPED_TRACE(cut ? "cut short" : "grown");
+    EXPECT_IO_ERROR(CheckList(
+                        path, [](const Finding&) {}, files),
+                    kInputChanged);
+  }
 }
 
 TEST(ListCheckTest, AListThatCannotBeOpenedIsAnInputOpenError) {

@@ -11,19 +11,22 @@ std::string OriginalOutputPath(std::string_view inputPath) {
   return DerivedPath(inputPath, ".asc", "_Original.txt");
 }
 
-std::string RunOriginal(const std::string& inputPath) {
+std::string RunOriginal(const std::string& inputPath, FileSystem& files) {
   std::string outputPath = OriginalOutputPath(inputPath);
   // Reading through the LF filter gives the lines of the transient CR LF copy without writing
   // that copy anywhere.
-  ConvertLines(inputPath, outputPath, [](std::string_view line, ByteSink& out) {
-    if (IsCommentLine(line)) {
-      out.Append(line);
-      out.Append(kCrLf);
-      return;
-    }
-    AscToOriginalLine(line, out);
-    out.Append(kCrLf);
-  });
+  ConvertLines(
+      inputPath, outputPath,
+      [](std::string_view line, ByteSink& out) {
+        if (IsCommentLine(line)) {
+          out.Append(line);
+          out.Append(kCrLf);
+          return;
+        }
+        AscToOriginalLine(line, out);
+        out.Append(kCrLf);
+      },
+      Replace::kAllowed, files);
   return outputPath;
 }
 

@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "file_system.h"
+#include "platform_files.h"
+
 namespace kalvora {
 
 // The path of the Original list made from the ASC list at inputPath, in the same folder: a
@@ -12,7 +15,8 @@ std::string OriginalOutputPath(std::string_view inputPath);
 
 // Turns the ASC list at inputPath into its Original list, replacing any file of that name only
 // once the list is complete, and returns the Original list's path. Throws IoError;
-// InputOpenError means that nothing was created or changed.
-std::string RunOriginal(const std::string& inputPath);
+// InputOpenError means that nothing was created or changed, FolderNotSyncedError that the list
+// is in place but its name not yet durable.
+std::string RunOriginal(const std::string& inputPath, FileSystem& files = platform::SystemFiles());
 
 }  // namespace kalvora

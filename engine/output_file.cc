@@ -34,7 +34,9 @@ void LineWriter::Create(const std::string& path, Replace replace) {
   if (path.find('\0') != std::string::npos) throw IoError(kPathNotFound);
   ExistingOutput existing = files_.InspectOutput(path);
   // Refused as a plain write would refuse it, although a rename could replace it.
-  if (existing.isFolder || (existing.exists && !existing.writable)) throw IoError(kAccessDenied);
+  // Only a plain file is ever replaced: a link to a device or a FIFO must not make the node
+  // itself give way to a list.
+  if (existing.exists && (!existing.regular || !existing.writable)) throw IoError(kAccessDenied);
   if (existing.exists && replace == Replace::kRefused) throw OutputExistsError(path);
   for (int attempt = 0; !file_.IsOpen(); ++attempt) {
     if (attempt == kTempNameAttempts) throw IoError(kAccessDenied);
@@ -78,6 +80,11 @@ void LineWriter::Close() {
     Flush();
     CloseDurably(files_, file_);
     PutInPlace(files_, tempPath_, path_, replace_);
+  } catch (const FolderNotSyncedError& e) {
+    // The output is in place: only its name may not be durable yet.
+    file_ = File();
+    tempPath_.clear();
+    throw FolderNotSyncedError(namedPath_, e.Cause());
   } catch (const OutputExistsError&) {
     // A file that appeared meanwhile is refused under the name the caller gave.
     Abandon();

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -137,6 +142,34 @@ TEST(DurableWriteTest, AFailedSyncOrRenameLeavesTheOldFile) {
   }
 }
 
+// When the folder cannot be made durable after the rename, the output is in place and whole,
+// no temporary file is left, and the failure says both.
+TEST(DurableWriteTest, AFailedFolderSyncSaysTheListIsWritten) {
+  RecordingFileSystem files;
+  files.files[kOutput] = "old";
+  files.failing["sync-folder"] = kDiskFull;
+  try {
+    WriteOutput(files, "new");
+    ADD_FAILURE() << "no failure for the folder";
+  } catch (const FolderNotSyncedError& e) {
+    EXPECT_EQ(e.Code(), kDiskFull);
+    EXPECT_EQ(e.Path(), kOutput);
+    EXPECT_EQ(std::string(e.what()),
+              "Liste geschrieben, Ordner nicht gesichert: Zu wenig Speicherplatz");
+  }
+  EXPECT_EQ(files.files, (std::map<std::string, std::string>{{kOutput, "new"}}));
+  EXPECT_EQ(files.OpenFiles(), 0u);
+}
+
+// A sync that a signal interrupts is made again rather than reported.
+TEST(DurableWriteTest, AnInterruptedSyncIsMadeAgain) {
+  RecordingFileSystem files;
+  files.interruptEvery = 2;  // the write goes through, the sync after it is interrupted
+  WriteOutput(files, "abc");
+  EXPECT_EQ(files.files, (std::map<std::string, std::string>{{kOutput, "abc"}}));
+  EXPECT_EQ(std::count(files.calls.begin(), files.calls.end(), "sync " + kTemporary), 1);
+}
+
 class OutputFileTest : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -211,6 +244,31 @@ TEST_F(OutputFileTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask)
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+#endif
+
+#ifndef _WIN32
+// Only a plain file is ever replaced: a FIFO or a device at the output, or a link to one, is
+// refused before any work and stays what it was.
+TEST_F(OutputFileTest, OnlyAPlainFileIsEverReplaced) {
+  std::vector<std::pair<std::string, mode_t>> nodes = {{dir_.File("fifo"), S_IFIFO}};
+  ASSERT_EQ(::mkfifo(nodes[0].first.c_str(), 0600), 0);
+  // A device node needs root, as a copy of the null device.
+  if (::mknod(dir_.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    nodes.emplace_back(dir_.File("null"), S_IFCHR);
+  }
+  for (const auto& [node, kind] : nodes) {
+    const std::string link = node + ".csv";
+    ASSERT_EQ(::symlink(node.c_str(), link.c_str()), 0);
+    for (const std::string& output : {node, link}) {
+      LineWriter writer;
+      EXPECT_IO_ERROR(writer.Create(output), kAccessDenied);
+      struct stat st {};
+      ASSERT_EQ(::stat(node.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & S_IFMT, kind) << output;
+    }
+  }
+  EXPECT_EQ(dir_.Names().size(), 2 * nodes.size());
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform_files.h"
@@ -42,6 +43,16 @@ IoError OpenFailure(int err, const std::string& path) {
 }
 
 constexpr int kLinkHops = 40;
+
+// Makes a call again for as long as a signal interrupts it; returns what it returned last.
+template <typename Call>
+int RetryInterrupted(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 // The signals that end a process, after which no temporary file may be left.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -98,13 +109,12 @@ Outcome RenameRefusing(const std::string& from, const std::string& to) {
 class PosixFiles final : public FileSystem {
  public:
   File OpenForReading(const std::string& path) override {
-    File file(*this, ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Native() < 0) {
-      file.Release();
-      throw InputOpenError(OpenFailure(errno, path));
-    }
+    // A FIFO's open waits for a writer, and a signal may come meanwhile.
+    const int fd = RetryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) throw InputOpenError(OpenFailure(errno, path));
+    File file(*this, fd);
     struct stat st {};
-    if (::fstat(Fd(file), &st) != 0) throw InputOpenError(SystemError(errno));
+    if (::fstat(fd, &st) != 0) throw InputOpenError(SystemError(errno));
     if (S_ISDIR(st.st_mode)) throw InputOpenError(SystemError(EISDIR));
     return file;
   }
@@ -117,10 +127,28 @@ class PosixFiles final : public FileSystem {
     throw SystemError(errno);
   }
 
-  std::uint64_t SizeOf(const File& file) noexcept override {
+  FileState StateOf(const File& file) noexcept override {
     struct stat info {};
-    if (::fstat(Fd(file), &info) != 0 || info.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(info.st_size);
+    if (::fstat(Fd(file), &info) != 0) return {};
+    return {info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0,
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            S_ISREG(info.st_mode)};
+  }
+
+  void Rewind(const File& file) override {
+    if (::lseek(Fd(file), 0, SEEK_SET) != 0) throw SystemError(errno);
+  }
+
+  // Made in the folder for temporary files and unlinked at once, so that nothing of it is left
+  // however the process ends.
+  File CreateScratch() override {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path =
+        std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/kalvora-XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) throw OpenFailure(errno, path);
+    ::unlink(path.c_str());
+    return File(*this, fd);
   }
 
   bool IsSameFile(const std::string& a, const std::string& b) noexcept override {
@@ -154,7 +182,11 @@ class PosixFiles final : public FileSystem {
                    : target.substr(0, slash + 1) + std::string(linked);
     }
     const bool writable = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
-    return {target, true, S_ISDIR(st.st_mode), writable,
+    return {target,
+            true,
+            S_ISDIR(st.st_mode),
+            S_ISREG(st.st_mode),
+            writable,
             static_cast<std::uint32_t>(st.st_mode & 07777)};
   }
 
@@ -165,7 +197,8 @@ class PosixFiles final : public FileSystem {
     sigset_t old;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, &old);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = RetryInterrupted(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     const int err = errno;
     const bool remembered = fd >= 0 && RememberTemporary(path);
     if (fd >= 0 && !remembered) ::unlink(path.c_str());
@@ -208,8 +241,10 @@ class PosixFiles final : public FileSystem {
 #endif
   }
 
-  void Sync(const File& file) override {
-    if (::fsync(Fd(file)) != 0) throw SystemError(errno);
+  Outcome Sync(const File& file) override {
+    if (::fsync(Fd(file)) == 0) return Outcome::kDone;
+    if (errno == EINTR) return Outcome::kInterrupted;
+    throw SystemError(errno);
   }
 
   void Close(File& file) override {
@@ -235,10 +270,13 @@ class PosixFiles final : public FileSystem {
   // Without it a power cut may bring back the old list. A file system that cannot flush a
   // folder says so with EINVAL.
   void SyncFolderOf(const std::string& path) override {
-    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = RetryInterrupted(
+        [&] { return ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return;
     const File folder(*this, fd);
-    if (::fsync(fd) != 0 && errno != EINVAL) throw SystemError(errno);
+    if (RetryInterrupted([fd] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
+      throw SystemError(errno);
+    }
   }
 
   void Placed(const std::string& path) noexcept override { ForgetTemporary(path); }

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #endif
 
 #include "test_support.h"
@@ -151,6 +159,32 @@ TEST_F(PlatformFilesTest, ATemporaryFileTheHandlerCannotKnowIsRefused) {
   }
   EXPECT_TRUE(dir.Names().empty());
 }
+
+#ifndef _WIN32
+// A FIFO's open waits for a writer; a signal that comes meanwhile is no failure of the open.
+TEST_F(PlatformFilesTest, AnOpenInterruptedByASignalIsMadeAgain) {
+  const TempDir dir;
+  const std::string fifo = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct sigaction action {};
+  struct sigaction old {};
+  action.sa_handler = [](int) {};  // without SA_RESTART, so that the open returns EINTR
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGUSR1, &action, &old);
+  const pthread_t opener = ::pthread_self();
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::pthread_kill(opener, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(fifo, std::ios::binary) << "A\n";
+  });
+  const File file = files_.OpenForReading(fifo);
+  writer.join();
+  ::sigaction(SIGUSR1, &old, nullptr);
+  char bytes[4];
+  EXPECT_EQ(ReadSome(files_, file, bytes, sizeof bytes), 2u);
+}
+#endif
 
 }  // namespace
 }  // namespace kalvora::platform

@@ -99,10 +99,39 @@ class Win32Files final : public FileSystem {
     return Outcome::kDone;
   }
 
-  std::uint64_t SizeOf(const File& file) noexcept override {
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(Handle(file), &size) || size.QuadPart < 0) return 0;
-    return static_cast<std::uint64_t>(size.QuadPart);
+  FileState StateOf(const File& file) noexcept override {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(Handle(file), &info)) return {};
+    const auto high = [](DWORD h, DWORD l) { return (std::uint64_t{h} << 32) | l; };
+    return {high(info.nFileSizeHigh, info.nFileSizeLow),
+            static_cast<std::int64_t>(
+                high(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
+            ::GetFileType(Handle(file)) == FILE_TYPE_DISK &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+  }
+
+  void Rewind(const File& file) override {
+    if (!::SetFilePointerEx(Handle(file), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw LastError();
+  }
+
+  // Deleted by the system when its handle closes, which ending the process does in any way.
+  File CreateScratch() override {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) throw LastError();
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      unsigned char random[8];
+      FillRandom(random, sizeof random);
+      std::wstring path = std::wstring(folder, length) + L"kalvora-";
+      for (unsigned char byte : random) path += L"0123456789abcdef"[byte & 15];
+      path += L".tmp";
+      const HANDLE handle =
+          ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) return Adopt(handle);
+      if (::GetLastError() != ERROR_FILE_EXISTS) throw LastError();
+    }
+    throw IoError(kAccessDenied);
   }
 
   bool IsSameFile(const std::string& a, const std::string& b) noexcept override {
@@ -131,8 +160,12 @@ class Win32Files final : public FileSystem {
       if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return {path};
       throw SystemError(static_cast<int>(err));
     }
-    return {path, true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-            (attributes & FILE_ATTRIBUTE_READONLY) == 0, attributes & kKeptAttributes};
+    return {path,
+            true,
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0,
+            (attributes & FILE_ATTRIBUTE_READONLY) == 0,
+            attributes & kKeptAttributes};
   }
 
   File CreateTemporary(const std::string& path, const ExistingOutput& like) override {
@@ -168,8 +201,9 @@ class Win32Files final : public FileSystem {
   // Windows writes its cache back on its own and offers no call to start it for a range.
   void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept override {}
 
-  void Sync(const File& file) override {
+  Outcome Sync(const File& file) override {
     if (!::FlushFileBuffers(Handle(file))) throw LastError();
+    return Outcome::kDone;
   }
 
   void Close(File& file) override {

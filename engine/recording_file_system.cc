@@ -38,9 +38,20 @@ Outcome RecordingFileSystem::Read(const File& file, char* data, std::size_t size
   return Outcome::kDone;
 }
 
-std::uint64_t RecordingFileSystem::SizeOf(const File& file) noexcept {
+FileState RecordingFileSystem::StateOf(const File& file) noexcept {
   const auto opened = open_.find(file.Native());
-  return opened == open_.end() ? 0 : files[opened->second.path].size();
+  if (opened == open_.end()) return {};
+  return {files[opened->second.path].size(), 0, true};
+}
+
+void RecordingFileSystem::Rewind(const File& file) { Opened(file).position = 0; }
+
+File RecordingFileSystem::CreateScratch() {
+  const std::string path = "/scratch/" + std::to_string(nextNative_);
+  Call("scratch " + path);
+  files[path];
+  open_[nextNative_] = {path};
+  return File(*this, nextNative_++);
 }
 
 bool RecordingFileSystem::IsSameFile(const std::string& a, const std::string& b) noexcept {
@@ -48,7 +59,8 @@ bool RecordingFileSystem::IsSameFile(const std::string& a, const std::string& b)
 }
 
 ExistingOutput RecordingFileSystem::InspectOutput(const std::string& path) {
-  return {path, files.contains(path)};
+  const bool exists = files.contains(path);
+  return {path, exists, false, exists};
 }
 
 File RecordingFileSystem::CreateTemporary(const std::string& path, const ExistingOutput&) {
@@ -77,7 +89,11 @@ Outcome RecordingFileSystem::Write(const File& file, const char* data, std::size
   return Outcome::kDone;
 }
 
-void RecordingFileSystem::Sync(const File& file) { Call("sync " + Opened(file).path); }
+Outcome RecordingFileSystem::Sync(const File& file) {
+  if (Interrupt()) return Outcome::kInterrupted;
+  Call("sync " + Opened(file).path);
+  return Outcome::kDone;
+}
 
 void RecordingFileSystem::Close(File& file) {
   const std::string path = Opened(file).path;

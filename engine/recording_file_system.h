@@ -19,12 +19,13 @@ class RecordingFileSystem final : public FileSystem {
  public:
   // The files, by path.
   std::map<std::string, std::string> files;
-  // The calls in order, as "create P", "write P N", "sync P", "close P", "rename P Q",
+  // The calls in order, as "create P", "scratch P", "write P N", "sync P", "close P", "rename P Q",
   // "rename-refusing P Q", "link P Q", "exists P", "remove P" and
   // "sync-folder P".
   std::vector<std::string> calls;
 
-  // Every how many reads and writes one is interrupted before it does anything; 0 for none.
+  // Every how many reads, writes and syncs one is interrupted before it does anything; 0 for
+  // none.
   std::size_t interruptEvery = 0;
   // The most bytes a single read or write moves.
   std::size_t mostPerCall = std::numeric_limits<std::size_t>::max();
@@ -39,14 +40,16 @@ class RecordingFileSystem final : public FileSystem {
 
   File OpenForReading(const std::string& path) override;
   Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
-  std::uint64_t SizeOf(const File& file) noexcept override;
+  FileState StateOf(const File& file) noexcept override;
+  void Rewind(const File& file) override;
+  File CreateScratch() override;
   bool IsSameFile(const std::string& a, const std::string& b) noexcept override;
   ExistingOutput InspectOutput(const std::string& path) override;
   File CreateTemporary(const std::string& path, const ExistingOutput& like) override;
   Outcome Write(const File& file, const char* data, std::size_t size,
                 std::size_t& written) override;
   void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept override {}
-  void Sync(const File& file) override;
+  Outcome Sync(const File& file) override;
   void Close(File& file) override;
   Outcome Rename(const std::string& from, const std::string& to, Replace replace) override;
   Outcome Link(const std::string& from, const std::string& to) override;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -107,21 +108,36 @@ void RunSlotsInRounds(const std::function<bool(std::size_t)>& fill,
     return filled;
   };
   std::array<std::size_t, 2> filled = {fillRound(0), 0};
-  // A single item is worked on without a second thread.
+  // A single item is worked on without a second thread, and so is everything where the system
+  // has no thread to spare (a process limit, or too little memory for its stack).
   std::unique_ptr<RoundHelper> helper;
+  bool alone = false;
   const auto startHelper = [&](std::size_t first, std::size_t count) {
-    if (count < 2) return;
-    if (helper == nullptr) helper = std::make_unique<RoundHelper>(work);
+    if (count < 2 || alone) return;
+    if (helper == nullptr) {
+      try {
+        helper = std::make_unique<RoundHelper>(work);
+      } catch (const std::system_error&) {
+        alone = true;
+        return;
+      }
+    }
     helper->Start(first + 1, first + count);
   };
   startHelper(0, filled[0]);
   for (std::size_t now = 0; filled[now] > 0; now = 1 - now) {
     const std::size_t first = now * kRoundSize;
-    const bool helped = filled[now] > 1;
+    const bool helped = filled[now] > 1 && !alone;
     std::exception_ptr error;
     try {
       work(first, Lane::kInOrder);
-      for (std::size_t slot = 0; helped && helper->Claim(slot);) work(slot, Lane::kAside);
+      if (helped) {
+        for (std::size_t slot = 0; helper->Claim(slot);) work(slot, Lane::kAside);
+      } else {
+        for (std::size_t slot = first + 1; slot < first + filled[now]; ++slot) {
+          work(slot, Lane::kAside);
+        }
+      }
     } catch (...) {
       error = std::current_exception();
     }

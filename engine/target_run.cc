@@ -35,7 +35,8 @@ std::string TargetOutputPath(TargetKind kind, std::string_view inputPath) {
   return DerivedPath(inputPath, "_Original.txt", kind == TargetKind::Asc ? ".asc" : ".csv");
 }
 
-std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace replace) {
+std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace replace,
+                      FileSystem& files) {
   std::string outputPath = TargetOutputPath(kind, inputPath);
   // Editors on Linux and macOS save the list with bare LF line ends; the filter reads those
   // line by line and leaves CR LF and CR lists as they are.
@@ -46,7 +47,7 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
         rules.rewrite(line, out);
         out.Append(rules.lineEnd);
       },
-      replace);
+      replace, files);
   return outputPath;
 }
 

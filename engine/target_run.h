@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "file_system.h"
+#include "platform_files.h"
 
 namespace kalvora {
 
@@ -22,8 +23,10 @@ std::string TargetOutputPath(TargetKind kind, std::string_view inputPath);
 // Turns the Original list at inputPath into the kind's target file, replacing any file of that
 // name only once the target is complete (and only where replace allows it), and returns the
 // target's path. Throws IoError; InputOpenError (also when the target would be the input
-// itself) and OutputExistsError mean that nothing was created or changed.
+// itself) and OutputExistsError mean that nothing was created or changed, FolderNotSyncedError
+// that the target is in place but its name not yet durable.
 std::string RunTarget(TargetKind kind, const std::string& inputPath,
-                      Replace replace = Replace::kAllowed);
+                      Replace replace = Replace::kAllowed,
+                      FileSystem& files = platform::SystemFiles());
 
 }  // namespace kalvora

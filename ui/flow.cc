@@ -83,8 +83,9 @@ void KalvoraFlow::RunOn(Step step, const std::string& path) {
       return;
     }
   }
-  const std::optional<std::string> output = RunReported([&] {
-    return step == Step::kOriginal ? RunOriginal(path) : RunTarget(TargetOf(step), path);
+  const std::optional<std::string> output = RunReported(step, [&] {
+    return step == Step::kOriginal ? RunOriginal(path, files_)
+                                   : RunTarget(TargetOf(step), path, Replace::kAllowed, files_);
   });
   if (!output) return;
   view_.ShowCompletion(CompletionOf(step), CompletionText(step, *output));
@@ -92,8 +93,10 @@ void KalvoraFlow::RunOn(Step step, const std::string& path) {
 }
 
 // A failure never leaves a handler: the open of the input has its own box, every other failure
-// the general error report, and the window goes on.
-std::optional<std::string> KalvoraFlow::RunReported(const std::function<std::string()>& run) {
+// the general error report, and the window goes on. An output that is in place although its
+// folder could not be made durable is announced first.
+std::optional<std::string> KalvoraFlow::RunReported(Step step,
+                                                    const std::function<std::string()>& run) {
   std::string failure;
   try {
     const BusyWhile busy(view_);
@@ -101,6 +104,9 @@ std::optional<std::string> KalvoraFlow::RunReported(const std::function<std::str
   } catch (const InputOpenError&) {
     view_.ShowOpenError();
     return std::nullopt;
+  } catch (const FolderNotSyncedError& e) {
+    view_.ShowCompletion(CompletionOf(step), CompletionText(step, e.Path()));
+    failure = FailureText(e);
   } catch (const std::exception& e) {
     failure = FailureText(e);
   } catch (...) {

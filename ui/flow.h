@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "file_system.h"
+#include "platform_files.h"
+
 namespace kalvora {
 
 // The four conversion buttons of the main window.
@@ -63,8 +66,9 @@ std::string ErrorReportText(std::string_view failure);
 // What the main window's handlers do, for any window that implements FlowView.
 class KalvoraFlow {
  public:
-  // A flow that works through view, which must outlive it.
-  explicit KalvoraFlow(FlowView& view) : view_(view) {}
+  // A flow that works through view and on files, which must outlive it.
+  explicit KalvoraFlow(FlowView& view, FileSystem& files = platform::SystemFiles())
+      : view_(view), files_(files) {}
 
   // A click on a button: choose the input, for "2c" ask, run, announce and beep.
   void Click(Step step);
@@ -78,10 +82,11 @@ class KalvoraFlow {
 
  private:
   void RunOn(Step step, const std::string& path);
-  // Runs run; its output path, or nothing once the failure has been shown.
-  std::optional<std::string> RunReported(const std::function<std::string()>& run);
+  // Runs run for step; its output path, or nothing once the failure has been shown.
+  std::optional<std::string> RunReported(Step step, const std::function<std::string()>& run);
 
   FlowView& view_;
+  FileSystem& files_;
   bool overwriteConfirmed_ = false;
 };
 

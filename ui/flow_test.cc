@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_file_system.h"
 #include "form.h"
 #include "test_support.h"
 
@@ -344,6 +345,23 @@ TEST(FlowTest, EachButtonAsksForTheOverwriteAnew) {
   // "2c" clears the last answer before its dialog, so a cancel leaves no consent behind.
   flow.Click(Step::kAsc);
   EXPECT_FALSE(flow.OverwriteConfirmed());
+}
+
+// A list in place whose folder could not be made durable is announced, and the report then
+// says that it is written but the folder not saved; no beep, as after any failure.
+TEST(FlowTest, AFolderThatCannotBeSyncedIsReportedAfterTheCompletion) {
+  TempDir dir;
+  WriteBytes(dir.File("ch_Original.txt"), kOriginalList);
+  FakeView view;
+  testing::FaultyFileSystem files;
+  files.failing.emplace("sync-folder", UnmappedIoError(5));
+  KalvoraFlow flow(view, files);
+  flow.Drop(Step::kNuvi, dir.File("ch_Original.txt"));
+  EXPECT_EQ(view.calls, (std::vector<std::string>{
+                            "memo " + CompletionText(Step::kNuvi, dir.File("ch.csv")),
+                            "report Liste geschrieben, Ordner nicht gesichert: E/A-Fehler 5."}));
+  EXPECT_EQ(testing::ReadBytes(dir.File("ch.csv")),
+            "8.1,47.2,\"12345 GARMISCH-PARTE_\",\"NKIRCHEN Parkplatz [WC]\"\r\n");
 }
 
 TEST(FlowTest, InfoPanelOpensTheInformationBox) {

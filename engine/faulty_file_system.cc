@@ -1,0 +1,110 @@
+#include "faulty_file_system.h"
+
+namespace kalvora::testing {
+
+void FaultyFileSystem::Enter(std::string_view call) {
+  int& earlier = calls_[std::string(call)];
+  if (before) before(call, earlier);
+  ++earlier;
+  if (const auto fault = failing.find(call); fault != failing.end()) throw fault->second;
+}
+
+bool FaultyFileSystem::Interrupted(std::string_view call) {
+  const auto left = interruptions.find(call);
+  if (left == interruptions.end() || left->second == 0) return false;
+  --left->second;
+  return true;
+}
+
+File FaultyFileSystem::OpenForReading(const std::string& path) {
+  Enter("open");
+  return system_.OpenForReading(path);
+}
+
+Outcome FaultyFileSystem::Read(const File& file, char* data, std::size_t size, std::size_t& read) {
+  Enter("read");
+  read = 0;
+  if (Interrupted("read")) return Outcome::kInterrupted;
+  return system_.Read(file, data, size, read);
+}
+
+// Never fails, as the system's does not: it reports what it cannot tell as unknown.
+FileState FaultyFileSystem::StateOf(const File& file) noexcept { return system_.StateOf(file); }
+
+void FaultyFileSystem::Rewind(const File& file) {
+  Enter("rewind");
+  system_.Rewind(file);
+}
+
+File FaultyFileSystem::CreateScratch() {
+  Enter("scratch");
+  return system_.CreateScratch();
+}
+
+bool FaultyFileSystem::IsSameFile(const std::string& a, const std::string& b) noexcept {
+  return system_.IsSameFile(a, b);
+}
+
+ExistingOutput FaultyFileSystem::InspectOutput(const std::string& path) {
+  Enter("inspect");
+  return system_.InspectOutput(path);
+}
+
+File FaultyFileSystem::CreateTemporary(const std::string& path, const ExistingOutput& like) {
+  Enter("create");
+  return system_.CreateTemporary(path, like);
+}
+
+Outcome FaultyFileSystem::Write(const File& file, const char* data, std::size_t size,
+                                std::size_t& written) {
+  Enter("write");
+  written = 0;
+  if (Interrupted("write")) return Outcome::kInterrupted;
+  return system_.Write(file, data, size, written);
+}
+
+void FaultyFileSystem::StartWriteBack(const File& file, std::uint64_t offset,
+                                      std::uint64_t size) noexcept {
+  system_.StartWriteBack(file, offset, size);
+}
+
+Outcome FaultyFileSystem::Sync(const File& file) {
+  Enter("sync");
+  if (Interrupted("sync")) return Outcome::kInterrupted;
+  return system_.Sync(file);
+}
+
+void FaultyFileSystem::Close(File& file) {
+  Enter("close");
+  system_.Close(file);
+}
+
+Outcome FaultyFileSystem::Rename(const std::string& from, const std::string& to, Replace replace) {
+  Enter("rename");
+  return system_.Rename(from, to, replace);
+}
+
+Outcome FaultyFileSystem::Link(const std::string& from, const std::string& to) {
+  Enter("link");
+  return system_.Link(from, to);
+}
+
+bool FaultyFileSystem::Exists(const std::string& path) noexcept { return system_.Exists(path); }
+
+void FaultyFileSystem::SyncFolderOf(const std::string& path) {
+  Enter("sync-folder");
+  system_.SyncFolderOf(path);
+}
+
+void FaultyFileSystem::Placed(const std::string& path) noexcept { system_.Placed(path); }
+
+void FaultyFileSystem::RemoveTemporary(const std::string& path) noexcept {
+  system_.RemoveTemporary(path);
+}
+
+void FaultyFileSystem::FillRandom(unsigned char* data, std::size_t size) {
+  Enter("random");
+  system_.FillRandom(data, size);
+}
+
+}  // namespace kalvora::testing

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "file_system.h"
+#include "platform_files.h"
+
+namespace kalvora::testing {
+
+// The files of the system with the faults a test asks for, so that a run on real files can
+// meet what the system does only rarely. The calls that can fail are named "open", "read",
+// "rewind", "scratch", "inspect", "create", "write", "sync", "close", "rename", "link",
+// "sync-folder" and "random"; the others go straight to the system.
+class FaultyFileSystem final : public FileSystem {
+ public:
+  // The calls that fail, each with the failure given.
+  std::map<std::string, IoError, std::less<>> failing;
+  // How many times each of "read", "write" and "sync" is interrupted before it goes through.
+  std::map<std::string, int, std::less<>> interruptions;
+  // Runs before every call with its name and how many calls of that name came before it.
+  std::function<void(std::string_view call, int earlier)> before;
+
+  File OpenForReading(const std::string& path) override;
+  Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
+  FileState StateOf(const File& file) noexcept override;
+  void Rewind(const File& file) override;
+  File CreateScratch() override;
+  bool IsSameFile(const std::string& a, const std::string& b) noexcept override;
+  ExistingOutput InspectOutput(const std::string& path) override;
+  File CreateTemporary(const std::string& path, const ExistingOutput& like) override;
+  Outcome Write(const File& file, const char* data, std::size_t size,
+                std::size_t& written) override;
+  void StartWriteBack(const File& file, std::uint64_t offset, std::uint64_t size) noexcept override;
+  Outcome Sync(const File& file) override;
+  void Close(File& file) override;
+  Outcome Rename(const std::string& from, const std::string& to, Replace replace) override;
+  Outcome Link(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) noexcept override;
+  void SyncFolderOf(const std::string& path) override;
+  void Placed(const std::string& path) noexcept override;
+  void RemoveTemporary(const std::string& path) noexcept override;
+  void FillRandom(unsigned char* data, std::size_t size) override;
+  void Discard(std::intptr_t native) noexcept override { system_.Discard(native); }
+
+ private:
+  // Runs before and throws the failure asked for call.
+  void Enter(std::string_view call);
+  // True when call is to be interrupted this time.
+  bool Interrupted(std::string_view call);
+
+  FileSystem& system_ = platform::SystemFiles();
+  std::map<std::string, int, std::less<>> calls_;
+};
+
+}  // namespace kalvora::testing
