@@ -287,8 +287,8 @@ std::vector<std::tuple<std::uint64_t, FindingKind, std::string>> Told(
   return told;
 }
 
-// Both readings read the file that was opened: a list saved anew by rename between them, as
-// editors save, changes nothing of what is told.
+// Both readings read the file that was opened: a list saved anew by rename while it is
+// checked, as editors save, changes nothing of what is told.
 TEST(ListCheckTest, AListSavedAnewWhileItIsCheckedDoesNotMixIn) {
   const TempDir dir;
   const std::string path = dir.File("a.asc");
@@ -296,8 +296,8 @@ TEST(ListCheckTest, AListSavedAnewWhileItIsCheckedDoesNotMixIn) {
   const auto expected = Told(path);
   WriteBytes(dir.File("b.asc"), ListWithErrorAt(20));
   ::kalvora::testing::FaultyFileSystem files;
-  files.before = [&](std::string_view call, int) {
-    if (call == "rewind") {
+  files.before = [&](std::string_view call, int earlier) {
+    if (call == "read" && earlier == 0) {
       std::filesystem::rename(::kalvora::testing::FsPath(dir.File("b.asc")),
                               ::kalvora::testing::FsPath(path));
     }

@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -178,7 +179,17 @@ TEST_F(PlatformFilesTest, AnOpenInterruptedByASignalIsMadeAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::ofstream(fifo, std::ios::binary) << "A\n";
   });
-  const File file = files_.OpenForReading(fifo);
+  File file;
+  try {
+    file = files_.OpenForReading(fifo);
+  } catch (const IoError& e) {
+    ADD_FAILURE() << "the open failed: " << e.what();
+    // A reader that does not wait lets the writer finish.
+    const File unblock(files_, ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    writer.join();
+    ::sigaction(SIGUSR1, &old, nullptr);
+    return;
+  }
   writer.join();
   ::sigaction(SIGUSR1, &old, nullptr);
   char bytes[4];
