@@ -278,6 +278,8 @@ std::string ListWithErrorAt(int errorAt) {
   return list;
 }
 
+#ifndef _WIN32
+// What a check tells of the list at path, its summary last.
 std::vector<std::tuple<std::uint64_t, FindingKind, std::string>> Told(
     const std::string& path, FileSystem& files = platform::SystemFiles()) {
   std::vector<std::tuple<std::uint64_t, FindingKind, std::string>> told;
@@ -288,7 +290,8 @@ std::vector<std::tuple<std::uint64_t, FindingKind, std::string>> Told(
 }
 
 // Both readings read the file that was opened: a list saved anew by rename while it is
-// checked, as editors save, changes nothing of what is told.
+// checked, as editors save, changes nothing of what is told. (Windows refuses to rename over
+// a file that is open.)
 TEST(ListCheckTest, AListSavedAnewWhileItIsCheckedDoesNotMixIn) {
   const TempDir dir;
   const std::string path = dir.File("a.asc");
@@ -306,7 +309,6 @@ TEST(ListCheckTest, AListSavedAnewWhileItIsCheckedDoesNotMixIn) {
   EXPECT_EQ(std::get<0>(expected.front()), 10u);
 }
 
-#ifndef _WIN32
 // Input that cannot be read twice, a FIFO here as a pipe would be, gives exactly what the same
 // bytes give as a file.
 TEST(ListCheckTest, AListFromAPipeGivesWhatTheSameBytesGiveAsAFile) {
