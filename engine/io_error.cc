@@ -1,6 +1,7 @@
 #include "io_error.h"
 
 #include <new>
+#include <system_error>
 
 namespace kalvora {
 
@@ -42,6 +43,10 @@ std::string FailureText(const std::exception& failure) {
     return std::string(InputOpenError::kMessage);
   }
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return IoErrorText(kOutOfMemory);
+  // The standard library words the system's failures in English; the number is what is left.
+  if (const auto* system = dynamic_cast<const std::system_error*>(&failure)) {
+    return UnmappedIoError(system->code().value()).what();
+  }
   return failure.what();
 }
 

@@ -105,7 +105,8 @@ std::string IoErrorText(int code);
 IoError UnmappedIoError(int number);
 
 // The text (UTF-8) a front end shows for a failure: kMessage for an input that cannot be
-// opened, "Zu wenig Arbeitsspeicher" for memory that ran out, and otherwise its own text.
+// opened, "Zu wenig Arbeitsspeicher" for memory that ran out, "E/A-Fehler N" for a failure of
+// the system that the standard library reports (in English), and otherwise its own text.
 std::string FailureText(const std::exception& failure);
 
 // Runs work and returns what it returns. Running out of memory becomes IoError(kOutOfMemory),

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,10 @@ TEST(IoErrorTest, EveryFailureHasTheTextTheFrontEndsShow) {
   EXPECT_EQ(FailureText(IoError(kDiskFull)), "Zu wenig Speicherplatz");
   EXPECT_EQ(FailureText(std::bad_alloc()), "Zu wenig Arbeitsspeicher");
   EXPECT_EQ(FailureText(std::runtime_error("Ausfall")), "Ausfall");
+  EXPECT_EQ(
+      FailureText(
+          std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+      "E/A-Fehler " + std::to_string(static_cast<int>(std::errc::resource_unavailable_try_again)));
 }
 
 }  // namespace
