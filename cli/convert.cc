@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kProgram = "kalvora-convert";
 
 constexpr std::string_view kUsage =
-    "Aufruf: kalvora-convert original|nuvi|csv|asc|check [--yes] DATEI...\n"
+    "Aufruf: kalvora-convert original|nuvi|csv|asc|check [--yes] [--bytes] DATEI...\n"
     "\n"
     "  original  Stellplatz-Liste *.asc in *_Original.txt umwandeln\n"
     "  nuvi      *_Original.txt in *.csv umwandeln, für komplette Anzeige im Nüvi\n"
@@ -23,6 +23,7 @@ constexpr std::string_view kUsage =
     "  asc       *_Original.txt in *.asc umwandeln (altes asc wird gelöscht)\n"
     "  check     Liste prüfen, ohne etwas zu schreiben: DATEI:ZEILE: Fehler|Hinweis: TEXT\n"
     "  --yes     ein bestehendes *.asc ersetzen; ohne --yes wird es nicht angetastet\n"
+    "  --bytes   jede Liste als Windows-1252-Bytes lesen, auch eine in UTF-8 oder UTF-16\n"
     "  --help    diese Hilfe zeigen\n"
     "\n"
     "Jede geschriebene Datei wird mit ihrem Pfad auf einer eigenen Zeile gemeldet.\n"
@@ -59,6 +60,7 @@ struct Request {
   std::string kind;
   Work work = Work::kOriginal;
   bool yes = false;
+  bool bytes = false;
   bool help = false;
   std::vector<std::string> files;
 };
@@ -73,6 +75,8 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
       request.help = true;
     } else if (!optionsEnded && arg == "--yes") {
       request.yes = true;
+    } else if (!optionsEnded && arg == "--bytes") {
+      request.bytes = true;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       problem = "unbekannte Option " + arg;
       return false;
@@ -97,29 +101,42 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
 }
 
 // Checks one list: each finding on out, the summary on err; true when it holds no error.
-bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err, FileSystem& files) {
+bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err, FileSystem& files,
+              LineChunkReader::Decoding decoding) {
   const CheckSummary summary = CheckList(
       file,
       [&](const Finding& finding) {
         out << file << ':' << finding.line << (IsError(finding.kind) ? ": Fehler: " : ": Hinweis: ")
             << finding.text << '\n';
       },
-      files);
+      files, decoding);
   out << std::flush;
   err << file << ": " << summary.lines << " Zeilen, " << summary.errors << " Fehler, "
       << summary.notes << " Hinweise\n";
   return summary.errors == 0;
 }
 
+// Tells on err that file was decoded, and what Windows-1252 lacked of it.
+void NoteDecoding(const std::string& file, const ListReading& reading, std::ostream& err) {
+  if (reading.encoding == ListEncoding::kWindows1252) return;
+  err << kProgram << ": " << file << ": als " << EncodingName(reading.encoding)
+      << " gelesen und in Windows-1252 geschrieben (" << reading.folds.approximated
+      << " Zeichen angenähert, " << reading.folds.replaced << " durch \"?\" ersetzt)\n";
+}
+
 // Converts or checks one file; returns false after reporting its failure on err.
 bool ConvertOne(const Request& request, const std::string& file, std::ostream& out,
                 std::ostream& err, FileSystem& files) {
+  const LineChunkReader::Decoding decoding =
+      request.bytes ? LineChunkReader::Decoding::kBytes : LineChunkReader::Decoding::kDetect;
+  ListReading reading;
   try {
     switch (request.work) {
       case Work::kCheck:
-        return CheckOne(file, out, err, files);
+        return CheckOne(file, out, err, files, decoding);
       case Work::kOriginal:
-        out << RunOriginal(file, files) << '\n' << std::flush;
+        out << RunOriginal(file, files, decoding, &reading) << '\n' << std::flush;
+        NoteDecoding(file, reading, err);
         return true;
       default:
         break;
@@ -128,7 +145,9 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
     // the list is refused also when it appears while the new one is written.
     const Replace replace =
         request.work == Work::kAsc && !request.yes ? Replace::kRefused : Replace::kAllowed;
-    out << RunTarget(TargetOf(request.work), file, replace, files) << '\n' << std::flush;
+    out << RunTarget(TargetOf(request.work), file, replace, files, decoding, &reading) << '\n'
+        << std::flush;
+    NoteDecoding(file, reading, err);
     return true;
   } catch (const FolderNotSyncedError& e) {
     // The list is written, so its path is told as for any written list; that a power cut may

@@ -300,6 +300,24 @@ TEST_F(ConvertTest, AFolderThatCannotBeSyncedIsReportedAfterTheWrittenList) {
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
 }
 
+// A list in UTF-8 is written in Windows-1252 with one note on stderr, and the call succeeds;
+// --bytes reads it as bytes, as the design did.
+TEST_F(ConvertTest, AListInUtf8IsWrittenInWindows1252WithANote) {
+  const std::string input = dir_.File("ch.asc");
+  WriteBytes(input, "9.1,47.4,\"9000 ST. GALLEN \xC5\x81\xC3\xBC \xE4\xB8\xAD\"\n");
+  const Outcome decoded = Convert({"original", input});
+  EXPECT_EQ(decoded.status, kExitSuccess);
+  EXPECT_EQ(decoded.err, "kalvora-convert: " + input +
+                             ": als UTF-8 gelesen und in Windows-1252 geschrieben (1 Zeichen "
+                             "angen\xC3\xA4hert, 1 durch \"?\" ersetzt)\n");
+  EXPECT_EQ(ReadBytes(dir_.File("ch_Original.txt")), "9.1,47.4,\"9000 ST. GALLEN L\xFC;?\"\r\n");
+  const Outcome asBytes = Convert({"original", "--bytes", input});
+  EXPECT_EQ(asBytes.status, kExitSuccess);
+  EXPECT_EQ(asBytes.err, "");
+  EXPECT_EQ(ReadBytes(dir_.File("ch_Original.txt")),
+            "9.1,47.4,\"9000 ST. GALLEN \xC5\x81\xC3\xBC;\xE4\xB8\xAD\"\r\n");
+}
+
 #ifndef _WIN32
 // A list piped in gives what the same list gives as a file.
 TEST_F(ConvertTest, CheckReadsAListFromAPipe) {

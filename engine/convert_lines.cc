@@ -1,6 +1,7 @@
 #include "convert_lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "byte_buffers.h"
@@ -62,6 +63,25 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                          [&writer](ChunkWork& w, Lane lane) {
                            if (lane == Lane::kAside) writer.WriteRaw(w.out.View());
                          });
+}
+
+void ConvertLinesOfChunks(LineChunkReader& reader, LineWriter& writer,
+                          const std::function<void(std::string_view, ByteSink&)>& handleLine,
+                          FoldCounts& folds) {
+  std::atomic<std::uint64_t> approximated = 0;
+  std::atomic<std::uint64_t> replaced = 0;
+  ConvertChunks(reader, writer, [&](LineChunk& chunk, ByteSink& out) {
+    std::string cp1252;
+    FoldCounts counts;
+    chunk.ForEachLine([&](std::string_view line) {
+      Cp1252Line(line, cp1252, counts);
+      handleLine(cp1252, out);
+    });
+    approximated += counts.approximated;
+    replaced += counts.replaced;
+  });
+  folds.approximated += approximated;
+  folds.replaced += replaced;
 }
 
 }  // namespace kalvora

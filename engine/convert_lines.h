@@ -8,6 +8,7 @@
 #include "file_system.h"
 #include "io_error.h"
 #include "line_chunk_reader.h"
+#include "list_encoding.h"
 #include "output_file.h"
 #include "platform_files.h"
 
@@ -23,23 +24,45 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
 // bytes go to outputPath in the lines' order. handleLine may run on two threads at once, each
 // with its own sink. The input is never the output, not even through a link: that, like an
 // input that cannot be opened, throws InputOpenError before anything is created. replace says
-// whether a file at outputPath may be replaced; running out of memory throws
-// IoError(kOutOfMemory).
+// whether a file at outputPath may be replaced, decoding whether a list in UTF-8 or UTF-16 is
+// turned into Windows-1252; running out of memory throws IoError(kOutOfMemory). Returns what
+// was read.
+// What a run read: the list's encoding, and for a list in UTF-8 or UTF-16, what Windows-1252
+// lacked of its characters.
+struct ListReading {
+  ListEncoding encoding = ListEncoding::kWindows1252;
+  FoldCounts folds;
+};
+
+// Runs convert on every chunk of reader as ConvertChunks does, handing each non-empty line to
+// handleLine in Windows-1252: the lines of a list read as UTF-8 are turned into it first.
+// Adds to folds what Windows-1252 lacked.
+void ConvertLinesOfChunks(LineChunkReader& reader, LineWriter& writer,
+                          const std::function<void(std::string_view, ByteSink&)>& handleLine,
+                          FoldCounts& folds);
+
 template <typename HandleLine>
-void ConvertLines(const std::string& inputPath, const std::string& outputPath,
-                  HandleLine handleLine, Replace replace = Replace::kAllowed,
-                  FileSystem& files = platform::SystemFiles()) {
-  WithMemoryFailureAsIoError([&] {
+ListReading ConvertLines(const std::string& inputPath, const std::string& outputPath,
+                         HandleLine handleLine, Replace replace = Replace::kAllowed,
+                         FileSystem& files = platform::SystemFiles(),
+                         LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect) {
+  return WithMemoryFailureAsIoError([&] {
     LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
-    reader.Open(inputPath);
+    reader.Open(inputPath, decoding);
     if (files.IsSameFile(inputPath, outputPath)) throw InputIsOutputError();
     LineWriter writer(files);
     writer.Create(outputPath, replace);
-    ConvertChunks(reader, writer, [&handleLine](LineChunk& chunk, ByteSink& out) {
-      chunk.ForEachLine([&handleLine, &out](std::string_view line) { handleLine(line, out); });
-    });
+    ListReading reading{reader.Encoding(), {}};
+    if (reading.encoding == ListEncoding::kWindows1252) {
+      ConvertChunks(reader, writer, [&handleLine](LineChunk& chunk, ByteSink& out) {
+        chunk.ForEachLine([&handleLine, &out](std::string_view line) { handleLine(line, out); });
+      });
+    } else {
+      ConvertLinesOfChunks(reader, writer, handleLine, reading.folds);
+    }
     reader.Close();
     writer.Close();
+    return reading;
   });
 }
 

@@ -135,12 +135,51 @@ const ListChecker::Axis ListChecker::kLatitude = {"Breitengrad", kLatitudeLimit,
                                                   FindingKind::kLatitudeOutOfRange};
 
 bool IsError(FindingKind kind) noexcept {
-  return kind != FindingKind::kSameCoordinates && kind != FindingKind::kNuviCut;
+  return kind != FindingKind::kSameCoordinates && kind != FindingKind::kNuviCut &&
+         kind != FindingKind::kDecoded && kind != FindingKind::kApproximated;
 }
 
 ListChecker::ListChecker(ListKind kind, std::function<void(const Finding&)> report,
-                         std::vector<Repeat> repeats)
-    : kind_(kind), report_(std::move(report)), repeats_(std::move(repeats)) {}
+                         std::vector<Repeat> repeats, ListEncoding encoding)
+    : kind_(kind), report_(std::move(report)), repeats_(std::move(repeats)), encoding_(encoding) {}
+
+void ListChecker::NoteEncoding() {
+  if (encoding_ == ListEncoding::kWindows1252) return;
+  Report(1, FindingKind::kDecoded,
+         "die Liste ist als " + std::string(EncodingName(encoding_)) +
+             " gespeichert und wird in Windows-1252 geschrieben");
+}
+
+void ListChecker::Decode(std::string_view line, std::uint64_t number) {
+  decoded_.clear();
+  // Positions count characters, as an editor shows them.
+  std::uint64_t position = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    ++position;
+    const std::size_t start = i;
+    char32_t c = 0;
+    if (!NextUtf8(line, i, c)) {
+      decoded_ += '?';
+      Report(number, FindingKind::kMalformedUtf8,
+             "ungültige UTF-8-Folge " + Hex(line.substr(start, i - start)) + " an Stelle " +
+                 std::to_string(position) + " wird als \"?\" geschrieben");
+      continue;
+    }
+    const std::size_t before = decoded_.size();
+    const Fold fold = AppendCp1252(c, decoded_);
+    if (fold == Fold::kExact) continue;
+    const std::string character(line.substr(start, i - start));
+    if (fold == Fold::kApproximated) {
+      Report(number, FindingKind::kApproximated,
+             "\"" + character + "\" wird als " + Quoted(std::string_view(decoded_).substr(before)) +
+                 " geschrieben");
+    } else {
+      Report(number, FindingKind::kNotInCp1252,
+             "\"" + character + "\" an Stelle " + std::to_string(position) +
+                 " fehlt in Windows-1252 und wird als \"?\" geschrieben");
+    }
+  }
+}
 
 void ListChecker::Report(std::uint64_t line, FindingKind kind, std::string text) {
   ++(IsError(kind) ? summary_.errors : summary_.notes);
@@ -149,6 +188,10 @@ void ListChecker::Report(std::uint64_t line, FindingKind kind, std::string text)
 
 std::optional<Place> ListChecker::CheckLine(std::string_view line, std::uint64_t number) {
   summary_.lines = number;
+  if (encoding_ != ListEncoding::kWindows1252) {
+    Decode(line, number);
+    line = decoded_;
+  }
   if (IsCommentLine(line)) return std::nullopt;
   CheckBytes(line, number);
   const Fields fields = FieldsOf(line);
@@ -248,13 +291,12 @@ void ListChecker::CheckBytes(std::string_view line, std::uint64_t number) {
     if (sequence == "\xEF\xBB\xBF") {
       Report(number, FindingKind::kByteOrderMark,
              "UTF-8-Markierung " + Quoted(sequence) +
-                 " (EF BB BF): die Liste ist als UTF-8 "
-                 "gespeichert, das Gerät zeigt Umlaute falsch");
+                 " (EF BB BF) in einer Liste in Windows-1252: das Gerät zeigt sie als Zeichen");
     } else {
       Report(number, FindingKind::kUtf8Sequence,
              Quoted(sequence) + " (" + Hex(sequence) + ") ist UTF-8 für \"" +
                  std::string(sequence) +
-                 "\": die Liste ist als UTF-8 gespeichert, das Gerät zeigt Umlaute falsch");
+                 "\" in einer Liste in Windows-1252: das Gerät zeigt es falsch");
     }
     i += length - 1;
   }

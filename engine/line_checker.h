@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "list_encoding.h"
 #include "place_repeats.h"
 
 namespace kalvora {
@@ -32,7 +33,11 @@ enum class FindingKind {
   kControlByte,           // a control byte other than TAB
   kNoSemicolon,           // an Original line without ";"
   kSameCoordinates,       // note: as an earlier line
-  kNuviCut                // note: the Nüvi cuts the place part
+  kNuviCut,               // note: the Nüvi cuts the place part
+  kDecoded,               // note: the list is read from UTF-8 or UTF-16
+  kApproximated,          // note: a character Windows-1252 lacks, written as a stand-in
+  kNotInCp1252,           // a character Windows-1252 lacks, written as "?"
+  kMalformedUtf8          // a broken UTF-8 sequence, written as "?"
 };
 
 // True for the kinds that are errors ("Fehler"); the others are notes ("Hinweis").
@@ -61,8 +66,13 @@ class ListChecker {
  public:
   // Hands every finding to report; repeats, in line order, are the lines whose coordinates an
   // earlier line had.
+  // A list read as UTF-8 (encoding other than kWindows1252) has its lines turned into
+  // Windows-1252 first, telling what Windows-1252 lacked, and then checked.
   ListChecker(ListKind kind, std::function<void(const Finding&)> report,
-              std::vector<Repeat> repeats = {});
+              std::vector<Repeat> repeats = {}, ListEncoding encoding = ListEncoding::kWindows1252);
+
+  // Tells, at line 1, the encoding the list was read from, when it was not Windows-1252.
+  void NoteEncoding();
 
   // Checks one non-empty list line at its line number; comment lines give nothing. Returns the
   // line's place when both its coordinates are valid.
@@ -89,12 +99,17 @@ class ListChecker {
                                         std::uint64_t number);
   void CheckDescription(std::string_view description, std::uint64_t number);
   void CheckBytes(std::string_view line, std::uint64_t number);
+  // Puts the Windows-1252 form of a UTF-8 line into decoded_, reporting each character that
+  // Windows-1252 lacks.
+  void Decode(std::string_view line, std::uint64_t number);
 
   ListKind kind_;
   std::function<void(const Finding&)> report_;
   CheckSummary summary_;
   std::vector<Repeat> repeats_;
   std::size_t nextRepeat_ = 0;
+  ListEncoding encoding_;
+  std::string decoded_;
 };
 
 }  // namespace kalvora

@@ -35,31 +35,69 @@ void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noex
 // The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR
 // LF, and a CR ends one alone, since the byte after it is never an LF (an LF read after it is
 // read as CR LF). So only the rare NUL bytes make the buffer differ from the file.
-void LineChunkReader::Open(const std::string& path, Readings readings) {
+void LineChunkReader::Open(const std::string& path, Decoding decoding) {
   Close();
   // A byte string that the system would silently cut at its first NUL names another file.
   if (path.find('\0') != std::string::npos) throw InputOpenError(IoError(kPathNotFound));
   file_ = files_.OpenForReading(path);
   opened_ = files_.StateOf(file_);
-  if (readings == Readings::kTwice && !opened_.regular) kept_ = files_.CreateScratch();
-  carry_.Clear();
-  read_ = 0;
-  stopped_ = false;
-  endedWithCr_ = false;
   chunk_ = ChunkFor(FileSize(), largest_);
+  if (!opened_.regular) {
+    File scratch = files_.CreateScratch();
+    ByteBuffer buffer;
+    buffer.Resize(chunk_);
+    for (std::size_t got; (got = ReadSome(files_, file_, buffer.data(), buffer.size())) > 0;) {
+      WriteAll(files_, scratch, buffer.data(), got);
+    }
+    file_ = std::move(scratch);
+    opened_ = files_.StateOf(file_);
+    chunk_ = ChunkFor(FileSize(), largest_);
+  }
+  encoding_ = ListEncoding::kWindows1252;
+  mark_ = 0;
+  if (decoding == Decoding::kDetect) Detect();
+  Restart();
 }
 
-void LineChunkReader::Rewind() {
-  if (kept_.IsOpen()) {
-    file_ = std::move(kept_);
-    opened_ = files_.StateOf(file_);
+void LineChunkReader::Detect() {
+  char head[3];
+  std::size_t got = 0;
+  for (std::size_t n = 1; got < sizeof head && n > 0; got += n) {
+    n = ReadSome(files_, file_, head + got, sizeof head - got);
   }
+  const ListMark mark = MarkOf({head, got});
+  if (mark.length > 0) {
+    encoding_ = mark.encoding;
+    mark_ = mark.length;
+  } else {
+    // A list is UTF-8 only when all of it is; one that is not mostly shows so early.
+    Utf8Scan scan;
+    scan.Feed({head, got});
+    ByteBuffer buffer;
+    buffer.Resize(chunk_);
+    for (std::size_t n;
+         !scan.Broken() && (n = ReadSome(files_, file_, buffer.data(), chunk_)) > 0;) {
+      scan.Feed({buffer.data(), n});
+    }
+    if (scan.IsUtf8()) encoding_ = ListEncoding::kUtf8;
+  }
+}
+
+void LineChunkReader::Restart() {
   files_.Rewind(file_);
   carry_.Clear();
   read_ = 0;
+  markLeft_ = mark_;
+  if (encoding_ == ListEncoding::kUtf16Le || encoding_ == ListEncoding::kUtf16Be) {
+    wide_.emplace(encoding_);
+  } else {
+    wide_.reset();
+  }
   stopped_ = false;
   endedWithCr_ = false;
 }
+
+void LineChunkReader::Rewind() { Restart(); }
 
 void LineChunkReader::ThrowIfChanged() const {
   if (opened_.regular && files_.StateOf(file_) != opened_) throw IoError(kInputChanged);
@@ -75,8 +113,40 @@ std::size_t LineChunkReader::ChunkFor(std::uint64_t size, std::size_t chunk) noe
 
 void LineChunkReader::Close() noexcept {
   file_ = File();
-  kept_ = File();
   stopped_ = true;
+}
+
+std::size_t LineChunkReader::ReadText(SpillBuffer& bytes, std::size_t before) {
+  for (;;) {
+    char* room = bytes.Room(chunk_);
+    std::size_t read = ReadSome(files_, file_, room, chunk_);
+    read_ += read;
+    if (markLeft_ > 0 && read > 0) {
+      const std::size_t dropped = std::min(markLeft_, read);
+      std::memmove(room, room + dropped, read - dropped);
+      markLeft_ -= dropped;
+      read -= dropped;
+      if (read == 0) continue;
+    }
+    if (!wide_) {
+      bytes.Keep(before + read);
+      return read;
+    }
+    converted_.clear();
+    if (read == 0) {
+      wide_->Finish(converted_);
+      wide_.reset();
+    } else {
+      wide_->Convert({room, read}, converted_);
+    }
+    bytes.Keep(before);
+    if (!converted_.empty())
+      std::memcpy(bytes.Room(converted_.size()), converted_.data(), converted_.size());
+    bytes.Keep(before + converted_.size());
+    // A piece of UTF-16 that is half a character gives nothing yet; the list goes on.
+    if (converted_.empty() && read > 0) continue;
+    return converted_.size();
+  }
 }
 
 bool LineChunkReader::Next(LineChunk& chunk) {
@@ -87,8 +157,7 @@ bool LineChunkReader::Next(LineChunk& chunk) {
   carry_.Clear();
   while (!stopped_) {
     const std::size_t before = bytes.View().size();
-    char* const room = bytes.Room(chunk_);
-    const std::size_t read = ReadSome(files_, file_, room, chunk_);
+    const std::size_t read = ReadText(bytes, before);
     if (read == 0) {
       stopped_ = true;
       // A list cut short while it was read ends before the size it had.
@@ -98,9 +167,7 @@ bool LineChunkReader::Next(LineChunk& chunk) {
       ThrowIfChanged();
       break;
     }
-    read_ += read;
-    if (kept_.IsOpen()) WriteAll(files_, kept_, room, read);
-    const std::size_t kept = FilterRead(room, read, stopped_);
+    const std::size_t kept = FilterRead(bytes.data() + before, read, stopped_);
     bytes.Keep(before + kept);
     if (stopped_) {
       ThrowIfChanged();

@@ -3,11 +3,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "byte_buffers.h"
 #include "file_system.h"
+#include "list_encoding.h"
 #include "list_line.h"
 #include "platform_files.h"
 
@@ -85,23 +87,30 @@ class LineChunk {
 // that each chunk can be converted on its own.
 class LineChunkReader {
  public:
+  // Whether the reader decodes lists in UTF-8 and UTF-16.
+  enum class Decoding {
+    kDetect,  // a list whose bytes say so is read as UTF-8
+    kBytes    // every list is read as its bytes
+  };
+
   // A reader of files that reads about chunk bytes at a time (at least 1), or less for a
   // small list.
   explicit LineChunkReader(std::size_t chunk = kDefaultChunk,
                            FileSystem& files = platform::SystemFiles())
       : files_(files), largest_(chunk > 0 ? chunk : 1) {}
 
-  // How often a list is read.
-  enum class Readings {
-    kOnce,
-    kTwice  // Rewind starts it again; input that cannot go back is kept in a scratch file
-  };
+  // Opens an existing file for reading; throws InputOpenError when it cannot. With
+  // kDetect, a list in UTF-8 or UTF-16 is read as UTF-8 (see Encoding), its byte-order mark
+  // left out; with kBytes every list is read as the bytes it is. Input that cannot be read
+  // twice (a pipe) is first copied to a scratch file, so that it can be.
+  void Open(const std::string& path, Decoding decoding = Decoding::kDetect);
 
-  // Opens an existing file for reading; throws InputOpenError when it cannot.
-  void Open(const std::string& path, Readings readings = Readings::kOnce);
+  // What the open list is saved in. A list in UTF-8 or UTF-16 is read as UTF-8, its lines
+  // split where those of its characters are; the lines of any other are Windows-1252 bytes.
+  ListEncoding Encoding() const noexcept { return encoding_; }
 
-  // Starts the list opened for two readings again from its first byte: the same file, not
-  // what its name may lead to by now. Throws IoError.
+  // Starts the list again from its first byte: the same file, not what its name may lead to
+  // by now. Throws IoError.
   void Rewind();
 
   // Throws IoError(kInputChanged) when the plain file being read has changed since it was
@@ -132,11 +141,23 @@ class LineChunkReader {
   FileSystem& files_;
   std::size_t largest_;
   std::size_t chunk_ = 1;
+  // Reads the next bytes of the list into room, as UTF-8 for UTF-16; 0 at the end.
+  std::size_t ReadText(SpillBuffer& bytes, std::size_t before);
+  // Finds the list's encoding from its first bytes, or from all of them for UTF-8 without a
+  // mark, and goes back to its start.
+  void Detect();
+  // Starts a reading at the list's first byte.
+  void Restart();
+
   File file_;
   FileState opened_;        // the file as it was when opened
   std::uint64_t read_ = 0;  // the bytes read from it so far
-  File kept_;               // the bytes read so far of input that cannot go back, for Rewind
-  SpillBuffer carry_;       // the start of a line that the last chunk did not end
+  ListEncoding encoding_ = ListEncoding::kWindows1252;
+  std::size_t mark_ = 0;      // the byte-order mark's length
+  std::size_t markLeft_ = 0;  // the bytes of the mark this reading has still to leave out
+  std::optional<Utf8FromUtf16> wide_;
+  std::string converted_;
+  SpillBuffer carry_;  // the start of a line that the last chunk did not end
   bool stopped_ = true;
   bool endedWithCr_ = false;  // the last chunk's last byte was a CR
 };

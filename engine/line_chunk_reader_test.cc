@@ -187,6 +187,85 @@ TEST(LineChunkReaderFaultTest, InterruptedAndShortReadsGiveTheSameLines) {
   }
 }
 
+// UTF-16 to UTF-16 code units, little-endian, with its mark.
+std::string Utf16Le(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+std::string Utf16Be(std::u16string_view text) {
+  std::string bytes = "\xFE\xFF";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit >> 8);
+    bytes += static_cast<char>(unit & 0xFF);
+  }
+  return bytes;
+}
+
+struct DecodedCase {
+  const char* name;
+  std::string bytes;
+  ListEncoding encoding;
+  std::vector<std::string> lines;  // UTF-8, as the runs and the check then turn it
+};
+
+// A list in UTF-8 or UTF-16 is read as UTF-8 lines without its mark, however its characters
+// fall across reads and chunks; every other list is read as its bytes.
+TEST_F(LineChunkReaderTest, ListsInUtf8AndUtf16AreReadAsUtf8Lines) {
+  const std::string muenchen = "80331 M\xC3\x9CNCHEN \xE2\x82\xAC";
+  const std::vector<DecodedCase> cases = {
+      {"UTF-8 with mark",
+       "\xEF\xBB\xBF" + muenchen + "\r\nB\n",
+       ListEncoding::kUtf8,
+       {muenchen, "B"}},
+      {"UTF-8 without mark", muenchen + "\rB", ListEncoding::kUtf8, {muenchen, "B"}},
+      {"UTF-16 LE",
+       Utf16Le(u"80331 M\u00DCNCHEN \u20AC\r\nB\U0001F600\n"),
+       ListEncoding::kUtf16Le,
+       {muenchen, "B\xF0\x9F\x98\x80"}},
+      {"UTF-16 BE",
+       Utf16Be(u"80331 M\u00DCNCHEN \u20AC\rB"),
+       ListEncoding::kUtf16Be,
+       {muenchen, "B"}},
+      {"UTF-16 NUL and end mark",
+       Utf16Le(std::u16string(u"A\0B\n\x1A"
+                              u"C",
+                              6)),
+       ListEncoding::kUtf16Le,
+       {"AB"}},
+      {"Windows-1252", "80331 M\xDCNCHEN\r\n", ListEncoding::kWindows1252, {"80331 M\xDCNCHEN"}},
+      {"Windows-1252 with UTF-8 in it",
+       "M\xC3\x9C M\xDC\n",
+       ListEncoding::kWindows1252,
+       {"M\xC3\x9C M\xDC"}},
+      {"ASCII", "A\nB", ListEncoding::kWindows1252, {"A", "B"}},
+      {"an overlong form", "A \xC0\x80\n", ListEncoding::kWindows1252, {"A \xC0\x80"}},
+      {"a surrogate in UTF-8", "A \xED\xA0\x80\n", ListEncoding::kWindows1252, {"A \xED\xA0\x80"}},
+  };
+  for (const DecodedCase& c : cases) {
+    const std::string path = Write(c.bytes);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                    LineChunkReader::kDefaultChunk}) {
+      LineChunkReader reader(chunk);
+      reader.Open(path);
+      EXPECT_EQ(reader.Encoding(), c.encoding) << c.name;
+      std::vector<std::string> lines;
+      LineChunk piece;
+      while (reader.Next(piece)) {
+        piece.ForEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
+      }
+      EXPECT_EQ(lines, c.lines) << c.name << ", chunk " << chunk;
+    }
+    LineChunkReader bytes;
+    bytes.Open(path, LineChunkReader::Decoding::kBytes);
+    EXPECT_EQ(bytes.Encoding(), ListEncoding::kWindows1252) << c.name;
+  }
+}
+
 #ifdef _WIN32
 TEST_F(LineChunkReaderTest, AListHeldWithoutSharingCannotBeOpened) {
   const std::string path = Write("A\r\n");

@@ -24,14 +24,17 @@ struct MarkedChunk {
 };
 
 // Checks a chunk's lines, marking those with a finding and keeping the places.
-void MarkChunk(ListKind kind, MarkedChunk& m) {
+void MarkChunk(ListKind kind, ListEncoding encoding, MarkedChunk& m) {
   m.marked.clear();
   m.places.clear();
   m.placeLines.clear();
   m.lastLine = 0;
-  ListChecker marker(kind, [&m](const Finding& finding) {
-    if (m.marked.empty() || m.marked.back() != finding.line) m.marked.push_back(finding.line);
-  });
+  ListChecker marker(
+      kind,
+      [&m](const Finding& finding) {
+        if (m.marked.empty() || m.marked.back() != finding.line) m.marked.push_back(finding.line);
+      },
+      {}, encoding);
   m.ends = m.chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t before) {
     m.lastLine = before + 1;
     if (const std::optional<Place> place = marker.CheckLine(line, m.lastLine)) {
@@ -52,32 +55,35 @@ void Mark(std::vector<bool>& marked, std::uint64_t line) {
 // had, and stops after the last of them; a list without findings is read once. Both readings
 // read the one file opened, so that a list saved anew meanwhile cannot mix into the findings.
 CheckSummary CheckLines(const std::string& path, const std::function<void(const Finding&)>& report,
-                        FileSystem& files) {
+                        FileSystem& files, LineChunkReader::Decoding decoding) {
   const ListKind kind = ListKindOf(path);
   std::vector<bool> marked;
   PlaceRepeats places;
   std::uint64_t lines = 0;
   LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
-  reader.Open(path, LineChunkReader::Readings::kTwice);
+  reader.Open(path, decoding);
+  const ListEncoding encoding = reader.Encoding();
   {
     places.Reserve(reader.FileSize() / kUsualLineBytes);
     std::uint64_t before = 0;  // the line ends before the next chunk to take
-    RunInRounds<MarkedChunk>([&reader](MarkedChunk& m) { return reader.Next(m.chunk); },
-                             [kind](MarkedChunk& m, Lane) { MarkChunk(kind, m); },
-                             [&](MarkedChunk& m, Lane) {
-                               for (std::uint64_t line : m.marked) Mark(marked, before + line);
-                               for (std::size_t i = 0; i < m.places.size(); ++i) {
-                                 places.Add(m.places[i], before + m.placeLines[i]);
-                               }
-                               lines = std::max(lines, before + m.lastLine);
-                               before += m.ends;
-                             });
+    RunInRounds<MarkedChunk>(
+        [&reader](MarkedChunk& m) { return reader.Next(m.chunk); },
+        [kind, encoding](MarkedChunk& m, Lane) { MarkChunk(kind, encoding, m); },
+        [&](MarkedChunk& m, Lane) {
+          for (std::uint64_t line : m.marked) Mark(marked, before + line);
+          for (std::size_t i = 0; i < m.places.size(); ++i) {
+            places.Add(m.places[i], before + m.placeLines[i]);
+          }
+          lines = std::max(lines, before + m.lastLine);
+          before += m.ends;
+        });
     lines = std::max(lines, before);
   }
   std::vector<Repeat> repeats = places.Repeats();
   for (const Repeat& r : repeats) Mark(marked, r.line);
-  ListChecker checker(kind, report, std::move(repeats));
-  if (marked.empty()) return {lines, 0, 0};
+  ListChecker checker(kind, report, std::move(repeats), encoding);
+  checker.NoteEncoding();
+  if (marked.empty()) return {lines, checker.Summary().errors, checker.Summary().notes};
   reader.Rewind();
   LineChunk chunk;
   for (std::uint64_t before = 0; before < marked.size() && reader.Next(chunk);) {
@@ -96,8 +102,8 @@ CheckSummary CheckLines(const std::string& path, const std::function<void(const 
 }  // namespace
 
 CheckSummary CheckList(const std::string& path, const std::function<void(const Finding&)>& report,
-                       FileSystem& files) {
-  return WithMemoryFailureAsIoError([&] { return CheckLines(path, report, files); });
+                       FileSystem& files, LineChunkReader::Decoding decoding) {
+  return WithMemoryFailureAsIoError([&] { return CheckLines(path, report, files, decoding); });
 }
 
 ListKind ListKindOf(std::string_view path) noexcept {

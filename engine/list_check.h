@@ -6,6 +6,7 @@
 
 #include "file_system.h"
 #include "line_checker.h"
+#include "line_chunk_reader.h"
 #include "platform_files.h"
 
 namespace kalvora {
@@ -19,6 +20,7 @@ ListKind ListKindOf(std::string_view path) noexcept;
 // Throws InputOpenError when the list cannot be opened, IoError(kInputChanged) when it changed
 // while it was read, IoError on any other failure.
 CheckSummary CheckList(const std::string& path, const std::function<void(const Finding&)>& report,
-                       FileSystem& files = platform::SystemFiles());
+                       FileSystem& files = platform::SystemFiles(),
+                       LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect);
 
 }  // namespace kalvora

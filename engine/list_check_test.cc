@@ -83,14 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a.asc", "8.1,47.1,\"\n", {{1, K::kDescriptionNotQuoted}, {1, K::kNoPostcode}}},
         CheckCase{"a.asc", "8.1,47.1,\"1 A \"b\"\"\n", {{1, K::kQuoteInDescription}}},
         CheckCase{"a.asc", "8.1,47.1,\"LUZERN Inseli\"\n", {{1, K::kNoPostcode}}},
-        // Bytes: UTF-8, the mark, control bytes; Windows-1252 umlauts are right.
+        // Bytes: UTF-8 in a list in Windows-1252, the mark there, control bytes; Windows-1252
+        // umlauts are right.
+        CheckCase{"a.asc",
+                  "8.1,47.1,\"80331 M\xC3\x9C"
+                  "NCHEN x \xE4\"\n",
+                  {{1, K::kUtf8Sequence}}},
+        CheckCase{
+            "a.asc", ";Kopf \xE4\n8.1,47.1,\"1 A \xEF\xBB\xBF b\"\n", {{2, K::kByteOrderMark}}},
+        // A list in UTF-8, with a mark or without, is told once and checked in Windows-1252.
         CheckCase{"a.asc",
                   "8.1,47.1,\"80331 M\xC3\x9C"
                   "NCHEN x \xC3\xA4\"\n",
-                  {{1, K::kUtf8Sequence}}},
+                  {{1, K::kDecoded}}},
+        CheckCase{"a.asc", "\xEF\xBB\xBF;Kopf\n" + kGallen + "\n", {{1, K::kDecoded}}},
         CheckCase{"a.asc",
-                  "\xEF\xBB\xBF;Kopf\n" + kGallen + "\n",
-                  {{1, K::kByteOrderMark}, {1, K::kNoCoordinates}}},
+                  "\xEF\xBB\xBF"
+                  "8.1,47.1,\"1 \xC5\x91 \xE4\xB8\xAD \xC3(\"\n",
+                  {{1, K::kDecoded},
+                   {1, K::kApproximated},
+                   {1, K::kNotInCp1252},
+                   {1, K::kMalformedUtf8}}},
         CheckCase{"a.asc",
                   "8.1,47.1,\"80331 M\xDCNCHEN \xE4\xF6\xFC\xDF d\xB4"
                   "A\"\n",
@@ -127,11 +140,11 @@ TEST(ListCheckTest, TextsNameWhatIsWrong) {
   const TempDir dir;
   const CheckResult asc = Check(dir, "a.asc",
                                 "8.1,47.1,\"80331 M\xC3\x9C"
-                                "NCHEN\"\n8.1, 47.1,\"LUZERN x\"\n");
+                                "NCHEN \xE4\"\n8.1, 47.1,\"LUZERN x\"\n");
   ASSERT_EQ(asc.findings.size(), 3u);
   EXPECT_EQ(asc.findings[0].text,
-            "\"\xC3\x83\xC5\x93\" (C3 9C) ist UTF-8 f\xC3\xBCr \"\xC3\x9C\": die Liste ist als "
-            "UTF-8 gespeichert, das Ger\xC3\xA4t zeigt Umlaute falsch");
+            "\"\xC3\x83\xC5\x93\" (C3 9C) ist UTF-8 f\xC3\xBCr \"\xC3\x9C\" in einer Liste in "
+            "Windows-1252: das Ger\xC3\xA4t zeigt es falsch");
   EXPECT_EQ(asc.findings[1].text, "gleiche Koordinaten wie Zeile 1");
   EXPECT_EQ(asc.findings[2].text,
             "erstes Wort \"LUZERN\" enth\xC3\xA4lt keine Ziffer: keine Postleitzahl, der "
@@ -179,8 +192,8 @@ TEST(ListCheckTest, AnnouncesExactlyTheCutTheNuviCsvGets) {
 // Bytes are looked at in blocks of 16; a finding deep in a long line names its own place.
 TEST(ListCheckTest, BytesFarIntoTheLineAreFoundAtTheirPlace) {
   const TempDir dir;
-  const std::string line =
-      "8.1,47.1,\"1 " + std::string(30, 'A') + "\x7F" + std::string(20, 'B') + "\xC3\x9C" + "\"\n";
+  const std::string line = "8.1,47.1,\"1 " + std::string(30, 'A') + "\x7F" + std::string(20, 'B') +
+                           "\xC3\x9C" + "\xE4\"\n";
   const CheckResult result = Check(dir, "a.asc", line);
   ASSERT_EQ(result.findings.size(), 2u);
   EXPECT_EQ(result.findings[0].text, "Steuerzeichen 7F an Stelle 43");
@@ -346,6 +359,34 @@ TEST(ListCheckTest, AListChangedWhileItIsCheckedFailsTheCheck) {
                         path, [](const Finding&) {}, files),
                     kInputChanged);
   }
+}
+
+// A list in UTF-8 or UTF-16 is told at line 1; each character Windows-1252 lacks is named with
+// what is written for it, and its place counts characters as an editor shows them.
+TEST(ListCheckTest, ADecodedListNamesWhatWindows1252Lacks) {
+  const TempDir dir;
+  const std::string utf8 = "8.1,47.1,\"1 \xC3\x9C\xC5\x91 \xE4\xB8\xAD \xC3(\"\r\n";
+  std::string le = "\xFF\xFE";
+  for (const char16_t unit : std::u16string(u"8.1,47.1,\"1 \u00DC\u0151 \u4E2D\"\r\n")) {
+    le += static_cast<char>(unit & 0xFF);
+    le += static_cast<char>(unit >> 8);
+  }
+  const CheckResult fromUtf8 = Check(dir, "a.asc", "\xEF\xBB\xBF" + utf8);
+  std::vector<std::string> texts;
+  for (const Finding& f : fromUtf8.findings) texts.push_back(f.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "die Liste ist als UTF-8 gespeichert und wird in Windows-1252 geschrieben",
+                       "\"\xC5\x91\" wird als \"o\" geschrieben",
+                       "\"\xE4\xB8\xAD\" an Stelle 16 fehlt in Windows-1252 und wird als \"?\" "
+                       "geschrieben",
+                       "ung\xC3\xBCltige UTF-8-Folge C3 an Stelle 18 wird als \"?\" geschrieben"}));
+  EXPECT_EQ(fromUtf8.summary.errors, 2u);
+  EXPECT_EQ(fromUtf8.summary.notes, 2u);
+  const CheckResult fromUtf16 = Check(dir, "b.asc", le);
+  ASSERT_EQ(fromUtf16.findings.size(), 3u);
+  EXPECT_EQ(fromUtf16.findings[0].text,
+            "die Liste ist als UTF-16 LE gespeichert und wird in Windows-1252 geschrieben");
+  EXPECT_EQ(fromUtf16.findings[2].text, texts[2]);
 }
 
 TEST(ListCheckTest, AListThatCannotBeOpenedIsAnInputOpenError) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "cp1252_fold_table.h"
 #include "cp1252_text.h"
@@ -36,6 +37,20 @@ bool StartSequence(unsigned char lead, int& pending, unsigned char& low, unsigne
 }
 
 }  // namespace
+
+std::string_view EncodingName(ListEncoding encoding) noexcept {
+  switch (encoding) {
+    case ListEncoding::kUtf8:
+      return "UTF-8";
+    case ListEncoding::kUtf16Le:
+      return "UTF-16 LE";
+    case ListEncoding::kUtf16Be:
+      return "UTF-16 BE";
+    case ListEncoding::kWindows1252:
+      break;
+  }
+  return "Windows-1252";
+}
 
 ListMark MarkOf(std::string_view start) noexcept {
   if (start.starts_with("\xEF\xBB\xBF")) return {ListEncoding::kUtf8, 3};
@@ -85,88 +100,98 @@ Fold AppendCp1252(char32_t c, std::string& out) {
   return Fold::kReplaced;
 }
 
-void Cp1252Decoder::Put(char32_t c, std::string& out) {
-  switch (AppendCp1252(c, out)) {
-    case Fold::kApproximated:
-      ++counts_.approximated;
-      break;
-    case Fold::kReplaced:
-      ++counts_.replaced;
-      break;
-    case Fold::kExact:
-      break;
+bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c) noexcept {
+  const auto lead = static_cast<unsigned char>(s[i++]);
+  if (lead < 0x80) {
+    c = lead;
+    return true;
+  }
+  int pending = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (!StartSequence(lead, pending, low, high, c)) return false;
+  for (; pending > 0; --pending, ++i) {
+    if (i == s.size()) return false;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < low || b > high) return false;
+    c = (c << 6) | (b & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return true;
+}
+
+void Cp1252Line(std::string_view utf8, std::string& out, FoldCounts& counts) {
+  out.clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = 0;
+    if (!NextUtf8(utf8, i, c)) {
+      out += '?';
+      ++counts.replaced;
+      continue;
+    }
+    switch (AppendCp1252(c, out)) {
+      case Fold::kApproximated:
+        ++counts.approximated;
+        break;
+      case Fold::kReplaced:
+        ++counts.replaced;
+        break;
+      case Fold::kExact:
+        break;
+    }
   }
 }
 
-void Cp1252Decoder::PutMalformed(std::string& out) {
-  out += '?';
-  ++counts_.replaced;
-}
-
-void Cp1252Decoder::Decode(std::string_view text, std::string& out) {
-  if (encoding_ == ListEncoding::kUtf8) {
-    DecodeUtf8(text, out);
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    DecodeUtf16(text, out);
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
-void Cp1252Decoder::DecodeUtf8(std::string_view text, std::string& out) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (pending_ > 0) {
-      if (b >= low_ && b <= high_) {
-        partial_ = (partial_ << 6) | (b & 0x3F);
-        low_ = 0x80;
-        high_ = 0xBF;
-        if (--pending_ == 0) Put(partial_, out);
-        continue;
-      }
-      // The sequence broke off: it is one "?", and this byte starts afresh.
-      pending_ = 0;
-      PutMalformed(out);
-    }
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else if (!StartSequence(b, pending_, low_, high_, partial_)) {
-      PutMalformed(out);
-    }
-  }
-}
-
-void Cp1252Decoder::DecodeUtf16(std::string_view text, std::string& out) {
-  const bool little = encoding_ == ListEncoding::kUtf16Le;
+void Utf8FromUtf16::Convert(std::string_view text, std::string& out) {
+  constexpr char32_t kReplacement = 0xFFFD;
   for (const char byte : text) {
     const auto b = static_cast<unsigned char>(byte);
     if (unitBytes_ == 0) {
-      unit_ = little ? b : static_cast<char16_t>(b << 8);
+      unit_ = little_ ? b : static_cast<char16_t>(b << 8);
       unitBytes_ = 1;
       continue;
     }
-    unit_ = static_cast<char16_t>(little ? unit_ | (b << 8) : unit_ | b);
+    unit_ = static_cast<char16_t>(little_ ? unit_ | (b << 8) : unit_ | b);
     unitBytes_ = 0;
     if (highSurrogate_ != 0) {
+      const char16_t high = std::exchange(highSurrogate_, 0);
       if (unit_ >= 0xDC00 && unit_ <= 0xDFFF) {
-        Put(0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit_ - 0xDC00), out);
-        highSurrogate_ = 0;
+        AppendUtf8(0x10000 + ((high - 0xD800) << 10) + (unit_ - 0xDC00), out);
         continue;
       }
-      highSurrogate_ = 0;
-      PutMalformed(out);
+      AppendUtf8(kReplacement, out);
     }
     if (unit_ >= 0xD800 && unit_ <= 0xDBFF) {
       highSurrogate_ = unit_;
     } else if (unit_ >= 0xDC00 && unit_ <= 0xDFFF) {
-      PutMalformed(out);
+      AppendUtf8(kReplacement, out);
     } else {
-      Put(unit_, out);
+      AppendUtf8(unit_, out);
     }
   }
 }
 
-void Cp1252Decoder::Finish(std::string& out) {
-  if (pending_ > 0 || unitBytes_ > 0 || highSurrogate_ != 0) PutMalformed(out);
-  pending_ = 0;
+void Utf8FromUtf16::Finish(std::string& out) {
+  if (unitBytes_ > 0 || highSurrogate_ != 0) AppendUtf8(0xFFFD, out);
   unitBytes_ = 0;
   highSurrogate_ = 0;
 }

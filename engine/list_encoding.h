@@ -12,6 +12,9 @@ namespace kalvora {
 // The encodings a list can come in.
 enum class ListEncoding { kWindows1252, kUtf8, kUtf16Le, kUtf16Be };
 
+// The encoding's name as the texts give it: "UTF-8", "UTF-16 LE", "UTF-16 BE", "Windows-1252".
+std::string_view EncodingName(ListEncoding encoding) noexcept;
+
 // What a list's first bytes say of it.
 struct ListMark {
   ListEncoding encoding = ListEncoding::kWindows1252;
@@ -59,35 +62,36 @@ struct FoldCounts {
   std::uint64_t replaced = 0;  // including malformed sequences, each one "?"
 };
 
-// Turns the text of a list in UTF-8 or UTF-16 into Windows-1252, in pieces of any size: a
-// sequence split between two pieces is one character.
-class Cp1252Decoder {
- public:
-  // A decoder of text in encoding, which is not kWindows1252.
-  explicit Cp1252Decoder(ListEncoding encoding) noexcept : encoding_(encoding) {}
+// Reads the character of UTF-8 text s that starts at i into c and moves i past it. False for
+// a malformed sequence: i then stands after the bytes that began it, before the byte that
+// broke it off, which starts afresh.
+bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c) noexcept;
 
-  // Appends the Windows-1252 bytes of the next piece of text to out.
-  void Decode(std::string_view text, std::string& out);
-  // Appends "?" for a sequence that the text's end left incomplete.
+// Puts the Windows-1252 bytes of a line of UTF-8 text into out, in place of what it held, and
+// adds to counts what Windows-1252 lacked.
+void Cp1252Line(std::string_view utf8, std::string& out, FoldCounts& counts);
+
+// Turns UTF-16 text into UTF-8, in pieces of any size, losing nothing: a lone surrogate or an
+// odd byte at the end becomes U+FFFD, which Windows-1252 later writes as "?".
+class Utf8FromUtf16 {
+ public:
+  // A converter of UTF-16 in the byte order of encoding (kUtf16Le or kUtf16Be).
+  explicit Utf8FromUtf16(ListEncoding encoding) noexcept
+      : little_(encoding == ListEncoding::kUtf16Le) {}
+
+  // Appends the UTF-8 of the next piece of text to out.
+  void Convert(std::string_view text, std::string& out);
+  // Appends U+FFFD for what the text's end left incomplete.
   void Finish(std::string& out);
-  // What the text so far held that Windows-1252 has not.
-  const FoldCounts& Counts() const noexcept { return counts_; }
 
  private:
-  void Put(char32_t c, std::string& out);
-  void PutMalformed(std::string& out);
-  void DecodeUtf8(std::string_view text, std::string& out);
-  void DecodeUtf16(std::string_view text, std::string& out);
-
-  ListEncoding encoding_;
-  FoldCounts counts_;
-  char32_t partial_ = 0;      // the bits of the character being read
-  int pending_ = 0;           // UTF-8: continuation bytes still to come
-  unsigned char low_ = 0x80;  // UTF-8: the range of the next continuation byte
-  unsigned char high_ = 0xBF;
-  int unitBytes_ = 0;           // UTF-16: bytes of the code unit read so far
-  char16_t unit_ = 0;           // UTF-16: the code unit being read
-  char16_t highSurrogate_ = 0;  // UTF-16: the first half of a pair, waiting for the second
+  bool little_;
+  int unitBytes_ = 0;
+  char16_t unit_ = 0;
+  char16_t highSurrogate_ = 0;
 };
+
+// Appends the UTF-8 of character c to out.
+void AppendUtf8(char32_t c, std::string& out);
 
 }  // namespace kalvora

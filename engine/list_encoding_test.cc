@@ -66,8 +66,8 @@ struct DecodeCase {
   FoldCounts counts;
 };
 
-// The same text in each encoding, and malformed text, each fed in two pieces split at every
-// byte, as reads and chunks split it.
+// The same text in each encoding, and malformed text, each as the reader and the runs decode
+// it.
 TEST(ListEncodingTest, DecodesToWindows1252WhereverThePiecesSplit) {
   // "80331 MÜNCHEN ß € „x“ Ł ő ﬁ 😀" in Windows-1252, where Ł, ő and ﬁ are approximated and
   // the emoji is replaced.
@@ -124,15 +124,24 @@ TEST(ListEncodingTest, DecodesToWindows1252WhereverThePiecesSplit) {
        {0, 0}},
   };
   for (const DecodeCase& c : cases) {
+    // UTF-16 is turned into UTF-8 as it is read, in pieces split anywhere; a line of UTF-8 is
+    // then turned into Windows-1252 whole.
     for (std::size_t split = 0; split <= c.text.size(); ++split) {
-      Cp1252Decoder decoder(c.encoding);
-      std::string out;
-      decoder.Decode(std::string_view(c.text).substr(0, split), out);
-      decoder.Decode(std::string_view(c.text).substr(split), out);
-      decoder.Finish(out);
+      std::string utf8Text = c.text;
+      if (c.encoding != ListEncoding::kUtf8) {
+        utf8Text.clear();
+        Utf8FromUtf16 converter(c.encoding);
+        converter.Convert(std::string_view(c.text).substr(0, split), utf8Text);
+        converter.Convert(std::string_view(c.text).substr(split), utf8Text);
+        converter.Finish(utf8Text);
+      }
+      std::string out = "earlier";
+      FoldCounts counts;
+      Cp1252Line(utf8Text, out, counts);
       ASSERT_EQ(out, c.cp1252) << c.name << " split at " << split;
-      EXPECT_EQ(decoder.Counts().approximated, c.counts.approximated) << c.name;
-      EXPECT_EQ(decoder.Counts().replaced, c.counts.replaced) << c.name;
+      EXPECT_EQ(counts.approximated, c.counts.approximated) << c.name;
+      EXPECT_EQ(counts.replaced, c.counts.replaced) << c.name;
+      if (c.encoding == ListEncoding::kUtf8) break;
     }
   }
 }

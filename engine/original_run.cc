@@ -11,11 +11,12 @@ std::string OriginalOutputPath(std::string_view inputPath) {
   return DerivedPath(inputPath, ".asc", "_Original.txt");
 }
 
-std::string RunOriginal(const std::string& inputPath, FileSystem& files) {
+std::string RunOriginal(const std::string& inputPath, FileSystem& files,
+                        LineChunkReader::Decoding decoding, ListReading* reading) {
   std::string outputPath = OriginalOutputPath(inputPath);
   // Reading through the LF filter gives the lines of the transient CR LF copy without writing
   // that copy anywhere.
-  ConvertLines(
+  const ListReading read = ConvertLines(
       inputPath, outputPath,
       [](std::string_view line, ByteSink& out) {
         if (IsCommentLine(line)) {
@@ -26,7 +27,8 @@ std::string RunOriginal(const std::string& inputPath, FileSystem& files) {
         AscToOriginalLine(line, out);
         out.Append(kCrLf);
       },
-      Replace::kAllowed, files);
+      Replace::kAllowed, files, decoding);
+  if (reading != nullptr) *reading = read;
   return outputPath;
 }
 

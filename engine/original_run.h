@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert_lines.h"
 #include "file_system.h"
 #include "platform_files.h"
 
@@ -17,6 +18,10 @@ std::string OriginalOutputPath(std::string_view inputPath);
 // once the list is complete, and returns the Original list's path. Throws IoError;
 // InputOpenError means that nothing was created or changed, FolderNotSyncedError that the list
 // is in place but its name not yet durable.
-std::string RunOriginal(const std::string& inputPath, FileSystem& files = platform::SystemFiles());
+// A list in UTF-8 or UTF-16 is written in Windows-1252 unless decoding says kBytes; reading,
+// where given, learns what was read.
+std::string RunOriginal(const std::string& inputPath, FileSystem& files = platform::SystemFiles(),
+                        LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect,
+                        ListReading* reading = nullptr);
 
 }  // namespace kalvora

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io_error.h"
+#include "platform_files.h"
 #include "test_support.h"
 
 namespace kalvora {
@@ -68,6 +69,50 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{";\n\n;x\n", ";\r\n;x\r\n"},
         RunCase{kPitch + "\n\x1A" + kPitch + "\n", kPitchOriginal + "\r\n"},
         RunCase{std::string("1,2,\"1 A\0B c\"\n", 14), "1,2,\"1 AB;c\"\r\n"}));
+
+// A list in UTF-8 or UTF-16 becomes an Original list in Windows-1252, the bytes the device
+// reads; what Windows-1252 lacks is approximated or "?", and counted. With kBytes the bytes
+// stay as they are.
+TEST_F(RunOriginalTest, AListInUtf8OrUtf16IsWrittenInWindows1252) {
+  // "9000 ST. GALLEN Łódź ő ß € „x“ 😀"
+  const std::string cp1252 = "9.1,47.4,\"9000 ST. GALLEN;L\xF3" "dz o \xDF \x80 \x84x\x93 ?\"\r\n";
+  const std::string utf8 =
+      "9.1,47.4,\"9000 ST. GALLEN \xC5\x81\xC3\xB3\x64\xC5\xBA \xC5\x91 \xC3\x9F \xE2\x82\xAC "
+      "\xE2\x80\x9Ex\xE2\x80\x9C \xF0\x9F\x98\x80\"";
+  const std::u16string wide =
+      u"9.1,47.4,\"9000 ST. GALLEN \u0141\u00F3d\u017A \u0151 \u00DF \u20AC \u201Ex\u201C "
+      u"\U0001F600\"";
+  std::string le = "\xFF\xFE";
+  for (const char16_t unit : wide + u"\n") {
+    le += static_cast<char>(unit & 0xFF);
+    le += static_cast<char>(unit >> 8);
+  }
+  struct Case {
+    const char* name;
+    std::string list;
+    ListEncoding encoding;
+  };
+  for (const Case& c :
+       {Case{"UTF-8", utf8 + "\n", ListEncoding::kUtf8},
+        Case{"UTF-8 with mark", "\xEF\xBB\xBF" + utf8 + "\r\n", ListEncoding::kUtf8},
+        Case{"UTF-16 LE", le, ListEncoding::kUtf16Le}}) {
+    const std::string path = dir_.File("ch.asc");
+    WriteBytes(path, c.list);
+    ListReading reading;
+    RunOriginal(path, platform::SystemFiles(), LineChunkReader::Decoding::kDetect, &reading);
+    EXPECT_EQ(ReadBytes(dir_.File("ch_Original.txt")), cp1252) << c.name;
+    EXPECT_EQ(reading.encoding, c.encoding) << c.name;
+    EXPECT_EQ(reading.folds.approximated, 3u) << c.name;  // Ł, ź, ő
+    EXPECT_EQ(reading.folds.replaced, 1u) << c.name;      // the emoji
+  }
+  WriteBytes(dir_.File("ch.asc"), utf8 + "\n");
+  ListReading reading;
+  RunOriginal(dir_.File("ch.asc"), platform::SystemFiles(), LineChunkReader::Decoding::kBytes,
+              &reading);
+  EXPECT_EQ(reading.encoding, ListEncoding::kWindows1252);
+  const std::string asBytes = ReadBytes(dir_.File("ch_Original.txt"));
+  EXPECT_NE(asBytes.find("\xC5\x81"), std::string::npos);
+}
 
 TEST_F(RunOriginalTest, ReplacesAnEarlierOriginalList) {
   WriteBytes(dir_.File("ch_Original.txt"), "edited by hand\r\n");

@@ -39,7 +39,7 @@ std::vector<std::string> Lines(std::string_view bytes) {
 
 std::vector<std::string> ReaderLines(const std::string& path, std::size_t chunkBytes) {
   LineChunkReader reader(chunkBytes);
-  reader.Open(path);
+  reader.Open(path, LineChunkReader::Decoding::kBytes);
   std::vector<std::string> lines;
   LineChunk chunk;
   while (reader.Next(chunk)) {
@@ -51,7 +51,7 @@ std::vector<std::string> ReaderLines(const std::string& path, std::size_t chunkB
 std::vector<std::pair<std::string, std::uint64_t>> NumberedReaderLines(const std::string& path,
                                                                        std::size_t chunkBytes) {
   LineChunkReader reader(chunkBytes);
-  reader.Open(path);
+  reader.Open(path, LineChunkReader::Decoding::kBytes);
   std::vector<std::pair<std::string, std::uint64_t>> lines;
   LineChunk chunk;
   std::uint64_t before = 0;

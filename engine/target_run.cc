@@ -36,18 +36,19 @@ std::string TargetOutputPath(TargetKind kind, std::string_view inputPath) {
 }
 
 std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace replace,
-                      FileSystem& files) {
+                      FileSystem& files, LineChunkReader::Decoding decoding, ListReading* reading) {
   std::string outputPath = TargetOutputPath(kind, inputPath);
   // Editors on Linux and macOS save the list with bare LF line ends; the filter reads those
   // line by line and leaves CR LF and CR lists as they are.
-  ConvertLines(
+  const ListReading read = ConvertLines(
       inputPath, outputPath,
       [rules = RulesOf(kind)](std::string_view line, ByteSink& out) {
         if (!rules.keepsComments && IsCommentLine(line)) return;
         rules.rewrite(line, out);
         out.Append(rules.lineEnd);
       },
-      replace, files);
+      replace, files, decoding);
+  if (reading != nullptr) *reading = read;
   return outputPath;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert_lines.h"
 #include "file_system.h"
 #include "platform_files.h"
 
@@ -25,8 +26,12 @@ std::string TargetOutputPath(TargetKind kind, std::string_view inputPath);
 // target's path. Throws IoError; InputOpenError (also when the target would be the input
 // itself) and OutputExistsError mean that nothing was created or changed, FolderNotSyncedError
 // that the target is in place but its name not yet durable.
+// A list in UTF-8 or UTF-16 is read in Windows-1252 unless decoding says kBytes; reading,
+// where given, learns what was read.
 std::string RunTarget(TargetKind kind, const std::string& inputPath,
                       Replace replace = Replace::kAllowed,
-                      FileSystem& files = platform::SystemFiles());
+                      FileSystem& files = platform::SystemFiles(),
+                      LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect,
+                      ListReading* reading = nullptr);
 
 }  // namespace kalvora

@@ -62,6 +62,19 @@ TEST_F(RunTargetTest, WritesEachKindOfTarget) {
   }
 }
 
+// The Nüvi cuts a name in UTF-8 where it cuts the same name in Windows-1252: by characters,
+// never inside one.
+TEST_F(RunTargetTest, TheNuviCutOfAUtf8NameIsThatOfItsWindows1252Twin) {
+  const std::string cp1252 =
+      "8.1,47.2,\"12345 GARMISCH-P\xC4RTENKIRCHEN \xDC\xDC\xDC;Parkplatz\"\r\n";
+  const std::string utf8 =
+      "8.1,47.2,\"12345 GARMISCH-P\xC3\x84RTENKIRCHEN \xC3\x9C\xC3\x9C\xC3\x9C;Parkplatz\"\r\n";
+  const std::string expected = Convert(TargetKind::Nuvi, cp1252);
+  EXPECT_NE(expected.find("_\",\""), std::string::npos);
+  EXPECT_EQ(Convert(TargetKind::Nuvi, utf8), expected);
+  EXPECT_EQ(Convert(TargetKind::Nuvi, "\xEF\xBB\xBF" + utf8), expected);
+}
+
 TEST_F(RunTargetTest, EndMarkEndsTheListAndNulBytesAreDropped) {
   const std::string original = std::string("1,2,\"1 A\0;b\"\r\n\x1A", 15) + kGarmisch + "\r\n";
   EXPECT_EQ(Convert(TargetKind::Csv, original), "1,2,\"1 A b\"\r\n");

@@ -1,5 +1,6 @@
-// The decoding of UTF-8 and UTF-16 lists into Windows-1252, and the scan that tells a UTF-8
-// list, give the same answer however the text falls into pieces.
+// UTF-16 turns into the same well-formed UTF-8 however it falls into pieces, the scan that
+// tells a UTF-8 list gives the same answer however the list falls into pieces, and any bytes
+// decode into Windows-1252.
 #include <string>
 
 #include "fuzz_support.h"
@@ -7,14 +8,12 @@
 
 namespace {
 
-std::string Decoded(kalvora::ListEncoding encoding, std::string_view text, std::size_t split,
-                    kalvora::FoldCounts& counts) {
-  kalvora::Cp1252Decoder decoder(encoding);
+std::string AsUtf8(kalvora::ListEncoding encoding, std::string_view text, std::size_t split) {
+  kalvora::Utf8FromUtf16 converter(encoding);
   std::string out;
-  decoder.Decode(text.substr(0, split), out);
-  decoder.Decode(text.substr(split), out);
-  decoder.Finish(out);
-  counts = decoder.Counts();
+  converter.Convert(text.substr(0, split), out);
+  converter.Convert(text.substr(split), out);
+  converter.Finish(out);
   return out;
 }
 
@@ -28,11 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        : (data[0] % 3 == 1 ? ListEncoding::kUtf16Le : ListEncoding::kUtf16Be);
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::size_t split = text.empty() ? 0 : data[1] % (text.size() + 1);
-  FoldCounts whole;
-  FoldCounts pieces;
-  if (Decoded(encoding, text, 0, whole) != Decoded(encoding, text, split, pieces) ||
-      whole.approximated != pieces.approximated || whole.replaced != pieces.replaced) {
-    fuzz::Fail("the pieces decode otherwise than the whole");
+  if (encoding != ListEncoding::kUtf8 &&
+      AsUtf8(encoding, text, 0) != AsUtf8(encoding, text, split)) {
+    fuzz::Fail("UTF-16 in pieces turns into other UTF-8 than whole");
+  }
+  // What UTF-16 becomes is well-formed UTF-8, and each of its characters one of Windows-1252.
+  const std::string utf8 =
+      encoding == ListEncoding::kUtf8 ? std::string(text) : AsUtf8(encoding, text, split);
+  std::string cp1252;
+  FoldCounts counts;
+  Cp1252Line(utf8, cp1252, counts);
+  if (encoding != ListEncoding::kUtf8) {
+    Utf8Scan scan;
+    scan.Feed(utf8);
+    if (scan.Broken()) fuzz::Fail("UTF-16 turned into malformed UTF-8");
   }
   Utf8Scan wholeScan;
   wholeScan.Feed(text);

@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kalvora::fuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string asc = WriteScratch("list.asc", bytes);
+  // The model reads bytes; the decoding of UTF-8 and UTF-16 lists has a target of its own.
+  constexpr auto kBytes = LineChunkReader::Decoding::kBytes;
   const std::vector<std::string> lines = model::Lines(bytes);
 
   std::string expected;
@@ -39,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     expected += "\r\n";
   }
-  Expect(RunOriginal(asc), expected, "Original");
+  Expect(RunOriginal(asc, platform::SystemFiles(), kBytes), expected, "Original");
 
   const std::string original = WriteScratch("list_Original.txt", bytes);
   std::string nuvi, csv, ascOut;
@@ -49,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nuvi += Collected(OriginalToNuviLine, line) + "\r\n";
     csv += Collected(OriginalToCsvLine, line) + "\r\n";
   }
-  Expect(RunTarget(TargetKind::Nuvi, original), nuvi, "Nuevi");
-  Expect(RunTarget(TargetKind::Csv, original), csv, "CSV");
-  Expect(RunTarget(TargetKind::Asc, original), ascOut, "ASC");
+  Expect(RunTarget(TargetKind::Nuvi, original, Replace::kAllowed, platform::SystemFiles(), kBytes),
+         nuvi, "Nuevi");
+  Expect(RunTarget(TargetKind::Csv, original, Replace::kAllowed, platform::SystemFiles(), kBytes),
+         csv, "CSV");
+  Expect(RunTarget(TargetKind::Asc, original, Replace::kAllowed, platform::SystemFiles(), kBytes),
+         ascOut, "ASC");
   return 0;
 }
