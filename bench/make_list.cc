@@ -1,7 +1,8 @@
 // Writes a realistic pitch list of a given size, the same bytes for the same size on every
 // machine: German, Swiss and French pitches with postcodes, town names in capitals (umlauts in
-// Windows-1252), free information, equipment in brackets, comment lines, LF line ends.
-// Usage: kalvora-make-list BYTES OUTPUT
+// Windows-1252), free information, equipment in brackets, comment lines, LF line ends; with
+// --utf8 the same list saved in UTF-8, as many exports and editors save it.
+// Usage: kalvora-make-list [--utf8] BYTES OUTPUT
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -88,13 +89,30 @@ void AppendCoordinate(std::string& out, double value) {
 
 }  // namespace
 
+// The UTF-8 of Windows-1252 text whose bytes above 0x7F are all from 0xA0 on, as the list's
+// are: those are the code points of the same value.
+std::string Utf8Of(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: kalvora-make-list BYTES OUTPUT\n", stderr);
+  const bool utf8 = argc == 4 && std::string_view(argv[1]) == "--utf8";
+  if (argc != 3 + (utf8 ? 1 : 0)) {
+    std::fputs("usage: kalvora-make-list [--utf8] BYTES OUTPUT\n", stderr);
     return 2;
   }
-  const auto target = std::strtoull(argv[1], nullptr, 10);
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  const auto target = std::strtoull(argv[argc - 2], nullptr, 10);
+  std::ofstream out(argv[argc - 1], std::ios::binary | std::ios::trunc);
   Random random;
   std::string line;
   std::uint64_t written = 0;
@@ -126,6 +144,7 @@ int main(int argc, char** argv) {
       line += '"';
     }
     line += '\n';
+    if (utf8) line = Utf8Of(line);
     // The list ends with a whole line, at most the size asked for.
     if (written + line.size() > target) break;
     out.write(line.data(), static_cast<std::streamsize>(line.size()));

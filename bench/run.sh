@@ -3,6 +3,7 @@
 # list (cat LIST > COPY; sync COPY), alternating A B A B, median of the runs, the ratio, and the
 # run's peak resident memory.
 # Usage: bench/run.sh [SIZE...]   sizes in bytes with an optional k, M or G; default 3.5M 35M 350M
+# Each size is timed as a list in Windows-1252 and as the same list in UTF-8 (rows "SIZE utf8").
 # Environment: BENCH_RUNS (default 7), BENCH_DIR (a folder on the disk to measure; default
 # build/bench, which must not be a tmpfs for the durable copy to mean anything).
 set -euo pipefail
@@ -38,31 +39,41 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 echo "| list | run | median | durable copy | ratio | peak memory |"
 echo "|---|---|---|---|---|---|"
 for size in "${sizes[@]}"; do
-  list=$dir/list-$size.asc
-  original=$dir/list-${size}_Original.txt
-  "$root/build/bin/kalvora-make-list" "$(bytes "$size")" "$list"
-  "$convert" original "$list" >/dev/null
-  # What making the lists left to write back would otherwise slow down the first runs timed.
-  sync
-  for kind in original nuvi csv asc check; do
-    input=$original
-    [[ $kind == original ]] && input=$list
-    a=()
-    b=()
-    peak=0
-    for ((i = 0; i < runs; i++)); do
-      read -r t _ < <(measure sh -c 'cat "$1" > "$2"; sync "$2"' sh "$input" "$dir/copy")
-      a+=("$t")
-      read -r t rss < <(measure "$convert" "$kind" --yes "$input")
-      b+=("$t")
-      ((rss > peak)) && peak=$rss
+  for encoding in cp1252 utf8; do
+    label=$size
+    flag=()
+    if [[ $encoding == utf8 ]]; then
+      label="$size utf8"
+      flag=(--utf8)
+    fi
+    list=$dir/list-$size.asc
+    original=$dir/list-${size}_Original.txt
+    "$root/build/bin/kalvora-make-list" "${flag[@]}" "$(bytes "$size")" "$list"
+    # The UTF-8 list's Original list is in Windows-1252, as the device reads it; the target
+    # runs read the UTF-8 list's bytes made into an Original list by --bytes instead.
+    "$convert" original "${flag[@]/--utf8/--bytes}" "$list" >/dev/null 2>&1
+    # What making the lists left to write back would otherwise slow down the first runs timed.
+    sync
+    for kind in original nuvi csv asc check; do
+      input=$original
+      [[ $kind == original ]] && input=$list
+      a=()
+      b=()
+      peak=0
+      for ((i = 0; i < runs; i++)); do
+        read -r t _ < <(measure sh -c 'cat "$1" > "$2"; sync "$2"' sh "$input" "$dir/copy")
+        a+=("$t")
+        read -r t rss < <(measure "$convert" "$kind" --yes "$input")
+        b+=("$t")
+        ((rss > peak)) && peak=$rss
+      done
+      ta=$(printf '%s\n' "${a[@]}" | median)
+      tb=$(printf '%s\n' "${b[@]}" | median)
+      printf '| %s | %s | %.3f s | %.3f s | %.2f | %.1f MB |\n' "$label" "$kind" "$tb" "$ta" \
+        "$(echo "$tb / $ta" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
     done
-    ta=$(printf '%s\n' "${a[@]}" | median)
-    tb=$(printf '%s\n' "${b[@]}" | median)
-    printf '| %s | %s | %.3f s | %.3f s | %.2f | %.1f MB |\n' "$size" "$kind" "$tb" "$ta" \
-      "$(echo "$tb / $ta" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+    rm -f "$dir"/list-"$size"* "$dir/copy" "$dir/rss"
   done
-  rm -f "$dir"/list-"$size"* "$dir/copy" "$dir/rss"
 done
 echo
 echo "$(nproc) cores, $(date -u +%Y-%m-%d), $runs runs each"
