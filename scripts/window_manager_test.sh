@@ -197,6 +197,22 @@ choose_with_button "${button2a[@]}" "$lists/ch_Original.txt"
 check "button 2a writes the Nuevi CSV" \
   eventually same_bytes "$lists/ch.csv" "$work/expected/nuvi.csv"
 
+# The same list saved in UTF-8 and in UTF-16 reaches the device in the same Windows-1252 bytes.
+printf '9.37510, 47.42330,"9000 ST. GALLEN M\xdcHLE Park"\n' >"$work/expected/umlaut.asc"
+"$bin/kalvora-convert" original "$work/expected/umlaut.asc" >/dev/null
+"$bin/kalvora-convert" nuvi "$work/expected/umlaut_Original.txt" >/dev/null
+iconv -f CP1252 -t UTF-8 "$work/expected/umlaut.asc" >"$lists/u8.asc"
+{ printf '\xff\xfe'; iconv -f CP1252 -t UTF-16LE "$work/expected/umlaut.asc"; } >"$lists/u16.asc"
+iconv -f CP1252 -t UTF-8 "$work/expected/umlaut_Original.txt" >"$lists/u8o_Original.txt"
+for list in u8 u16; do
+  choose_with_button "${button1[@]}" "$lists/$list.asc"
+  check "button 1 on a list in ${list/u/UTF-}: the Original list in Windows-1252" \
+    eventually same_bytes "$lists/${list}_Original.txt" "$work/expected/umlaut_Original.txt"
+done
+choose_with_button "${button2a[@]}" "$lists/u8o_Original.txt"
+check "button 2a on an Original list in UTF-8: the Nuevi CSV in Windows-1252" \
+  eventually same_bytes "$lists/u8o.csv" "$work/expected/umlaut.csv"
+
 # Answers the overwrite box that is open now with "Ja", after checking its title bar.
 answer_ja() {
   local box

@@ -197,6 +197,19 @@ run_at_dpi() {  # run_at_dpi DPI
   check "button 2b" choose_with_button "${button2b[@]}" "$lists/ch_Original.txt"
   check "button 2b: plain CSV as on Linux" \
     eventually same_bytes "$lists/ch.csv" "$work/expected/plain.csv"
+  # The same lists saved in UTF-8 and UTF-16 reach the device in the same Windows-1252 bytes.
+  iconv -f CP1252 -t UTF-8 "$work/source.asc" >"$lists/u8.asc"
+  { printf '\xff\xfe'; iconv -f CP1252 -t UTF-16LE "$work/source.asc"; } >"$lists/u16.asc"
+  iconv -f CP1252 -t UTF-8 "$work/expected/ch_Original.txt" >"$lists/u8o_Original.txt"
+  for list in u8 u16; do
+    check "button 1 on a list in ${list/u/UTF-}" choose_with_button "${button1[@]}" "$lists/$list.asc"
+    check "button 1 on a list in ${list/u/UTF-}: Windows-1252 as from the list in Windows-1252" \
+      eventually same_bytes "$lists/${list}_Original.txt" "$work/expected/ch_Original.txt"
+  done
+  check "button 2a on an Original list in UTF-8" \
+    choose_with_button "${button2a[@]}" "$lists/u8o_Original.txt"
+  check "button 2a on an Original list in UTF-8: the Nuevi CSV in Windows-1252" \
+    eventually same_bytes "$lists/u8o.csv" "$work/expected/nuvi.csv"
 
   # 2c asks first; Enter and Escape do not answer; "Nein" writes nothing, "Ja" the list.
   printf 'alte Liste\n' >"$lists/ch.asc"
