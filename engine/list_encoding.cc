@@ -1,6 +1,7 @@
 #include "list_encoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -36,6 +37,19 @@ bool StartSequence(unsigned char lead, int& pending, unsigned char& low, unsigne
   return true;
 }
 
+// The first position from `from` on whose byte is beyond ASCII, or the size of s; eight bytes
+// are looked at a time, since nearly all of a list is ASCII.
+std::size_t AsciiEnd(std::string_view s, std::size_t from) noexcept {
+  std::size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string_view EncodingName(ListEncoding encoding) noexcept {
@@ -61,6 +75,8 @@ ListMark MarkOf(std::string_view start) noexcept {
 
 void Utf8Scan::Feed(std::string_view bytes) noexcept {
   for (std::size_t i = 0; i < bytes.size() && !broken_; ++i) {
+    if (pending_ == 0) i = AsciiEnd(bytes, i);
+    if (i == bytes.size()) break;
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (pending_ > 0) {
       if (b < low_ || b > high_) {
@@ -124,6 +140,11 @@ bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c) noexcept {
 void Cp1252Line(std::string_view utf8, std::string& out, FoldCounts& counts) {
   out.clear();
   for (std::size_t i = 0; i < utf8.size();) {
+    // ASCII is the same in both, and most of a line.
+    const std::size_t plain = AsciiEnd(utf8, i);
+    out.append(utf8.substr(i, plain - i));
+    i = plain;
+    if (i == utf8.size()) break;
     char32_t c = 0;
     if (!NextUtf8(utf8, i, c)) {
       out += '?';
