@@ -141,7 +141,8 @@ class LineChunkReader {
   FileSystem& files_;
   std::size_t largest_;
   std::size_t chunk_ = 1;
-  // Reads the next bytes of the list into room, as UTF-8 for UTF-16; 0 at the end.
+  // Reads the next bytes of the list into bytes after its first before, UTF-16 as UTF-8, the
+  // mark left out; returns how many it added, 0 only at the end.
   std::size_t ReadText(SpillBuffer& bytes, std::size_t before);
   // Finds the list's encoding from its first bytes, or from all of them for UTF-8 without a
   // mark, and goes back to its start.
