@@ -2,23 +2,12 @@
 
 #include <cstddef>
 
+#include "list_encoding.h"
+
 namespace kalvora {
 namespace {
 
 constexpr std::size_t kLongestQuote = 64;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -33,10 +22,10 @@ std::string Shown(std::string_view bytes) {
       if (c == 0) {
         out += '?';
       } else {
-        AppendUtf8(out, c);
+        AppendUtf8(c, out);
       }
     } else {
-      AppendUtf8(out, b);
+      AppendUtf8(b, out);
     }
   }
   if (cut) out += "\xE2\x80\xA6";
