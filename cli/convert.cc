@@ -1,9 +1,14 @@
 #include "convert.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
+#include "garmin_drive.h"
 #include "io_error.h"
 #include "list_check.h"
 #include "original_run.h"
@@ -15,15 +20,19 @@ namespace {
 constexpr std::string_view kProgram = "kalvora-convert";
 
 constexpr std::string_view kUsage =
-    "Aufruf: kalvora-convert original|nuvi|csv|asc|check [--yes] [--bytes] DATEI...\n"
+    "Aufruf: kalvora-convert original|nuvi|csv|asc|gpi|check [--yes] [--bytes] [--device] "
+    "DATEI...\n"
     "\n"
     "  original  Stellplatz-Liste *.asc in *_Original.txt umwandeln\n"
     "  nuvi      *_Original.txt in *.csv umwandeln, für komplette Anzeige im Nüvi\n"
     "  csv       *_Original.txt in *.csv umwandeln (Original *.csv)\n"
     "  asc       *_Original.txt in *.asc umwandeln (altes asc wird gelöscht)\n"
+    "  gpi       *_Original.txt in *.gpi umwandeln, die Sonderziele (POI) fürs Garmin-Gerät\n"
     "  check     Liste prüfen, ohne etwas zu schreiben: DATEI:ZEILE: Fehler|Hinweis: TEXT\n"
     "  --yes     ein bestehendes *.asc ersetzen; ohne --yes wird es nicht angetastet\n"
     "  --bytes   jede Liste als Windows-1252-Bytes lesen, auch eine in UTF-8 oder UTF-16\n"
+    "  --device  mit gpi: direkt ins erste angeschlossene Garmin-Gerät schreiben\n"
+    "            (Ordner Garmin/POI), statt neben die Liste\n"
     "  --help    diese Hilfe zeigen\n"
     "\n"
     "Jede geschriebene Datei wird mit ihrem Pfad auf einer eigenen Zeile gemeldet.\n"
@@ -31,8 +40,8 @@ constexpr std::string_view kUsage =
     "2 falscher Aufruf.\n"
     "Alles Weitere, auch die Texte von check: man kalvora-convert\n";
 
-// The five kinds of work the converter does, one per kind name.
-enum class Work { kOriginal, kNuvi, kCsv, kAsc, kCheck };
+// The kinds of work the converter does, one per kind name.
+enum class Work { kOriginal, kNuvi, kCsv, kAsc, kGpi, kCheck };
 
 // The work a kind's name stands for, or nothing for an unknown name.
 std::optional<Work> WorkNamed(std::string_view name) {
@@ -40,6 +49,7 @@ std::optional<Work> WorkNamed(std::string_view name) {
   if (name == "nuvi") return Work::kNuvi;
   if (name == "csv") return Work::kCsv;
   if (name == "asc") return Work::kAsc;
+  if (name == "gpi") return Work::kGpi;
   if (name == "check") return Work::kCheck;
   return std::nullopt;
 }
@@ -51,9 +61,27 @@ TargetKind TargetOf(Work work) {
       return TargetKind::Nuvi;
     case Work::kCsv:
       return TargetKind::Csv;
-    default:
+    case Work::kAsc:
       return TargetKind::Asc;
+    case Work::kGpi:
+      return TargetKind::Gpi;
+    case Work::kOriginal:
+    case Work::kCheck:
+      break;
   }
+  throw std::logic_error("no target run");
+}
+
+// The time a GPI says it was written: SOURCE_DATE_EPOCH where it is set, as for files that
+// must come out the same whenever they are made, and otherwise the time of the run.
+std::optional<std::int64_t> FixedTime() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr) return std::nullopt;
+  std::int64_t seconds = 0;
+  const std::string_view text(epoch);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return seconds;
 }
 
 struct Request {
@@ -61,6 +89,7 @@ struct Request {
   Work work = Work::kOriginal;
   bool yes = false;
   bool bytes = false;
+  bool device = false;
   bool help = false;
   std::vector<std::string> files;
 };
@@ -77,6 +106,8 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
       request.yes = true;
     } else if (!optionsEnded && arg == "--bytes") {
       request.bytes = true;
+    } else if (!optionsEnded && arg == "--device") {
+      request.device = true;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       problem = "unbekannte Option " + arg;
       return false;
@@ -94,6 +125,8 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
     problem = "unbekannte Umwandlung " + request.kind;
   } else if (request.files.empty()) {
     problem = "keine Datei angegeben";
+  } else if (request.device && *work != Work::kGpi) {
+    problem = "--device gilt nur für gpi";
   } else {
     request.work = *work;
   }
@@ -124,9 +157,21 @@ void NoteDecoding(const std::string& file, const ListReading& reading, std::ostr
       << " Zeichen angenähert, " << reading.folds.replaced << " durch \"?\" ersetzt)\n";
 }
 
-// Converts or checks one file; returns false after reporting its failure on err.
+// Tells on err what a run of points left out of file and what it cut.
+void NoteLeftOut(const std::string& file, const ListReading& reading, std::ostream& err) {
+  if (reading.leftOut.count > 0) {
+    err << kProgram << ": " << file << ": " << LeftOutText(reading.leftOut) << '\n';
+  }
+  if (reading.cutTexts > 0) {
+    err << kProgram << ": " << file << ": " << reading.cutTexts
+        << " Texte auf 65535 Bytes gekürzt, mehr hält eine GPI-Datei nicht\n";
+  }
+}
+
+// Converts or checks one file; returns false after reporting its failure on err. options
+// say where a GPI goes.
 bool ConvertOne(const Request& request, const std::string& file, std::ostream& out,
-                std::ostream& err, FileSystem& files) {
+                std::ostream& err, FileSystem& files, const TargetOptions& options) {
   const LineChunkReader::Decoding decoding =
       request.bytes ? LineChunkReader::Decoding::kBytes : LineChunkReader::Decoding::kDetect;
   ListReading reading;
@@ -145,9 +190,11 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
     // the list is refused also when it appears while the new one is written.
     const Replace replace =
         request.work == Work::kAsc && !request.yes ? Replace::kRefused : Replace::kAllowed;
-    out << RunTarget(TargetOf(request.work), file, replace, files, decoding, &reading) << '\n'
+    out << RunTarget(TargetOf(request.work), file, replace, files, decoding, &reading, options)
+        << '\n'
         << std::flush;
     NoteDecoding(file, reading, err);
+    NoteLeftOut(file, reading, err);
     return true;
   } catch (const FolderNotSyncedError& e) {
     // The list is written, so its path is told as for any written list; that a power cut may
@@ -177,9 +224,25 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
     out << kUsage;
     return out.flush() ? kExitSuccess : kExitFailure;
   }
+  TargetOptions options;
+  options.unixTime = FixedTime();
+  if (request.device) {
+    // The first device, as the window takes it; without one nothing is written at all.
+    const std::vector<std::string> drives = GarminDrives(files);
+    if (drives.empty()) {
+      err << kProgram << ": " << IoErrorText(kNoGarminDevice) << '\n';
+      return kExitFailure;
+    }
+    try {
+      options.folder = PoiFolderOn(files, drives.front());
+    } catch (const std::exception& e) {
+      err << kProgram << ": " << drives.front() << ": " << FailureText(e) << '\n';
+      return kExitFailure;
+    }
+  }
   bool allConverted = true;
   for (const std::string& file : request.files) {
-    allConverted = ConvertOne(request, file, out, err, files) && allConverted;
+    allConverted = ConvertOne(request, file, out, err, files, options) && allConverted;
   }
   // A caller that never learns the written paths has not been served.
   if (!out.flush()) {

@@ -65,6 +65,31 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                          });
 }
 
+void LeftOutLines::Add(std::uint64_t number) {
+  ++count;
+  if (first.size() < kNamed) first.push_back(number);
+}
+
+void LeftOutLines::Append(const LeftOutLines& later, std::uint64_t before) {
+  count += later.count;
+  for (std::size_t i = 0; i < later.first.size() && first.size() < kNamed; ++i) {
+    first.push_back(before + later.first[i]);
+  }
+}
+
+std::string LeftOutText(const LeftOutLines& lines) {
+  if (lines.count == 0) return {};
+  std::string text = std::to_string(lines.count) +
+                     (lines.count == 1 ? " Zeile" : " Zeilen") +
+                     " ohne gültige Koordinaten nicht übernommen (Zeile ";
+  for (std::size_t i = 0; i < lines.first.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(lines.first[i]);
+  }
+  if (lines.count > lines.first.size()) text += ", …";
+  return text + ")";
+}
+
 void ConvertLinesOfChunks(LineChunkReader& reader, LineWriter& writer,
                           const std::function<void(std::string_view, ByteSink&)>& handleLine,
                           FoldCounts& folds) {

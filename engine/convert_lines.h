@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "byte_sink.h"
 #include "file_system.h"
@@ -13,6 +15,24 @@
 #include "platform_files.h"
 
 namespace kalvora {
+
+// The lines of a list that a run left out, as a text editor numbers them (from 1).
+struct LeftOutLines {
+  // How many line numbers are kept for the run's report.
+  static constexpr std::size_t kNamed = 10;
+
+  std::uint64_t count = 0;
+  std::vector<std::uint64_t> first;  // the first kNamed of them, in order
+
+  // Counts the line at number, after those already counted.
+  void Add(std::uint64_t number);
+  // Counts the lines of later, each number moved on by before, after those counted so far.
+  void Append(const LeftOutLines& later, std::uint64_t before);
+};
+
+// The German text of the lines left out: "3 Zeilen ohne gültige Koordinaten nicht übernommen
+// (Zeile 4, 17, 29)", with "…" after the tenth; empty when there are none.
+std::string LeftOutText(const LeftOutLines& lines);
 
 // Runs convert on every chunk of reader into a sink and writes the sinks' bytes to writer in
 // the chunks' order; the chunks are converted on two threads.
@@ -32,6 +52,8 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
 struct ListReading {
   ListEncoding encoding = ListEncoding::kWindows1252;
   FoldCounts folds;
+  LeftOutLines leftOut;        // data lines that a run of points could not take
+  std::uint64_t cutTexts = 0;  // texts cut to what the target's format holds
 };
 
 // Runs convert on every chunk of reader as ConvertChunks does, handing each non-empty line to
@@ -52,7 +74,8 @@ ListReading ConvertLines(const std::string& inputPath, const std::string& output
     if (files.IsSameFile(inputPath, outputPath)) throw InputIsOutputError();
     LineWriter writer(files);
     writer.Create(outputPath, replace);
-    ListReading reading{reader.Encoding(), {}};
+    ListReading reading;
+    reading.encoding = reader.Encoding();
     if (reading.encoding == ListEncoding::kWindows1252) {
       ConvertChunks(reader, writer, [&handleLine](LineChunk& chunk, ByteSink& out) {
         chunk.ForEachLine([&handleLine, &out](std::string_view line) { handleLine(line, out); });

@@ -46,6 +46,11 @@ class FaultyFileSystem final : public FileSystem {
   void RemoveTemporary(const std::string& path) noexcept override;
   void FillRandom(unsigned char* data, std::size_t size) override;
   void Discard(std::intptr_t native) noexcept override { system_.Discard(native); }
+  std::vector<std::string> DriveRoots() override { return system_.DriveRoots(); }
+  std::vector<std::string> FolderNames(const std::string& path) override {
+    return system_.FolderNames(path);
+  }
+  void MakeFolder(const std::string& path) override { system_.MakeFolder(path); }
 
  private:
   // Runs before and throws the failure asked for call.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "io_error.h"
 
@@ -128,6 +129,15 @@ class FileSystem {
   virtual void FillRandom(unsigned char* data, std::size_t size) = 0;
   // Closes a file that is given up, without a word.
   virtual void Discard(std::intptr_t native) noexcept = 0;
+
+  // The roots of the drives a device connected by USB may be, in drive-letter or mount order:
+  // on Windows each drive letter's root, elsewhere each mounted file system under /media,
+  // /run/media or /mnt.
+  virtual std::vector<std::string> DriveRoots() = 0;
+  // The names in the folder at path, without "." and ".."; none where it cannot be read.
+  virtual std::vector<std::string> FolderNames(const std::string& path) = 0;
+  // Makes a folder at path; nothing where one is there already.
+  virtual void MakeFolder(const std::string& path) = 0;
 
  protected:
   ~FileSystem() = default;

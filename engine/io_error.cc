@@ -27,6 +27,14 @@ std::string IoErrorText(int code) {
       return "Ungültige numerische Eingabe";
     case kInputChanged:
       return "Liste wurde während des Lesens geändert";
+    case kNoPitches:
+      return "Liste enthält keine Stellplätze mit gültigen Koordinaten";
+    case kBadIcon:
+      return "Symbol ist keine unkomprimierte BMP-Datei von höchstens 24 × 24 Punkten";
+    case kNoGarminDevice:
+      return "kein Garmin-Gerät als Laufwerk gefunden";
+    case kListTooLarge:
+      return "Liste zu groß für eine GPI-Datei";
     default:
       return "E/A-Fehler " + std::to_string(code);
   }

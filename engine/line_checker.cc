@@ -1,11 +1,10 @@
 #include "line_checker.h"
 
 #include <bit>
-#include <charconv>
-#include <limits>
 #include <utility>
 
 #include "byte_scan.h"
+#include "coordinates.h"
 #include "cp1252_text.h"
 #include "list_line.h"
 #include "target_rewriters.h"
@@ -13,69 +12,7 @@
 namespace kalvora {
 namespace {
 
-bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view s) noexcept {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-// The most digits whose number a double holds exactly, and the powers of ten up to them.
-constexpr std::size_t kExactDigits = 15;
-constexpr double kExactPowersOfTen[kExactDigits + 1] = {
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-}  // namespace
-
-bool ParseDecimal(std::string_view s, double& value) {
-  std::size_t i = 0;
-  const bool negative = i < s.size() && s[i] == '-';
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  // Counted in the width of the input's own size, so that no number of digits overflows them.
-  std::uint64_t digitsValue = 0;
-  std::size_t digitCount = 0;
-  std::size_t fractionDigits = 0;
-  const auto takeDigits = [&] {
-    const std::size_t from = i;
-    for (; i < s.size() && IsDigit(s[i]); ++i) {
-      digitsValue = digitsValue * 10 + static_cast<std::uint64_t>(s[i] - '0');
-      ++digitCount;
-      if (digitCount > kExactDigits) digitsValue = 0;  // the exact sum below is off
-    }
-    return i - from;
-  };
-  if (takeDigits() == 0) return false;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    fractionDigits = takeDigits();
-    if (fractionDigits == 0) return false;
-  }
-  if (i != s.size()) return false;
-  if (digitCount <= kExactDigits) {
-    // Both numbers are exact, so the one rounding of the division is that of the decimal
-    // number itself: the value from_chars gives, at a fraction of its cost.
-    value = static_cast<double>(digitsValue) / kExactPowersOfTen[fractionDigits];
-    if (negative) value = -value;
-    return true;
-  }
-  if (s[0] == '+') s.remove_prefix(1);
-  const std::from_chars_result parsed = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double: a number from 1 on is beyond every limit, one below
-    // 1 is as good as 0.
-    const std::size_t firstNonZero = s.find_first_not_of("-0.");
-    const bool atLeastOne = firstNonZero < s.find('.');
-    value = atLeastOne ? std::numeric_limits<double>::infinity() : 0.0;
-    if (negative) value = -value;
-    return true;
-  }
-  return parsed.ec == std::errc();
-}
-
-namespace {
 
 // The length of the valid UTF-8 sequence of two or more bytes at the start of s, or 0.
 std::size_t Utf8SequenceLength(std::string_view s) noexcept {
@@ -104,26 +41,6 @@ std::size_t Utf8SequenceLength(std::string_view s) noexcept {
   }
   return length;
 }
-
-constexpr double kLongitudeLimit = 180;
-constexpr double kLatitudeLimit = 90;
-
-// A line split at its first two commas: the two coordinates without their blanks, and the
-// description after them.
-struct Fields {
-  bool hasCoordinates;  // false with fewer than two commas
-  std::string_view longitude;
-  std::string_view latitude;
-  std::string_view description;
-};
-
-Fields FieldsOf(std::string_view line) noexcept {
-  const Split first = SplitFirst(line, ',');
-  const Split second = SplitFirst(first.after, ',');
-  return {second.pos != 0, Trimmed(first.before), Trimmed(second.before), second.after};
-}
-
-bool WithinLimit(double value, double limit) noexcept { return value >= -limit && value <= limit; }
 
 }  // namespace
 
@@ -194,7 +111,7 @@ std::optional<Place> ListChecker::CheckLine(std::string_view line, std::uint64_t
   }
   if (IsCommentLine(line)) return std::nullopt;
   CheckBytes(line, number);
-  const Fields fields = FieldsOf(line);
+  const CoordinateFields fields = FieldsOf(line);
   if (!fields.hasCoordinates) {
     Report(number, FindingKind::kNoCoordinates, "keine Koordinaten: weniger als zwei Kommas");
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "coordinates.h"
 #include "list_encoding.h"
 #include "place_repeats.h"
 
@@ -56,10 +57,6 @@ struct CheckSummary {
   std::uint64_t errors = 0;
   std::uint64_t notes = 0;
 };
-
-// The value of a decimal number, as the check accepts it: an optional sign, digits, and an
-// optional point with digits; false for anything else.
-bool ParseDecimal(std::string_view s, double& value);
 
 // Checks the lines of one list in order.
 class ListChecker {

@@ -107,7 +107,7 @@ CheckSummary CheckList(const std::string& path, const std::function<void(const F
 }
 
 ListKind ListKindOf(std::string_view path) noexcept {
-  return EndsWithNoCase(path, "_Original.txt") ? ListKind::Original : ListKind::Asc;
+  return EndsWithNoCase(path, kOriginalSuffix) ? ListKind::Original : ListKind::Asc;
 }
 
 }  // namespace kalvora

@@ -8,7 +8,7 @@
 namespace kalvora {
 
 std::string OriginalOutputPath(std::string_view inputPath) {
-  return DerivedPath(inputPath, ".asc", "_Original.txt");
+  return DerivedPath(inputPath, ".asc", kOriginalSuffix);
 }
 
 std::string RunOriginal(const std::string& inputPath, FileSystem& files,

@@ -35,4 +35,10 @@ std::string DerivedPath(std::string_view inputPath, std::string_view knownSuffix
   return path;
 }
 
+std::string PathIn(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && !IsPathSeparator(path.back())) path += kPathSeparator;
+  return path.append(name);
+}
+
 }  // namespace kalvora

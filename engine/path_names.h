@@ -15,6 +15,19 @@ constexpr bool IsPathSeparator(char c) noexcept {
 #endif
 }
 
+// The ending of an Original list's name.
+inline constexpr std::string_view kOriginalSuffix = "_Original.txt";
+
+// The separator this platform writes between a folder and a name in it.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// The path of name in folder: folder, a separator unless it ends in one, and name.
+std::string PathIn(std::string_view folder, std::string_view name);
+
 // Where the file name of path starts: after its last separator, or at 0.
 constexpr std::size_t FileNameStart(std::string_view path) noexcept {
   std::size_t start = path.size();

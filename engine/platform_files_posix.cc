@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform_files.h"
 
@@ -21,6 +25,54 @@ namespace kalvora::platform {
 namespace {
 
 int Fd(const File& file) noexcept { return static_cast<int>(file.Native()); }
+
+// A mount table's field, whose spaces, TABs, newlines and backslashes are written as octal
+// escapes.
+std::string Unescaped(std::string_view field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && field.size() - i >= 4) {
+      const std::string_view digits = field.substr(i + 1, 3);
+      if (digits.find_first_not_of("01234567") == std::string_view::npos) {
+        text += static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) |
+                                  (digits[2] - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    text += field[i];
+  }
+  return text;
+}
+
+// The mount points under the folders where removable drives are mounted, in mount order.
+std::vector<std::string> RemovableMountPoints() {
+  std::vector<std::string> points;
+  std::FILE* table = std::fopen("/proc/self/mounts", "re");
+  if (table == nullptr) return points;
+  std::string line;
+  for (int c = 0; c != EOF;) {
+    c = std::fgetc(table);
+    if (c != '\n' && c != EOF) {
+      line += static_cast<char>(c);
+      continue;
+    }
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second != std::string::npos) {
+      std::string point = Unescaped(std::string_view(line).substr(first + 1, second - first - 1));
+      for (std::string_view under : {"/media/", "/run/media/", "/mnt/"}) {
+        if (point.starts_with(under) && point.size() > under.size()) {
+          points.push_back(std::move(point));
+          break;
+        }
+      }
+    }
+    line.clear();
+  }
+  std::fclose(table);
+  return points;
+}
 
 // The folder part of path, for telling a missing folder from a missing file.
 std::string FolderOf(const std::string& path) {
@@ -306,6 +358,28 @@ class PosixFiles final : public FileSystem {
   }
 
   void Discard(std::intptr_t native) noexcept override { ::close(static_cast<int>(native)); }
+
+  std::vector<std::string> DriveRoots() override { return RemovableMountPoints(); }
+
+  std::vector<std::string> FolderNames(const std::string& path) override {
+    std::vector<std::string> names;
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr) return names;
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(folder);
+    return names;
+  }
+
+  void MakeFolder(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    throw SystemError(error);
+  }
 };
 
 }  // namespace

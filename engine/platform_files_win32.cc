@@ -4,6 +4,8 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "path_text.h"
 #include "platform_files.h"
@@ -255,6 +257,54 @@ class Win32Files final : public FileSystem {
 
   void Discard(std::intptr_t native) noexcept override {
     ::CloseHandle(reinterpret_cast<HANDLE>(native));
+  }
+
+  std::vector<std::string> DriveRoots() override {
+    // A device is a removable or a fixed drive; a drive without its medium must not ask for
+    // one, and network drives would only be slow to look at.
+    std::vector<std::string> roots;
+    DWORD oldMode = 0;
+    ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &oldMode);
+    const DWORD drives = ::GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+      if ((drives & (DWORD{1} << letter)) == 0) continue;
+      std::string root = std::string(1, static_cast<char>('A' + letter)) + ":\\";
+      const UINT type = ::GetDriveTypeW(Wide(root).c_str());
+      if (type == DRIVE_REMOVABLE || type == DRIVE_FIXED) roots.push_back(std::move(root));
+    }
+    ::SetThreadErrorMode(oldMode, nullptr);
+    return roots;
+  }
+
+  std::vector<std::string> FolderNames(const std::string& path) override {
+    std::vector<std::string> names;
+    const std::optional<std::wstring> wide = WidePath(path);
+    if (!wide) return names;
+    std::wstring pattern = *wide;
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring_view name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      names.push_back(Utf8(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+  }
+
+  void MakeFolder(const std::string& path) override {
+    const std::wstring wide = WideName(path);
+    if (::CreateDirectoryW(wide.c_str(), nullptr)) return;
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return;
+    }
+    throw SystemError(static_cast<int>(error));
   }
 
  private:

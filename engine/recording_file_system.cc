@@ -125,7 +125,24 @@ Outcome RecordingFileSystem::Link(const std::string& from, const std::string& to
 
 bool RecordingFileSystem::Exists(const std::string& path) noexcept {
   calls.push_back("exists " + path);
-  return files.contains(path);
+  return files.contains(path) || folders.contains(path);
+}
+
+std::vector<std::string> RecordingFileSystem::FolderNames(const std::string& path) {
+  const std::string prefix = path.ends_with('/') ? path : path + "/";
+  std::set<std::string> names;
+  const auto add = [&](const std::string& entry) {
+    if (!entry.starts_with(prefix) || entry.size() == prefix.size()) return;
+    names.insert(entry.substr(prefix.size(), entry.find('/', prefix.size()) - prefix.size()));
+  };
+  for (const auto& [file, bytes] : files) add(file);
+  for (const std::string& folder : folders) add(folder);
+  return {names.begin(), names.end()};
+}
+
+void RecordingFileSystem::MakeFolder(const std::string& path) {
+  Call("make-folder " + path);
+  folders.insert(path);
 }
 
 void RecordingFileSystem::SyncFolderOf(const std::string& path) { Call("sync-folder " + path); }

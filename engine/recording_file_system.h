@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@ class RecordingFileSystem final : public FileSystem {
   // The files, by path.
   std::map<std::string, std::string> files;
   // The calls in order, as "create P", "scratch P", "write P N", "sync P", "close P", "rename P Q",
-  // "rename-refusing P Q", "link P Q", "exists P", "remove P" and
-  // "sync-folder P".
+  // "rename-refusing P Q", "link P Q", "exists P", "remove P",
+  // "sync-folder P" and "make-folder P".
   std::vector<std::string> calls;
 
   // Every how many reads, writes and syncs one is interrupted before it does anything; 0 for
@@ -37,6 +38,10 @@ class RecordingFileSystem final : public FileSystem {
   bool noLinks = false;
   // The calls, by the first word of their record, that fail with the code given.
   std::map<std::string, int> failing;
+  // The roots DriveRoots gives.
+  std::vector<std::string> driveRoots;
+  // The folders, by path; a file's folder need not be among them.
+  std::set<std::string> folders;
 
   File OpenForReading(const std::string& path) override;
   Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
@@ -59,6 +64,9 @@ class RecordingFileSystem final : public FileSystem {
   void RemoveTemporary(const std::string& path) noexcept override;
   void FillRandom(unsigned char* data, std::size_t size) override;
   void Discard(std::intptr_t native) noexcept override { open_.erase(native); }
+  std::vector<std::string> DriveRoots() override { return driveRoots; }
+  std::vector<std::string> FolderNames(const std::string& path) override;
+  void MakeFolder(const std::string& path) override;
 
   // How many files are open.
   std::size_t OpenFiles() const noexcept { return open_.size(); }

@@ -1,12 +1,21 @@
 #include "target_run.h"
 
+#include <chrono>
+
 #include "convert_lines.h"
+#include "gpi_run.h"
 #include "list_line.h"
 #include "path_names.h"
 #include "target_rewriters.h"
 
 namespace kalvora {
 namespace {
+
+std::int64_t SecondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 // How a kind writes its lines, in one place: the rewriter, whether comment lines go through
 // it, and the line end the run puts after what it made. The ASC rewriter ends its lines with
@@ -24,20 +33,44 @@ constexpr KindRules RulesOf(TargetKind kind) noexcept {
     case TargetKind::Csv:
       return {OriginalToCsvLine, false, kCrLf};
     case TargetKind::Asc:
+    case TargetKind::Gpi:
       break;
   }
   return {OriginalToAscLine, true, ""};
 }
 
+constexpr std::string_view EndingOf(TargetKind kind) noexcept {
+  switch (kind) {
+    case TargetKind::Nuvi:
+    case TargetKind::Csv:
+      return ".csv";
+    case TargetKind::Asc:
+      return ".asc";
+    case TargetKind::Gpi:
+      break;
+  }
+  return ".gpi";
+}
+
 }  // namespace
 
 std::string TargetOutputPath(TargetKind kind, std::string_view inputPath) {
-  return DerivedPath(inputPath, "_Original.txt", kind == TargetKind::Asc ? ".asc" : ".csv");
+  return DerivedPath(inputPath, kOriginalSuffix, EndingOf(kind));
 }
 
 std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace replace,
-                      FileSystem& files, LineChunkReader::Decoding decoding, ListReading* reading) {
+                      FileSystem& files, LineChunkReader::Decoding decoding, ListReading* reading,
+                      const TargetOptions& options) {
   std::string outputPath = TargetOutputPath(kind, inputPath);
+  if (!options.folder.empty()) {
+    outputPath = PathIn(options.folder, std::string_view(outputPath).substr(FileNameStart(outputPath)));
+  }
+  if (kind == TargetKind::Gpi) {
+    const ListReading read = RunGpi(inputPath, outputPath, replace, files, decoding,
+                                    options.unixTime.value_or(SecondsNow()));
+    if (reading != nullptr) *reading = read;
+    return outputPath;
+  }
   // Editors on Linux and macOS save the list with bare LF line ends; the filter reads those
   // line by line and leaves CR LF and CR lists as they are.
   const ListReading read = ConvertLines(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,16 +11,25 @@
 
 namespace kalvora {
 
-// The three files an Original list can become.
+// The files an Original list can become.
 enum class TargetKind {
   Nuvi,  // CSV whose name field fits the Nüvi display
   Csv,   // plain CSV, the description in one field
-  Asc    // a new ASC list
+  Asc,   // a new ASC list
+  Gpi    // the points of interest a Garmin reads
+};
+
+// Where a run puts its target and what it says in it, where the caller chooses.
+struct TargetOptions {
+  // The folder the target goes to; the input's folder where empty.
+  std::string folder;
+  // When a GPI says it was written, in seconds since 1970; the time of the run where nothing.
+  std::optional<std::int64_t> unixTime;
 };
 
 // The path of the kind's target file made from the Original list at inputPath, in the same
 // folder: a name ending in "_Original.txt" (any case) loses those 13 characters, any other loses
-// its extension, and ".csv" or ".asc" follows.
+// its extension, and ".csv", ".asc" or ".gpi" follows.
 std::string TargetOutputPath(TargetKind kind, std::string_view inputPath);
 
 // Turns the Original list at inputPath into the kind's target file, replacing any file of that
@@ -27,11 +38,13 @@ std::string TargetOutputPath(TargetKind kind, std::string_view inputPath);
 // itself) and OutputExistsError mean that nothing was created or changed, FolderNotSyncedError
 // that the target is in place but its name not yet durable.
 // A list in UTF-8 or UTF-16 is read in Windows-1252 unless decoding says kBytes; reading,
-// where given, learns what was read.
+// where given, learns what was read, for a GPI also the lines left out and the texts cut.
+// A GPI run that finds no valid point throws IoError(kNoPitches), one whose icon beside the
+// list is no icon IoError(kBadIcon); both before anything is written.
 std::string RunTarget(TargetKind kind, const std::string& inputPath,
                       Replace replace = Replace::kAllowed,
                       FileSystem& files = platform::SystemFiles(),
                       LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect,
-                      ListReading* reading = nullptr);
+                      ListReading* reading = nullptr, const TargetOptions& options = {});
 
 }  // namespace kalvora

@@ -40,5 +40,34 @@ for size in 64 128; do
     -resize "${size}x${size}" PNG32:"kalvora-${size}.png"
 done
 
+# The icon of every point of a GPI: a motorhome, 24 x 24 at 8 bits a pixel on magenta, which
+# the device leaves out. ImageMagick writes a picture of few colours at 4 bits, which a GPI
+# does not hold, so its pixels are written as an 8-bit BMP here.
+"$magick" -size 24x24 xc:'#ff00ff' +antialias \
+  -fill white -stroke '#0d2f5c' -strokewidth 1 \
+  -draw 'rectangle 1,6 16,18' -draw 'polygon 16,9 19,9 22,14 22,18 16,18' \
+  -stroke none -fill '#1e5aa8' -draw 'rectangle 2,13 15,14' \
+  -fill '#9fd3ff' -draw 'rectangle 3,8 6,11' -draw 'rectangle 9,8 12,11' \
+  -draw 'polygon 17,10 19,10 21,14 17,14' \
+  -fill '#e02020' -draw 'rectangle 1,3 10,6' \
+  -fill '#222222' -draw 'circle 5,19 5,17' -draw 'circle 18,19 18,17' \
+  -depth 8 ppm:- | python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+fields = data.split(maxsplit=4)
+width, height, pixels = int(fields[1]), int(fields[2]), fields[4]
+colours = [pixels[i:i + 3] for i in range(0, len(pixels), 3)]
+palette = sorted(set(colours), key=colours.index)
+rows = [bytes(palette.index(c) for c in colours[y * width:(y + 1) * width])
+        for y in reversed(range(height))]
+table = b"".join(bytes((c[2], c[1], c[0], 0)) for c in palette)
+body = b"".join(rows)
+start = 14 + 40 + len(table)
+sys.stdout.buffer.write(b"BM" + struct.pack("<IHHI", start + len(body), 0, 0, start)
+                        + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(body),
+                                      2835, 2835, len(palette), 0)
+                        + table + body)
+' >motorhome.bmp
+
 # The Windows icon of kalvora.exe, in the sizes Explorer and the taskbar ask for.
 "$magick" kalvora-128.png -define icon:auto-resize=128,64,48,32,16 kalvora.ico

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_system.h"
+
+namespace kalvora {
+
+// The roots of the Garmin devices connected as drives, in drive-letter or mount order: the
+// drives whose root holds Garmin/GarminDevice.xml, each name in any case.
+std::vector<std::string> GarminDrives(FileSystem& files);
+
+// The folder of the device at root that its points of interest are read from, Garmin/POI in
+// the case the device has it, made where it is missing. Throws IoError.
+std::string PoiFolderOn(FileSystem& files, const std::string& root);
+
+// The name in the folder at path that is name but for the case of its ASCII letters; nothing
+// where there is none.
+std::optional<std::string> NameNoCase(FileSystem& files, const std::string& path,
+                                      std::string_view name);
+
+}  // namespace kalvora

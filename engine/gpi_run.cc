@@ -1,0 +1,68 @@
+#include "gpi_run.h"
+
+#include "bmp_icon.h"
+#include "gpi_file.h"
+#include "output_file.h"
+#include "path_names.h"
+#include "pitch_list.h"
+
+namespace kalvora {
+namespace {
+
+// More than any BMP of 24 x 24 pixels needs, so that a large file is refused unread.
+constexpr std::size_t kMostIconBytes = 64 * 1024;
+
+// The icon beside the list, or the motorhome where there is none.
+GpiIcon IconFor(const std::string& inputPath, FileSystem& files) {
+  const std::string path = IconPathOf(inputPath);
+  if (!files.Exists(path)) return MotorhomeIcon();
+  const std::string_view name = std::string_view(path).substr(FileNameStart(path));
+  File file = files.OpenForReading(path);
+  std::string bytes(kMostIconBytes + 1, '\0');
+  std::size_t size = 0;
+  while (size < bytes.size()) {
+    const std::size_t read = ReadSome(files, file, bytes.data() + size, bytes.size() - size);
+    if (read == 0) break;
+    size += read;
+  }
+  files.Close(file);
+  if (size > kMostIconBytes) throw IoError(kBadIcon, "Symbol " + std::string(name) + " ist zu groß für ein Symbol");
+  bytes.resize(size);
+  return IconFromBmp(bytes, name);
+}
+
+// A name of the file system as the GPI holds its texts, in Windows-1252.
+std::string Cp1252Name(std::string_view name) {
+  std::string text;
+  FoldCounts ignored;
+  Cp1252Line(name, text, ignored);
+  return text;
+}
+
+}  // namespace
+
+std::string IconPathOf(const std::string& inputPath) {
+  return DerivedPath(inputPath, kOriginalSuffix, ".bmp");
+}
+
+ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, Replace replace,
+                   FileSystem& files, LineChunkReader::Decoding decoding, std::int64_t unixTime) {
+  return WithMemoryFailureAsIoError([&] {
+    LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
+    reader.Open(inputPath, decoding);
+    if (files.IsSameFile(inputPath, outputPath)) throw InputIsOutputError();
+    const GpiIcon icon = IconFor(inputPath, files);
+    LineWriter writer(files);
+    writer.Create(outputPath, replace);
+    PitchList list = ReadPitches(reader);
+    reader.Close();
+    if (list.pitches.empty()) throw IoError(kNoPitches);
+    const std::string fileName = Cp1252Name(std::string_view(outputPath).substr(FileNameStart(outputPath)));
+    const std::string name = Cp1252Name(DropExtension(std::string_view(outputPath).substr(FileNameStart(outputPath))));
+    WriteGpi(list, {name, fileName, unixTime}, icon, writer);
+    writer.Close();
+    return list.reading;
+  });
+}
+
+}  // namespace kalvora
