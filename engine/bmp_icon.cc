@@ -79,8 +79,8 @@ GpiIcon IconFromBmp(std::string_view bmp, std::string_view name) {
   }
   const std::int64_t height = signedHeight < 0 ? -std::int64_t{signedHeight} : signedHeight;
   if (width < 1 || height < 1 || width > kMostIconPixels || height > kMostIconPixels) {
-    Refuse(name, "ist " + std::to_string(width) + " × " + std::to_string(height) +
-                     " Punkte groß: höchstens 24 × 24 gehen");
+    Refuse(name, "ist mit " + std::to_string(width) + " × " + std::to_string(height) +
+                     " Punkten zu groß: höchstens 24 × 24 gehen");
   }
   const bool topFirst = signedHeight < 0;
   const std::size_t rowBytes = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;

@@ -1,8 +1,11 @@
 #include "flow.h"
 
 #include <exception>
+#include <stdexcept>
+#include <vector>
 
 #include "form.h"
+#include "garmin_drive.h"
 #include "io_error.h"
 #include "original_run.h"
 #include "target_run.h"
@@ -16,9 +19,14 @@ TargetKind TargetOf(Step step) {
       return TargetKind::Nuvi;
     case Step::kCsv:
       return TargetKind::Csv;
-    default:
+    case Step::kAsc:
       return TargetKind::Asc;
+    case Step::kGpi:
+      return TargetKind::Gpi;
+    case Step::kOriginal:
+      break;
   }
+  throw std::logic_error("no target run");
 }
 
 // The view's wait cursor for as long as a run works, also when it throws.
@@ -43,15 +51,18 @@ Completion CompletionOf(Step step) {
   return step == Step::kOriginal ? Completion::kLabel : Completion::kMemo;
 }
 
-std::string CompletionText(Step step, std::string_view outputPath) {
+std::string CompletionText(Step step, std::string_view outputPath, Destination destination,
+                           std::string_view leftOut) {
   std::string text;
   if (step == Step::kOriginal) {
-    text.append("Fertig: Datei: ").append(outputPath).append(" wurde gespeichert.");
-  } else {
-    text.append("Fertig: Die Datei: \r\n")
-        .append(outputPath)
-        .append("\r\nist bereit zur Uebertragung ins GPS");
+    return text.append("Fertig: Datei: ").append(outputPath).append(" wurde gespeichert.");
   }
+  text.append("Fertig: Die Datei: \r\n").append(outputPath);
+  if (step != Step::kGpi) return text.append("\r\nist bereit zur Uebertragung ins GPS");
+  text.append(destination == Destination::kOnDevice
+                  ? "\r\nist im GPS gespeichert"
+                  : "\r\nist bereit zur Uebertragung ins GPS (Ordner Garmin\\POI)");
+  if (!leftOut.empty()) text.append("\r\n").append(leftOut);
   return text;
 }
 
@@ -75,7 +86,30 @@ void KalvoraFlow::Drop(Step step, const std::string& path) {
 
 void KalvoraFlow::InfoPanelMouseMove() { view_.ShowAboutBox(); }
 
+void KalvoraFlow::RunGpiOn(const std::string& path) {
+  Destination destination = Destination::kBesideList;
+  ListReading reading;
+  const std::optional<std::string> output = RunReported(Step::kGpi, [&] {
+    TargetOptions options;
+    const std::vector<std::string> drives = GarminDrives(files_);
+    if (!drives.empty()) {
+      options.folder = PoiFolderOn(files_, drives.front());
+      destination = Destination::kOnDevice;
+    }
+    return RunTarget(TargetKind::Gpi, path, Replace::kAllowed, files_,
+                     LineChunkReader::Decoding::kDetect, &reading, options);
+  });
+  if (!output) return;
+  view_.ShowCompletion(Completion::kMemo, CompletionText(Step::kGpi, *output, destination,
+                                                         LeftOutText(reading.leftOut)));
+  view_.Beep();
+}
+
 void KalvoraFlow::RunOn(Step step, const std::string& path) {
+  if (step == Step::kGpi) {
+    RunGpiOn(path);
+    return;
+  }
   if (step == Step::kAsc) {
     overwriteConfirmed_ = view_.AskOverwrite();
     if (!overwriteConfirmed_) {

@@ -10,12 +10,13 @@
 
 namespace kalvora {
 
-// The four conversion buttons of the main window.
+// The conversion buttons of the main window.
 enum class Step {
   kOriginal,  // "1": an ASC list becomes its Original list
   kNuvi,      // "2a": an Original list becomes the Nuevi CSV
   kCsv,       // "2b": an Original list becomes the plain CSV
   kAsc,       // "2c": an Original list becomes a new ASC list, once the user agrees
+  kGpi,       // "2d": an Original list becomes a GPI, on a connected Garmin where there is one
 };
 
 // Where a run announces its output.
@@ -55,9 +56,18 @@ std::string_view FilterOf(Step step);
 // Where a button's run announces its output.
 Completion CompletionOf(Step step);
 
+// Where a GPI went.
+enum class Destination {
+  kBesideList,  // beside the list, to be copied to the device
+  kOnDevice,    // onto the connected Garmin
+};
+
 // The completion text of a run that wrote outputPath: one line for the Original run, three
-// lines separated by CR LF for the target runs.
-std::string CompletionText(Step step, std::string_view outputPath);
+// lines separated by CR LF for the target runs; for "2d" the third line says where the GPI
+// went, and a fourth names the lines left out where there were any.
+std::string CompletionText(Step step, std::string_view outputPath,
+                           Destination destination = Destination::kBesideList,
+                           std::string_view leftOut = {});
 
 // The general error report's text: the failure's text, with a full stop added when its last
 // character sorts above ".".
@@ -82,6 +92,8 @@ class KalvoraFlow {
 
  private:
   void RunOn(Step step, const std::string& path);
+  // The "2d" run on path: onto the first Garmin connected as a drive, else beside the list.
+  void RunGpiOn(const std::string& path);
   // Runs run for step; its output path, or nothing once the failure has been shown.
   std::optional<std::string> RunReported(Step step, const std::function<std::string()>& run);
 

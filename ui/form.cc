@@ -18,6 +18,8 @@ constexpr std::string_view kOpenCsv =
     "Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \n(Original *.csv)";
 constexpr std::string_view kOpenAscTarget =
     "Datei: *_Original.txt öffnen und\numwandeln in Datei: *.asc \n(altes asc wird gelöscht)";
+constexpr std::string_view kOpenGpi =
+    "Datei: *_Original.txt öffnen und\numwandeln in Datei: *.gpi \ndirekt fürs Garmin-Gerät";
 constexpr std::string_view kGuide =
     "- Zuerst Knopf 1 anklicken.\n"
     "- Datei  *.asc auswählen.\n"
@@ -41,6 +43,7 @@ constexpr std::array kMainControls{
     Control{"SpeedButtonCsv", kButton, 352, 380, 280, 80, kOpenCsv, 16, false, kBlack, true, true},
     Control{"SpeedButtonAsc", kButton, 640, 380, 280, 80, kOpenAscTarget, 16, false, kRed, true,
             true},
+    Control{"SpeedButtonGpi", kButton, 64, 532, 280, 70, kOpenGpi, 16, false, kBlack, true, true},
     Control{"LabelFertig", kLabel, 352, 248, 295, 20, "Fertig: Datei *.txt wurde gespeichert.", 16,
             true, kGreen, false, false},
     Control{"Label1", kLabel, 104, 496, 222, 29, "CSV für Nüvi 660  *", 24, true, kBlue, true,
@@ -52,6 +55,7 @@ constexpr std::array kMainControls{
     Control{"Label5", kLabel, 68, 384, 23, 24, "2a", 19, true, kBlue, true, false},
     Control{"Label6", kLabel, 356, 384, 24, 24, "2b", 19, true, kBlue, true, false},
     Control{"Label7", kLabel, 644, 384, 23, 24, "2c", 19, true, kBlue, true, false},
+    Control{"Label17", kLabel, 68, 536, 23, 24, "2d", 19, true, kBlue, true, false},
     Control{"Label8", kLabel, 64, 14, 96, 24, "Anleitung:", 19, true, kBlack, true, false},
     Control{"Label9", kLabel, 168, 16, 386, 140, kGuide, 16, false, kBlack, true, false},
     Control{"Label10", kLabel, 176, 160, 52, 29, "ASC", 24, true, kBlue, true, false},

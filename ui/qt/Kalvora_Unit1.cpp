@@ -169,6 +169,7 @@ void TForm1::CreateControls() {
   find(SpeedButtonNuvi, "SpeedButtonNuvi");
   find(SpeedButtonCsv, "SpeedButtonCsv");
   find(SpeedButtonAsc, "SpeedButtonAsc");
+  find(SpeedButtonGpi, "SpeedButtonGpi");
   find(LabelFertig, "LabelFertig");
   find(Label1, "Label1");
   find(Label2, "Label2");
@@ -186,6 +187,7 @@ void TForm1::CreateControls() {
   find(Label14, "Label14");
   find(Label15, "Label15");
   find(Label16, "Label16");
+  find(Label17, "Label17");
   find(Image1, "Image1");
   find(Image2, "Image2");
   find(Image3, "Image3");
@@ -202,11 +204,13 @@ void TForm1::ConnectButtons() {
   const std::pair<SpeedButton*, Step> steps[] = {{SpeedButtonOriginal, Step::kOriginal},
                                                  {SpeedButtonNuvi, Step::kNuvi},
                                                  {SpeedButtonCsv, Step::kCsv},
-                                                 {SpeedButtonAsc, Step::kAsc}};
+                                                 {SpeedButtonAsc, Step::kAsc},
+                                                 {SpeedButtonGpi, Step::kGpi}};
   connect(SpeedButtonOriginal, &SpeedButton::clicked, this, &TForm1::SpeedButtonOriginalClick);
   connect(SpeedButtonNuvi, &SpeedButton::clicked, this, &TForm1::SpeedButtonNuviClick);
   connect(SpeedButtonCsv, &SpeedButton::clicked, this, &TForm1::SpeedButtonCsvClick);
   connect(SpeedButtonAsc, &SpeedButton::clicked, this, &TForm1::SpeedButtonAscClick);
+  connect(SpeedButtonGpi, &SpeedButton::clicked, this, &TForm1::SpeedButtonGpiClick);
   // A file dropped on a button runs it as if the file had been chosen in its open dialog.
   for (const auto& [button, step] : steps) {
     button->TakeFileDrops();
@@ -249,6 +253,8 @@ void TForm1::SpeedButtonNuviClick() { flow_.Click(Step::kNuvi); }
 void TForm1::SpeedButtonCsvClick() { flow_.Click(Step::kCsv); }
 
 void TForm1::SpeedButtonAscClick() { flow_.Click(Step::kAsc); }
+
+void TForm1::SpeedButtonGpiClick() { flow_.Click(Step::kGpi); }
 
 void TForm1::Panel1MouseMove() { flow_.InfoPanelMouseMove(); }
 

@@ -70,6 +70,7 @@ class TForm1 : public QWidget, private FlowView {
   SpeedButton* SpeedButtonNuvi;
   SpeedButton* SpeedButtonCsv;
   SpeedButton* SpeedButtonAsc;
+  SpeedButton* SpeedButtonGpi;
   QLabel* Label1;
   QLabel* Label2;
   QLabel* Label3;
@@ -86,6 +87,7 @@ class TForm1 : public QWidget, private FlowView {
   QLabel* Label14;
   QLabel* Label15;
   QLabel* Label16;
+  QLabel* Label17;
   QLabel* Image1;
   QLabel* Image2;
   QLabel* Image3;
@@ -110,6 +112,8 @@ class TForm1 : public QWidget, private FlowView {
   void SpeedButtonCsvClick();
   // Button "2c": an Original list becomes a new ASC list, once the user agrees.
   void SpeedButtonAscClick();
+  // Button "2d": an Original list becomes a GPI, on a connected Garmin where there is one.
+  void SpeedButtonGpiClick();
 
   // The mouse over the "Info" panel opens the information box.
   void Panel1MouseMove();

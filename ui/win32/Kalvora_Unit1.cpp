@@ -18,11 +18,12 @@ namespace {
 // Runs the oldest dropped file, posted so that the drag source learns of the drop first.
 constexpr UINT kRunDrop = WM_APP + 2;
 
-constexpr std::array<std::pair<std::string_view, Step>, 4> kButtonSteps{{
+constexpr std::array<std::pair<std::string_view, Step>, 5> kButtonSteps{{
     {"SpeedButtonOriginal", Step::kOriginal},
     {"SpeedButtonNuvi", Step::kNuvi},
     {"SpeedButtonCsv", Step::kCsv},
     {"SpeedButtonAsc", Step::kAsc},
+    {"SpeedButtonGpi", Step::kGpi},
 }};
 
 // Long enough for any path Windows has.
@@ -118,6 +119,8 @@ void TForm1::SpeedButtonCsvClick() { flow_.Click(Step::kCsv); }
 
 void TForm1::SpeedButtonAscClick() { flow_.Click(Step::kAsc); }
 
+void TForm1::SpeedButtonGpiClick() { flow_.Click(Step::kGpi); }
+
 void TForm1::Panel1MouseMove() { flow_.InfoPanelMouseMove(); }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -134,6 +137,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (from == ControlHandle("SpeedButtonNuvi")) SpeedButtonNuviClick();
         if (from == ControlHandle("SpeedButtonCsv")) SpeedButtonCsvClick();
         if (from == ControlHandle("SpeedButtonAsc")) SpeedButtonAscClick();
+        if (from == ControlHandle("SpeedButtonGpi")) SpeedButtonGpiClick();
         return 0;
       }
       break;

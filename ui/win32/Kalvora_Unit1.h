@@ -33,6 +33,8 @@ class TForm1 : public FormWindow, private FlowView {
   void SpeedButtonCsvClick();
   // Button "2c": an Original list becomes a new ASC list, once the user agrees.
   void SpeedButtonAscClick();
+  // Button "2d": an Original list becomes a GPI, on a connected Garmin where there is one.
+  void SpeedButtonGpiClick();
   // The mouse over the "Info" panel opens the information box.
   void Panel1MouseMove();
 

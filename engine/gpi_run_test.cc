@@ -1,0 +1,360 @@
+#include "gpi_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bmp_icon.h"
+#include "gpi_walker.h"
+#include "io_error.h"
+#include "pitch_list.h"
+#include "target_run.h"
+#include "test_support.h"
+
+namespace kalvora {
+namespace {
+
+using ::kalvora::testing::ReadBytes;
+using ::kalvora::testing::TempDir;
+using ::kalvora::testing::WalkedGpi;
+using ::kalvora::testing::WalkGpi;
+using ::kalvora::testing::WriteBytes;
+
+constexpr std::int64_t kFixedTime = 1700000000;
+
+// The fields of a CSV line as GPSBabel writes them: quoted fields with doubled quotes inside.
+std::vector<std::string> CsvFields(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else if (c != '\r') {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+class GpiRunTest : public ::testing::Test {
+ protected:
+  // Writes the Original list ch_Original.txt and makes its GPI at the fixed time.
+  WalkedGpi Convert(std::string_view original, ListReading* reading = nullptr) {
+    WriteBytes(Input(), original);
+    TargetOptions options;
+    options.unixTime = kFixedTime;
+    const std::string output = RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed,
+                                         platform::SystemFiles(),
+                                         LineChunkReader::Decoding::kDetect, reading, options);
+    EXPECT_EQ(output, dir_.File("ch.gpi"));
+    const WalkedGpi walked = WalkGpi(ReadBytes(output));
+    EXPECT_EQ(walked.problems, std::vector<std::string>{});
+    return walked;
+  }
+  std::string Input() const { return dir_.File("ch_Original.txt"); }
+
+  TempDir dir_;
+};
+
+// Each point's name and comment are those of the Nuevi CSV's two text fields, without their
+// quotes, in Windows-1252; lines without valid coordinates and comments are left out.
+TEST_F(GpiRunTest, EveryPitchIsThePointOfItsNuviLine) {
+  ListReading reading;
+  const WalkedGpi gpi = Convert(
+      "; Kopf\r\n"
+      "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"\r\n"
+      "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"\r\n"
+      "\r\n"
+      "8.2, 47.3,\"80331 M\xDCNCHEN;Stra\xDF" "e \"Mitte\"\tam\tSee\"\r\n"
+      "-8.3,\t-47.4 ,\"9000 OHNE SEMIKOLON\"\r\n"
+      "180,-90,\"1 X;y\"\r\n",
+      &reading);
+  EXPECT_EQ(gpi.fileName, "ch.gpi");
+  EXPECT_EQ(gpi.time, kFixedTime - 631065600);
+  EXPECT_EQ(gpi.codePage, 1252);
+  EXPECT_EQ(gpi.groupName, "ch");
+  EXPECT_EQ(gpi.categoryNames, std::vector<std::string>{"ch"});
+  ASSERT_EQ(gpi.icons.size(), 1u);
+  EXPECT_EQ(reading.leftOut.count, 0u);
+  using Point = std::tuple<std::int32_t, std::int32_t, std::string, std::string>;
+  std::set<Point> points;
+  for (const auto& poi : gpi.pois) {
+    EXPECT_EQ(poi.categories, std::vector<std::uint16_t>{0});
+    EXPECT_EQ(poi.bitmaps, std::vector<std::uint16_t>{0});
+    points.insert({poi.latitude, poi.longitude, poi.name, poi.comment});
+  }
+  const std::set<Point> expected = {
+      {Semicircles(47.42330), Semicircles(9.37510), "9000 ST. GALLEN",
+       "Parkplatz Kreuzbleiche [WC]"},
+      {Semicircles(47.2), Semicircles(8.1), "12345 GARMISCH-PARTE_", "NKIRCHEN Parkplatz [WC]"},
+      {Semicircles(47.3), Semicircles(8.2), "80331 M\xDCNCHEN", "Stra\xDF" "e \"Mitte\" am See"},
+      {Semicircles(-47.4), Semicircles(-8.3), "", "9000 OHNE SEMIKOLON"},
+      {Semicircles(-90), INT32_MIN, "1 X", "y"}};
+  EXPECT_EQ(points, expected);
+}
+
+TEST(SemicirclesTest, RoundToTheNearestAndWrapAt180) {
+  EXPECT_EQ(Semicircles(0), 0);
+  EXPECT_EQ(Semicircles(90), 1 << 30);
+  EXPECT_EQ(Semicircles(-90), -(1 << 30));
+  EXPECT_EQ(Semicircles(180), INT32_MIN);
+  EXPECT_EQ(Semicircles(-180), INT32_MIN);
+  // 1e-6 degrees is 11.93 semicircles.
+  EXPECT_EQ(Semicircles(1e-6), 12);
+  EXPECT_EQ(Semicircles(-1e-6), -12);
+}
+
+// GPSBabel, a reader apart from this one, finds the same names, comments and coordinates.
+TEST_F(GpiRunTest, GpsBabelReadsThePoints) {
+  if (!::kalvora::testing::OnPath("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
+  Convert("9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"\r\n"
+          "11.0855,47.4921,\"82467 GARMISCH-PARTENKIRCHEN;Am Hausberg [Strom, WC]\"\r\n"
+          "10.8932,47.5667,\"87629 F\xDCSSEN;Wohnmobilplatz \"am\tSee\" [V/E]\"\r\n"
+          "-0.5274,45.9441,\"17400 ST. JEAN D'ANGELY A\"\r\n");
+  const std::string csv = dir_.File("read.csv");
+  const auto babel = ::kalvora::testing::RunCommand(
+      {"gpsbabel", "-i", "garmin_gpi", "-f", dir_.File("ch.gpi"), "-o", "unicsv", "-F", csv}, dir_);
+  ASSERT_EQ(babel.status, 0) << babel.err;
+  struct Read {
+    double latitude, longitude;
+    std::string name, comment;
+  };
+  const std::vector<Read> expected = {
+      {47.42330, 9.37510, "9000 ST. GALLEN", "Parkplatz Kreuzbleiche [WC]"},
+      {47.4921, 11.0855, "82467 GARMISCH-PARTE_", "NKIRCHEN Am Hausberg [Strom, WC]"},
+      {47.5667, 10.8932, "87629 F\xC3\x9CSSEN", "Wohnmobilplatz \"am See\" [V/E]"},
+      {45.9441, -0.5274, "", "17400 ST. JEAN D'ANGELY A"}};
+  std::vector<std::vector<std::string>> rows;
+  const std::string read = ReadBytes(csv);
+  std::string_view text = read;
+  for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;
+       text.remove_prefix(end + 1)) {
+    rows.push_back(CsvFields(text.substr(0, end)));
+  }
+  ASSERT_EQ(rows.size(), expected.size() + 1) << read;
+  ASSERT_GE(rows[0].size(), 5u);
+  EXPECT_EQ(rows[0][3], "Name");
+  EXPECT_EQ(rows[0][4], "Description");
+  std::size_t found = 0;
+  for (const Read& e : expected) {
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      const std::vector<std::string>& row = rows[i];
+      ASSERT_GE(row.size(), 5u) << read;
+      if (row[4] != e.comment) continue;
+      ++found;
+      EXPECT_EQ(row[3], e.name);
+      EXPECT_NEAR(std::stod(row[1]), e.latitude, 1e-6);
+      EXPECT_NEAR(std::stod(row[2]), e.longitude, 1e-6);
+    }
+  }
+  EXPECT_EQ(found, expected.size()) << read;
+}
+
+// A line that is no point is left out and named; the lines are numbered as an editor numbers
+// them, empty lines and comments counted.
+TEST_F(GpiRunTest, LinesWithoutValidCoordinatesAreLeftOutAndNamed) {
+  ListReading reading;
+  const WalkedGpi gpi = Convert(
+      "8.1,47.1,\"1 A;gut\"\r\n"
+      "; Kommentar\r\n"
+      "\r\n"
+      "8.x,47.1,\"2 B;Längengrad\"\r\n"
+      "8.1,47..1,\"3 C;Breitengrad\"\r\n"
+      "8.1 47.1 \"4 D;kein Komma\"\r\n"
+      "180.5,47.1,\"5 E;zu weit östlich\"\r\n"
+      "8.1,-90.01,\"6 F;zu weit südlich\"\r\n"
+      "+8.1,  47.1\t,\"7 G;gut\"\n"
+      ",,\"8 H;leer\"\r\n",
+      &reading);
+  ASSERT_EQ(gpi.pois.size(), 2u);
+  EXPECT_EQ(reading.leftOut.count, 6u);
+  EXPECT_EQ(reading.leftOut.first, (std::vector<std::uint64_t>{4, 5, 6, 7, 8, 10}));
+  EXPECT_EQ(LeftOutText(reading.leftOut),
+            "6 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC" "bernommen (Zeile 4, 5, 6, "
+            "7, 8, 10)");
+}
+
+TEST(LeftOutTextTest, NamesTheFirstTenLines) {
+  LeftOutLines lines;
+  for (std::uint64_t line = 1; line <= 12; ++line) lines.Add(line * 2);
+  EXPECT_EQ(LeftOutText(lines),
+            "12 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC" "bernommen (Zeile 2, 4, 6, "
+            "8, 10, 12, 14, 16, 18, 20, \xE2\x80\xA6)");
+  LeftOutLines one;
+  one.Add(4);
+  EXPECT_EQ(LeftOutText(one),
+            "1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC" "bernommen (Zeile 4)");
+  EXPECT_EQ(LeftOutText({}), "");
+}
+
+// Left-out lines are counted across the chunks a large list is read in.
+TEST_F(GpiRunTest, LeftOutLinesAreNumberedAcrossChunks) {
+  std::string list;
+  for (int i = 1; i <= 40000; ++i) {
+    list += i % 9999 == 0 ? "x,y,\"1 A;b\"\r\n" : "8.1,47.1,\"1 A;b\"\r\n";
+  }
+  ListReading reading;
+  const WalkedGpi gpi = Convert(list, &reading);
+  EXPECT_EQ(gpi.pois.size(), 39996u);
+  EXPECT_EQ(reading.leftOut.first, (std::vector<std::uint64_t>{9999, 19998, 29997, 39996}));
+}
+
+TEST_F(GpiRunTest, AListWithoutAValidPointFailsAndWritesNothing) {
+  WriteBytes(Input(), "; nur Kommentar\r\n8.x,47.1,\"1 A;b\"\r\n");
+  EXPECT_IO_ERROR(RunTarget(TargetKind::Gpi, Input()), kNoPitches);
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch_Original.txt"});
+}
+
+// Many points form an index: no area holds more than 128, every point lies in every box above
+// it, and each is there once.
+TEST_F(GpiRunTest, ManyPointsAreIndexedInNestedAreas) {
+  std::string list;
+  std::set<std::string> names;
+  for (int i = 0; i < 5000; ++i) {
+    const double longitude = -10 + (i * 7919 % 5000) * 0.004;
+    const double latitude = 40 + (i * 104729 % 5000) * 0.002;
+    const std::string name = std::to_string(10000 + i) + " ORT";
+    names.insert(name);
+    list += std::to_string(longitude) + "," + std::to_string(latitude) + ",\"" + name + ";x\"\r\n";
+  }
+  const WalkedGpi gpi = Convert(list);
+  ASSERT_EQ(gpi.pois.size(), 5000u);
+  std::set<std::string> found;
+  for (const auto& poi : gpi.pois) found.insert(poi.name);
+  EXPECT_EQ(found, names);
+  EXPECT_LE(gpi.mostPoisInArea, kMostPitchesInArea);
+  EXPECT_GE(gpi.areas, 5000 / kMostPitchesInArea);
+  EXPECT_GE(gpi.depth, 3u);
+}
+
+// The same list at the same time gives the same bytes.
+TEST_F(GpiRunTest, TheSameListGivesTheSameBytes) {
+  std::string list;
+  for (int i = 0; i < 3000; ++i) list += "8." + std::to_string(i % 7) + ",47.1,\"1 A;b\"\r\n";
+  Convert(list);
+  const std::string first = ReadBytes(dir_.File("ch.gpi"));
+  Convert(list);
+  EXPECT_EQ(ReadBytes(dir_.File("ch.gpi")), first);
+}
+
+TEST_F(GpiRunTest, ATextLongerThanTheFormatHoldsIsCut) {
+  ListReading reading;
+  const WalkedGpi gpi =
+      Convert("8.1,47.1,\"1 A;" + std::string(70000, 'x') + "\"\r\n8.1,47.2,\"1 B;c\"\r\n", &reading);
+  EXPECT_EQ(reading.cutTexts, 1u);
+  ASSERT_EQ(gpi.pois.size(), 2u);
+  std::set<std::size_t> sizes;
+  for (const auto& poi : gpi.pois) sizes.insert(poi.comment.size());
+  EXPECT_EQ(sizes, (std::set<std::size_t>{1, kMostPitchTextBytes}));
+}
+
+// A BMP of width x height whose pixel at (x, y), the top row 0, has colour(x, y) (0xRRGGBB), at
+// bits (8 or 24) a pixel, rows stored from the bottom as BMP files store them.
+std::string Bmp(int width, int height, int bits, std::uint32_t (*colour)(int, int),
+                std::uint32_t compression = 0) {
+  const auto u16 = [](std::uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+  const auto u32 = [&](std::uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+  std::vector<std::uint32_t> palette;
+  std::string pixels;
+  const std::size_t row = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+  for (int y = height - 1; y >= 0; --y) {
+    std::string line;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c = colour(x, y);
+      if (bits == 24) {
+        line += {char(c & 0xFF), char((c >> 8) & 0xFF), char(c >> 16)};
+        continue;
+      }
+      auto at = std::find(palette.begin(), palette.end(), c);
+      if (at == palette.end()) at = palette.insert(at, c);
+      line += static_cast<char>(at - palette.begin());
+    }
+    line.resize(bits == 4 ? row : std::max(row, line.size()), '\0');
+    pixels += line.substr(0, row);
+  }
+  std::string table;
+  for (std::uint32_t c : palette) table += u32(c);
+  const auto start = static_cast<std::uint32_t>(14 + 40 + table.size());
+  return "BM" + u32(start + static_cast<std::uint32_t>(pixels.size())) + u32(0) + u32(start) +
+         u32(40) + u32(static_cast<std::uint32_t>(width)) + u32(static_cast<std::uint32_t>(height)) +
+         u16(1) + u16(static_cast<std::uint32_t>(bits)) + u32(compression) +
+         u32(static_cast<std::uint32_t>(pixels.size())) + u32(2835) + u32(2835) +
+         u32(static_cast<std::uint32_t>(palette.size())) + u32(0) + table + pixels;
+}
+
+// Red at the top left, blue at the bottom right, green elsewhere in the top row, magenta
+// elsewhere: no mirror or swap of rows or colour bytes keeps it.
+std::uint32_t Corners(int x, int y) {
+  if (x == 0 && y == 0) return 0xFF0000;
+  if (x == 19 && y == 15) return 0x0000FF;
+  if (y == 0) return 0x00FF00;
+  return 0xFF00FF;
+}
+
+TEST_F(GpiRunTest, TheListsOwnBmpIsTheIconWithItsRowsAndColoursInOrder) {
+  for (int bits : {8, 24}) {
+    WriteBytes(dir_.File("ch.bmp"), Bmp(20, 16, bits, Corners));
+    const WalkedGpi gpi = Convert("8.1,47.1,\"1 A;b\"\r\n");
+    ASSERT_EQ(gpi.icons.size(), 1u);
+    const GpiIcon& icon = gpi.icons[0];
+    ASSERT_EQ(icon.width, 20);
+    ASSERT_EQ(icon.height, 16);
+    const auto at = [&icon](int x, int y) { return icon.palette.at(icon.pixels.at(y * 20 + x)); };
+    EXPECT_EQ(at(0, 0), 0xFF0000u) << bits;
+    EXPECT_EQ(at(19, 15), 0x0000FFu) << bits;
+    EXPECT_EQ(at(5, 0), 0x00FF00u) << bits;
+    EXPECT_EQ(at(0, 15), 0xFF00FFu) << bits;
+  }
+}
+
+TEST_F(GpiRunTest, WithoutABmpEveryPointShowsTheMotorhome) {
+  const WalkedGpi gpi = Convert("8.1,47.1,\"1 A;b\"\r\n");
+  ASSERT_EQ(gpi.icons.size(), 1u);
+  const GpiIcon motorhome = MotorhomeIcon();
+  EXPECT_EQ(gpi.icons[0].width, 24);
+  EXPECT_EQ(gpi.icons[0].height, 24);
+  EXPECT_EQ(gpi.icons[0].pixels, motorhome.pixels);
+  EXPECT_EQ(gpi.icons[0].palette, motorhome.palette);
+  // Its corner is the transparent magenta, its body is not.
+  EXPECT_EQ(motorhome.palette.at(motorhome.pixels.at(0)), kTransparentColour);
+  EXPECT_NE(motorhome.palette.at(motorhome.pixels.at(12 * 24 + 8)), kTransparentColour);
+}
+
+TEST_F(GpiRunTest, ABmpThatIsNoIconFailsAndWritesNothing) {
+  const std::uint32_t kRle8 = 1;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"zu gro\xC3\x9F", Bmp(25, 24, 8, Corners)},
+      {"zu gro\xC3\x9F", Bmp(24, 25, 24, Corners)},
+      {"komprimiert", Bmp(20, 16, 8, Corners, kRle8)},
+      {"4 Bit", Bmp(20, 16, 4, Corners)},
+      {"keine BMP-Datei", "GIF89a"},
+      {"zu kurz", Bmp(20, 16, 8, Corners).substr(0, 300)},
+  };
+  WriteBytes(Input(), "8.1,47.1,\"1 A;b\"\r\n");
+  for (const auto& [why, bmp] : cases) {
+    WriteBytes(dir_.File("ch.bmp"), bmp);
+    try {
+      RunTarget(TargetKind::Gpi, Input());
+      ADD_FAILURE() << "no failure for " << why;
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.Code(), kBadIcon) << why;
+      EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("ch.bmp"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.bmp", "ch_Original.txt"})) << why;
+  }
+}
+
+}  // namespace
+}  // namespace kalvora
