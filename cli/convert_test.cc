@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "faulty_file_system.h"
+#include "recording_file_system.h"
 #include "test_support.h"
 
 namespace kalvora {
@@ -342,6 +343,54 @@ TEST_F(ConvertTest, CheckReadsAListFromAPipe) {
   EXPECT_GT(fromPipe.out.size(), 4000u * 30);
 }
 #endif
+
+// gpi writes the GPI beside each list, names the lines it left out on stderr and still
+// succeeds; a list without a point fails alone.
+TEST_F(ConvertTest, GpiWritesBesideTheListAndNamesTheLinesLeftOut) {
+  const std::string good = dir_.File("ch_Original.txt");
+  const std::string empty = dir_.File("leer_Original.txt");
+  WriteBytes(good, kPitchOriginal + "8.x,47.1,\"1 A;b\"\r\n\r\n,,\"2 B;c\"\r\n" + kPitchOriginal);
+  WriteBytes(empty, "; nichts\r\n");
+  const Outcome outcome = RunProgram({"gpi", good, empty}, scratch_);
+  EXPECT_EQ(outcome.status, kExitFailure);
+  EXPECT_EQ(outcome.out, dir_.File("ch.gpi") + "\n");
+  EXPECT_EQ(outcome.err, "kalvora-convert: " + good +
+                             ": 2 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+                             "bernommen (Zeile 2, 4)\n"
+                             "kalvora-convert: " + empty +
+                             ": Liste enth\xC3\xA4lt keine Stellpl\xC3\xA4tze mit g\xC3\xBCltigen "
+                             "Koordinaten\n");
+  EXPECT_EQ(dir_.Names(),
+            (std::vector<std::string>{"ch.gpi", "ch_Original.txt", "leer_Original.txt"}));
+}
+
+TEST_F(ConvertTest, GpiOntoTheDeviceWithoutOneWritesNothing) {
+  ::kalvora::testing::RecordingFileSystem files;
+  files.driveRoots = {::kalvora::testing::Native("/media/stick")};
+  files.files[::kalvora::testing::Native("/listen/ch_Original.txt")] = kPitchOriginal;
+  std::ostringstream out, err;
+  EXPECT_EQ(ConvertMain({"gpi", "--device", ::kalvora::testing::Native("/listen/ch_Original.txt")},
+                        out, err, files),
+            kExitFailure);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "kalvora-convert: kein Garmin-Ger\xC3\xA4t als Laufwerk gefunden\n");
+  EXPECT_EQ(files.files.size(), 1u);
+
+  files.files[::kalvora::testing::Native("/media/stick/GARMIN/GarminDevice.xml")] = "";
+  std::ostringstream onto, said;
+  EXPECT_EQ(ConvertMain({"gpi", "--device", ::kalvora::testing::Native("/listen/ch_Original.txt")},
+                        onto, said, files),
+            kExitSuccess)
+      << said.str();
+  EXPECT_EQ(onto.str(), ::kalvora::testing::Native("/media/stick/GARMIN/POI/ch.gpi") + "\n");
+}
+
+TEST_F(ConvertTest, DeviceGoesWithGpiAlone) {
+  const Outcome outcome = Convert({"nuvi", "--device", dir_.File("ch_Original.txt")});
+  EXPECT_EQ(outcome.status, kExitUsage);
+  EXPECT_EQ(outcome.err.rfind("kalvora-convert: --device gilt nur f\xC3\xBCr gpi\n", 0), 0u)
+      << outcome.err;
+}
 
 }  // namespace
 }  // namespace kalvora

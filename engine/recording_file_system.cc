@@ -1,5 +1,7 @@
 #include "recording_file_system.h"
 
+#include "path_names.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -129,11 +131,12 @@ bool RecordingFileSystem::Exists(const std::string& path) noexcept {
 }
 
 std::vector<std::string> RecordingFileSystem::FolderNames(const std::string& path) {
-  const std::string prefix = path.ends_with('/') ? path : path + "/";
+  const std::string prefix = PathIn(path, "");
   std::set<std::string> names;
   const auto add = [&](const std::string& entry) {
     if (!entry.starts_with(prefix) || entry.size() == prefix.size()) return;
-    names.insert(entry.substr(prefix.size(), entry.find('/', prefix.size()) - prefix.size()));
+    const std::size_t end = entry.find_first_of("/\\", prefix.size());
+    names.insert(entry.substr(prefix.size(), end - prefix.size()));
   };
   for (const auto& [file, bytes] : files) add(file);
   for (const std::string& folder : folders) add(folder);

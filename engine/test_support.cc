@@ -23,6 +23,8 @@
 #include <cstring>
 #endif
 
+#include "path_names.h"
+
 namespace kalvora::testing {
 namespace fs = std::filesystem;
 
@@ -275,6 +277,13 @@ bool OnPath(std::string_view program) {
 CommandResult RunCommand(const std::vector<std::string>& command, const TempDir& scratch,
                          const std::string& stdoutPath) {
   return RunCommand(command, scratch, CommandOptions{stdoutPath});
+}
+
+std::string Native(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = kPathSeparator;
+  }
+  return path;
 }
 
 }  // namespace kalvora::testing

@@ -72,6 +72,10 @@ void WriteBytes(const std::string& path, std::string_view bytes);
 // The bytes of the file at path; fails the test when it cannot be read.
 std::string ReadBytes(const std::string& path);
 
+// path with each "/" written as this platform's separator, for the paths of the recording file
+// system.
+std::string Native(std::string path);
+
 // True when e is the failure to open a run's input.
 inline bool IsInputOpenError(const IoError& e) {
   return dynamic_cast<const InputOpenError*>(&e) != nullptr;
