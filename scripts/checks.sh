@@ -32,3 +32,10 @@ kalvora_title() {
   version=$(sed -n 's/^project(Kalvora VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt")
   echo "Kalvora    Version $version"
 }
+
+# True when two GPI files hold the same points, names and comments, as GPSBabel reads them.
+same_points() {  # same_points GPI EXPECTED_GPI
+  [[ -s $1 ]] || return 1
+  cmp -s <(gpsbabel -i garmin_gpi -f "$1" -o unicsv -F - 2>&1) \
+    <(gpsbabel -i garmin_gpi -f "$2" -o unicsv -F - 2>&1)
+}

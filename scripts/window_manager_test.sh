@@ -46,6 +46,7 @@ cp "$work/expected/ch.csv" "$work/expected/nuvi.csv"
 "$bin/kalvora-convert" csv "$work/expected/ch_Original.txt" >/dev/null
 cp "$work/expected/ch.csv" "$work/expected/plain.csv"
 "$bin/kalvora-convert" asc --yes "$work/expected/ch_Original.txt" >/dev/null
+"$bin/kalvora-convert" gpi "$work/expected/ch_Original.txt" >/dev/null
 
 (cd "$work" && exec "$bin/kalvora") >"$work/kalvora.log" 2>&1 &
 kalvora=$!
@@ -182,6 +183,7 @@ button1=(204 256)
 button2a=(204 420)
 button2b=(492 420)
 button2c=(780 420)
+button2d=(204 567)
 
 if open_dialog_of "${button1[@]}"; then
   dialog=$(modal_window)
@@ -229,6 +231,11 @@ choose_with_button "${button2c[@]}" "$lists/ch_Original.txt"
 check "button 2c asks first" answer_ja
 check "button 2c with \"Ja\" writes the ASC list" \
   eventually same_bytes "$lists/ch.asc" "$work/expected/ch.asc"
+# Button 2d, with no Garmin connected here, writes the GPI beside the list: the same points as
+# the converter's, read back by GPSBabel (the time of writing differs).
+choose_with_button "${button2d[@]}" "$lists/ch_Original.txt"
+check "button 2d writes the GPI beside the list" \
+  eventually same_points "$lists/ch.gpi" "$work/expected/ch.gpi"
 check "the window goes on" kill -0 $kalvora
 
 if [[ -n $screenshot ]] && command -v import >/dev/null; then
@@ -299,6 +306,8 @@ printf 'alte Liste\n' >"$dropped/ch.asc"
 check "drag onto button 2c runs it" drag_onto "${button2c[@]}" "$dropped/ch_Original.txt"
 check "... and asks first" answer_ja
 check "... and writes the ASC list" eventually same_bytes "$dropped/ch.asc" "$work/expected/ch.asc"
+check "drag onto button 2d runs it" drag_onto "${button2d[@]}" "$dropped/ch_Original.txt"
+check "... and writes the GPI" eventually same_points "$dropped/ch.gpi" "$work/expected/ch.gpi"
 check "a drag onto the guide text is refused" \
   eval '! drag_onto 300 60 "$dropped/ch_Original.txt"'
 check "the window goes on" kill -0 $kalvora

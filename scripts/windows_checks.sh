@@ -66,6 +66,17 @@ for style in "$lists"/*.asc; do
     check "$name: $kind" cmp "$linux_list.$extension" "$work/windows/$name.$extension"
     cp "$linux_list.$extension" "$linux_list-$kind.out"
   done
+  # A GPI says when it was written; with that time fixed, both write the same bytes, and a
+  # list without a point fails on both.
+  linux_status=0 win_status=0
+  SOURCE_DATE_EPOCH=1700000000 "$linux_convert" gpi "$linux_list"_Original.txt >/dev/null \
+    2>&1 || linux_status=$?
+  SOURCE_DATE_EPOCH=1700000000 win_convert gpi "$win_list"_Original.txt >/dev/null 2>&1 ||
+    win_status=$?
+  check "$name: gpi status" test "$linux_status" = "$win_status"
+  if [[ $linux_status -eq 0 ]]; then
+    check "$name: gpi" cmp "$linux_list.gpi" "$work/windows/$name.gpi"
+  fi
 done
 
 # A drive letter, backslashes and a folder named with an umlaut.
@@ -79,6 +90,20 @@ check "drive letter: Original list" cmp "$work/linux/lf_Original.txt" \
 out=$(win_convert nuvi 'K:\Listen ü\ch_Original.txt')
 check "drive letter: nuvi path" test "$out" = 'K:\Listen ü\ch.csv'
 check "drive letter: nuvi list" cmp "$work/linux/lf-nuvi.out" "$work/drive/Listen ü/ch.csv"
+
+# A Garmin connected as a drive: gpi --device writes into its POI folder, made where missing,
+# and touches nothing else on it.
+mkdir -p "$work/garmin/GARMIN"
+printf '<Device/>\n' >"$work/garmin/GARMIN/GarminDevice.xml"
+map_drive g "$work/garmin"
+out=$(SOURCE_DATE_EPOCH=1700000000 win_convert gpi --device 'K:\Listen ü\ch_Original.txt')
+check "device: reported path" test "$out" = 'G:\GARMIN\POI\ch.gpi'
+cp "$work/drive/Listen ü/ch_Original.txt" "$work/linux/ch_Original.txt"
+SOURCE_DATE_EPOCH=1700000000 "$linux_convert" gpi "$work/linux/ch_Original.txt" >/dev/null
+check "device: the GPI as on Linux" cmp "$work/linux/ch.gpi" "$work/garmin/GARMIN/POI/ch.gpi"
+check "device: nothing else written" test "$(cd "$work/garmin" && find . | sort | tr '\n' ' ')" = \
+  ". ./GARMIN ./GARMIN/GarminDevice.xml ./GARMIN/POI ./GARMIN/POI/ch.gpi "
+rm -f "$prefix/dosdevices/g:"
 
 # What a failure leaves: the status, the exact text, and no file created.
 expect_failure() {  # expect_failure NAME FOLDER STDERR COMMAND...
@@ -99,6 +124,9 @@ expect_failure "missing input" "$work/drive/Listen ü" \
 expect_failure "missing folder" "$work/drive" \
   'kalvora-convert: K:\Fehlt\ch.asc: Datei-E/A-Fehler' \
   win_convert original 'K:\Fehlt\ch.asc'
+expect_failure "no device" "$work/drive/Listen ü" \
+  'kalvora-convert: kein Garmin-Gerät als Laufwerk gefunden' \
+  win_convert gpi --device 'K:\Listen ü\ch_Original.txt'
 
 # An input that another program holds without sharing.
 cp "$lists/crlf.asc" "$work/drive/Listen ü/locked.asc"

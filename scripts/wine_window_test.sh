@@ -120,6 +120,7 @@ button1=(204 256)
 button2a=(204 420)
 button2b=(492 420)
 button2c=(780 420)
+button2d=(204 567)
 
 # The expected outputs, from the Linux converter.
 printf ';Schweiz\n9.37510, 47.42330,"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]"\n%s\n' \
@@ -132,6 +133,7 @@ mv "$work/expected/ch.csv" "$work/expected/nuvi.csv"
 "$linux_bin/kalvora-convert" csv "$work/expected/ch_Original.txt" >/dev/null
 mv "$work/expected/ch.csv" "$work/expected/plain.csv"
 "$linux_bin/kalvora-convert" asc --yes "$work/expected/ch_Original.txt" >/dev/null
+"$linux_bin/kalvora-convert" gpi "$work/expected/ch_Original.txt" >/dev/null
 
 main=""
 kalvora=""
@@ -234,6 +236,22 @@ run_at_dpi() {  # run_at_dpi DPI
   done
   check "\"Ja\" writes the ASC list as on Linux" \
     eventually same_bytes "$lists/ch.asc" "$work/expected/ch.asc"
+
+  # 2d writes beside the list while no Garmin is connected, and onto one once a drive letter
+  # leads to a folder with Garmin\GarminDevice.xml, making its POI folder.
+  check "button 2d without a device" choose_with_button "${button2d[@]}" "$lists/ch_Original.txt"
+  check "button 2d without a device: the GPI beside the list, points as on Linux" \
+    eventually same_points "$lists/ch.gpi" "$work/expected/ch.gpi"
+  local garmin=$work/garmin-$dpi
+  mkdir -p "$garmin/Garmin"
+  printf '<Device/>\n' >"$garmin/Garmin/GarminDevice.xml"
+  ln -sfn "$garmin" "$prefix/dosdevices/g:"
+  check "button 2d with a device" choose_with_button "${button2d[@]}" "$lists/ch_Original.txt"
+  check "button 2d with a device: the GPI in Garmin\\POI, points as on Linux" \
+    eventually same_points "$garmin/Garmin/POI/ch.gpi" "$work/expected/ch.gpi"
+  check "button 2d with a device: nothing else on it" \
+    test "$(cd "$garmin" && find . | sort | tr '\n' ' ')" = \
+    ". ./Garmin ./Garmin/GarminDevice.xml ./Garmin/POI ./Garmin/POI/ch.gpi "
 
   if [[ -n $shots ]]; then
     xdotool mousemove 5 1190
