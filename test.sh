@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 extra_packages=(libgtest-dev gpsbabel bc time clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64
-  xvfb openbox xdotool x11-utils imagemagick nsis file lintian)
+  xvfb openbox xdotool x11-utils imagemagick nsis file lintian dosfstools)
 build_tests=ON
 KALVORA_CMAKE_OPTIONS=-DKALVORA_WERROR=ON
 source scripts/prepare.sh
@@ -17,6 +17,10 @@ step "The Linux tests, the window under Xvfb and openbox among them (about half 
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 step "The Debian package, installed, tried and checked by lintian (under a minute)"
 bash scripts/package_check.sh build
+step "A Garmin mounted under /media, written onto by gpi --device (seconds)"
+status=0
+bash scripts/device_test.sh build/bin || status=$?
+[[ $status -eq 0 || $status -eq 77 ]]
 BENCH_RUNS=1 bash bench/run.sh 1M
 
 step "AddressSanitizer and UBSan build, its tests and 30 s of each fuzz target (about 4 minutes)"

@@ -127,13 +127,13 @@ struct Area {
 
 // The order that makes the index the same wherever it is built: along one coordinate, then
 // the other, then the list's order.
-bool ByLatitude(const Pitch& a, const Pitch& b) {
+constexpr auto ByLatitude = [](const Pitch& a, const Pitch& b) {
   return std::tie(a.latitude, a.longitude, a.text) < std::tie(b.latitude, b.longitude, b.text);
-}
+};
 
-bool ByLongitude(const Pitch& a, const Pitch& b) {
+constexpr auto ByLongitude = [](const Pitch& a, const Pitch& b) {
   return std::tie(a.longitude, a.latitude, a.text) < std::tie(b.longitude, b.latitude, b.text);
-}
+};
 
 // Builds the index of the pitches from begin to end, splitting each box that holds too many
 // at the median of its longer side; returns its root's index in areas.
@@ -156,16 +156,18 @@ std::size_t BuildIndex(PitchList& list, std::size_t begin, std::size_t end,
   const bool byLatitude =
       static_cast<std::int64_t>(area.maxLatitude) - area.minLatitude >=
       static_cast<std::int64_t>(area.maxLongitude) - area.minLongitude;
-  const auto order = byLatitude ? ByLatitude : ByLongitude;
+  // Each order apart, so that its comparison is inlined.
+  const auto ordered = [&](auto sort) { byLatitude ? sort(ByLatitude) : sort(ByLongitude); };
   std::uint64_t size = kNestingHeaderSize + kAreaFieldsSize;
   if (end - begin <= kMostPitchesInArea) {
-    std::sort(first, last, order);
+    ordered([&](auto order) { std::sort(first, last, order); });
     for (std::size_t i = begin; i < end; ++i) size += PoiSize(list, list.pitches[i]);
     areas[index].size = size;
     return index;
   }
   const std::size_t middle = begin + (end - begin) / 2;
-  std::nth_element(first, list.pitches.begin() + static_cast<std::ptrdiff_t>(middle), last, order);
+  const auto median = list.pitches.begin() + static_cast<std::ptrdiff_t>(middle);
+  ordered([&](auto order) { std::nth_element(first, median, last, order); });
   const std::size_t low = BuildIndex(list, begin, middle, areas);
   const std::size_t high = BuildIndex(list, middle, end, areas);
   areas[index].low = low;
