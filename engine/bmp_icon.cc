@@ -24,7 +24,8 @@ class Fields {
  public:
   Fields(std::string_view bytes, std::string_view name) : bytes_(bytes), name_(name) {}
   std::uint32_t U(std::size_t at, std::size_t size) const {
-    if (at > bytes_.size() || size > bytes_.size() - at) Refuse(name_, "ist zu kurz für eine BMP-Datei");
+    if (at > bytes_.size() || size > bytes_.size() - at)
+      Refuse(name_, "ist zu kurz für eine BMP-Datei");
     std::uint32_t v = 0;
     for (std::size_t i = size; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(bytes_[at + i]);
     return v;
@@ -73,7 +74,8 @@ GpiIcon IconFromBmp(std::string_view bmp, std::string_view name) {
   const std::int32_t signedHeight = f.I32(22);
   const std::uint32_t bits = f.U(28, 2);
   const std::uint32_t compression = f.U(30, 4);
-  if (compression != kUncompressed) Refuse(name, "ist komprimiert: nur unkomprimierte BMP-Dateien gehen");
+  if (compression != kUncompressed)
+    Refuse(name, "ist komprimiert: nur unkomprimierte BMP-Dateien gehen");
   if (bits != 8 && bits != 24) {
     Refuse(name, "hat " + std::to_string(bits) + " Bit je Punkt: nur 8 oder 24 Bit gehen");
   }

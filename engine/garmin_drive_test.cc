@@ -16,7 +16,8 @@ using ::kalvora::testing::RecordingFileSystem;
 
 TEST(GarminDrivesTest, AreTheDrivesWithAGarminDeviceFileInAnyCase) {
   RecordingFileSystem files;
-  files.driveRoots = {Native("/media/stick"), Native("/media/nuvi"), Native("/media/drive"), Native("/run/media/u/ZUMO")};
+  files.driveRoots = {Native("/media/stick"), Native("/media/nuvi"), Native("/media/drive"),
+                      Native("/run/media/u/ZUMO")};
   files.files[Native("/media/stick/Garmin/readme.txt")] = "";
   files.files[Native("/media/nuvi/GARMIN/garmindevice.XML")] = "<Device/>";
   files.files[Native("/media/drive/GarminDevice.xml")] = "";
@@ -29,7 +30,8 @@ TEST(PoiFolderOnTest, IsTheDevicesPoiFolderMadeWhereMissing) {
   RecordingFileSystem files;
   files.files[Native("/media/nuvi/GARMIN/GarminDevice.xml")] = "";
   EXPECT_EQ(PoiFolderOn(files, Native("/media/nuvi")), Native("/media/nuvi/GARMIN/POI"));
-  EXPECT_EQ(files.calls, std::vector<std::string>{"make-folder " + Native("/media/nuvi/GARMIN/POI")});
+  EXPECT_EQ(files.calls,
+            std::vector<std::string>{"make-folder " + Native("/media/nuvi/GARMIN/POI")});
 
   RecordingFileSystem used;
   used.files[Native("/media/nuvi/garmin/poi/Poi.gpi")] = "";

@@ -139,8 +139,11 @@ constexpr auto ByLongitude = [](const Pitch& a, const Pitch& b) {
 // at the median of its longer side; returns its root's index in areas.
 std::size_t BuildIndex(PitchList& list, std::size_t begin, std::size_t end,
                        std::vector<Area>& areas) {
-  Area area{begin, end, std::numeric_limits<std::int32_t>::min(),
-            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+  Area area{begin,
+            end,
+            std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max(),
             std::numeric_limits<std::int32_t>::max()};
   for (std::size_t i = begin; i < end; ++i) {
     const Pitch& p = list.pitches[i];
@@ -153,9 +156,8 @@ std::size_t BuildIndex(PitchList& list, std::size_t begin, std::size_t end,
   areas.push_back(area);
   const auto first = list.pitches.begin() + static_cast<std::ptrdiff_t>(begin);
   const auto last = list.pitches.begin() + static_cast<std::ptrdiff_t>(end);
-  const bool byLatitude =
-      static_cast<std::int64_t>(area.maxLatitude) - area.minLatitude >=
-      static_cast<std::int64_t>(area.maxLongitude) - area.minLongitude;
+  const bool byLatitude = static_cast<std::int64_t>(area.maxLatitude) - area.minLatitude >=
+                          static_cast<std::int64_t>(area.maxLongitude) - area.minLongitude;
   // Each order apart, so that its comparison is inlined.
   const auto ordered = [&](auto sort) { byLatitude ? sort(ByLatitude) : sort(ByLongitude); };
   std::uint64_t size = kNestingHeaderSize + kAreaFieldsSize;
@@ -217,8 +219,8 @@ void AppendBitmap(ByteSink& out, const GpiIcon& icon) {
   AppendU32(out, start + pixelBytes);
   const std::string_view padding("\0\0\0", RowBytes(icon) - icon.width);
   for (std::size_t row = 0; row < icon.height; ++row) {
-    out.Append(std::string_view(reinterpret_cast<const char*>(icon.pixels.data()) + row * icon.width,
-                                icon.width));
+    out.Append(std::string_view(
+        reinterpret_cast<const char*>(icon.pixels.data()) + row * icon.width, icon.width));
     out.Append(padding);
   }
   for (std::uint32_t colour : icon.palette) AppendU32(out, colour);
@@ -247,7 +249,10 @@ void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, Byt
   out.Append(fileName);
 
   AppendHeader(out, kPoiHeader, kHeaderSize + 12);
-  out.Append(std::string_view("POI\0\0\0" "01", 8));
+  out.Append(
+      std::string_view("POI\0\0\0"
+                       "01",
+                       8));
   AppendU16(out, kCodePage);
   AppendU16(out, 0);
 

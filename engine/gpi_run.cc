@@ -26,7 +26,8 @@ GpiIcon IconFor(const std::string& inputPath, FileSystem& files) {
     size += read;
   }
   files.Close(file);
-  if (size > kMostIconBytes) throw IoError(kBadIcon, "Symbol " + std::string(name) + " ist zu groß für ein Symbol");
+  if (size > kMostIconBytes)
+    throw IoError(kBadIcon, "Symbol " + std::string(name) + " ist zu groß für ein Symbol");
   bytes.resize(size);
   return IconFromBmp(bytes, name);
 }
@@ -57,8 +58,10 @@ ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, 
     PitchList list = ReadPitches(reader);
     reader.Close();
     if (list.pitches.empty()) throw IoError(kNoPitches);
-    const std::string fileName = Cp1252Name(std::string_view(outputPath).substr(FileNameStart(outputPath)));
-    const std::string name = Cp1252Name(DropExtension(std::string_view(outputPath).substr(FileNameStart(outputPath))));
+    const std::string fileName =
+        Cp1252Name(std::string_view(outputPath).substr(FileNameStart(outputPath)));
+    const std::string name =
+        Cp1252Name(DropExtension(std::string_view(outputPath).substr(FileNameStart(outputPath))));
     WriteGpi(list, {name, fileName, unixTime}, icon, writer);
     writer.Close();
     return list.reading;

@@ -54,9 +54,9 @@ class GpiRunTest : public ::testing::Test {
     WriteBytes(Input(), original);
     TargetOptions options;
     options.unixTime = kFixedTime;
-    const std::string output = RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed,
-                                         platform::SystemFiles(),
-                                         LineChunkReader::Decoding::kDetect, reading, options);
+    const std::string output =
+        RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed, platform::SystemFiles(),
+                  LineChunkReader::Decoding::kDetect, reading, options);
     EXPECT_EQ(output, dir_.File("ch.gpi"));
     const WalkedGpi walked = WalkGpi(ReadBytes(output));
     EXPECT_EQ(walked.problems, std::vector<std::string>{});
@@ -76,7 +76,8 @@ TEST_F(GpiRunTest, EveryPitchIsThePointOfItsNuviLine) {
       "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"\r\n"
       "8.1,47.2,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz [WC]\"\r\n"
       "\r\n"
-      "8.2, 47.3,\"80331 M\xDCNCHEN;Stra\xDF" "e \"Mitte\"\tam\tSee\"\r\n"
+      "8.2, 47.3,\"80331 M\xDCNCHEN;Stra\xDF"
+      "e \"Mitte\"\tam\tSee\"\r\n"
       "-8.3,\t-47.4 ,\"9000 OHNE SEMIKOLON\"\r\n"
       "180,-90,\"1 X;y\"\r\n",
       &reading);
@@ -98,7 +99,9 @@ TEST_F(GpiRunTest, EveryPitchIsThePointOfItsNuviLine) {
       {Semicircles(47.42330), Semicircles(9.37510), "9000 ST. GALLEN",
        "Parkplatz Kreuzbleiche [WC]"},
       {Semicircles(47.2), Semicircles(8.1), "12345 GARMISCH-PARTE_", "NKIRCHEN Parkplatz [WC]"},
-      {Semicircles(47.3), Semicircles(8.2), "80331 M\xDCNCHEN", "Stra\xDF" "e \"Mitte\" am See"},
+      {Semicircles(47.3), Semicircles(8.2), "80331 M\xDCNCHEN",
+       "Stra\xDF"
+       "e \"Mitte\" am See"},
       {Semicircles(-47.4), Semicircles(-8.3), "", "9000 OHNE SEMIKOLON"},
       {Semicircles(-90), INT32_MIN, "1 X", "y"}};
   EXPECT_EQ(points, expected);
@@ -118,10 +121,11 @@ TEST(SemicirclesTest, RoundToTheNearestAndWrapAt180) {
 // GPSBabel, a reader apart from this one, finds the same names, comments and coordinates.
 TEST_F(GpiRunTest, GpsBabelReadsThePoints) {
   if (!::kalvora::testing::OnPath("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
-  Convert("9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"\r\n"
-          "11.0855,47.4921,\"82467 GARMISCH-PARTENKIRCHEN;Am Hausberg [Strom, WC]\"\r\n"
-          "10.8932,47.5667,\"87629 F\xDCSSEN;Wohnmobilplatz \"am\tSee\" [V/E]\"\r\n"
-          "-0.5274,45.9441,\"17400 ST. JEAN D'ANGELY A\"\r\n");
+  Convert(
+      "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"\r\n"
+      "11.0855,47.4921,\"82467 GARMISCH-PARTENKIRCHEN;Am Hausberg [Strom, WC]\"\r\n"
+      "10.8932,47.5667,\"87629 F\xDCSSEN;Wohnmobilplatz \"am\tSee\" [V/E]\"\r\n"
+      "-0.5274,45.9441,\"17400 ST. JEAN D'ANGELY A\"\r\n");
   const std::string csv = dir_.File("read.csv");
   const auto babel = ::kalvora::testing::RunCommand(
       {"gpsbabel", "-i", "garmin_gpi", "-f", dir_.File("ch.gpi"), "-o", "unicsv", "-F", csv}, dir_);
@@ -181,7 +185,8 @@ TEST_F(GpiRunTest, LinesWithoutValidCoordinatesAreLeftOutAndNamed) {
   EXPECT_EQ(reading.leftOut.count, 6u);
   EXPECT_EQ(reading.leftOut.first, (std::vector<std::uint64_t>{4, 5, 6, 7, 8, 10}));
   EXPECT_EQ(LeftOutText(reading.leftOut),
-            "6 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC" "bernommen (Zeile 4, 5, 6, "
+            "6 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+            "bernommen (Zeile 4, 5, 6, "
             "7, 8, 10)");
 }
 
@@ -189,12 +194,14 @@ TEST(LeftOutTextTest, NamesTheFirstTenLines) {
   LeftOutLines lines;
   for (std::uint64_t line = 1; line <= 12; ++line) lines.Add(line * 2);
   EXPECT_EQ(LeftOutText(lines),
-            "12 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC" "bernommen (Zeile 2, 4, 6, "
+            "12 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+            "bernommen (Zeile 2, 4, 6, "
             "8, 10, 12, 14, 16, 18, 20, \xE2\x80\xA6)");
   LeftOutLines one;
   one.Add(4);
   EXPECT_EQ(LeftOutText(one),
-            "1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC" "bernommen (Zeile 4)");
+            "1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+            "bernommen (Zeile 4)");
   EXPECT_EQ(LeftOutText({}), "");
 }
 
@@ -250,8 +257,8 @@ TEST_F(GpiRunTest, TheSameListGivesTheSameBytes) {
 
 TEST_F(GpiRunTest, ATextLongerThanTheFormatHoldsIsCut) {
   ListReading reading;
-  const WalkedGpi gpi =
-      Convert("8.1,47.1,\"1 A;" + std::string(70000, 'x') + "\"\r\n8.1,47.2,\"1 B;c\"\r\n", &reading);
+  const WalkedGpi gpi = Convert(
+      "8.1,47.1,\"1 A;" + std::string(70000, 'x') + "\"\r\n8.1,47.2,\"1 B;c\"\r\n", &reading);
   EXPECT_EQ(reading.cutTexts, 1u);
   ASSERT_EQ(gpi.pois.size(), 2u);
   std::set<std::size_t> sizes;
@@ -287,9 +294,9 @@ std::string Bmp(int width, int height, int bits, std::uint32_t (*colour)(int, in
   for (std::uint32_t c : palette) table += u32(c);
   const auto start = static_cast<std::uint32_t>(14 + 40 + table.size());
   return "BM" + u32(start + static_cast<std::uint32_t>(pixels.size())) + u32(0) + u32(start) +
-         u32(40) + u32(static_cast<std::uint32_t>(width)) + u32(static_cast<std::uint32_t>(height)) +
-         u16(1) + u16(static_cast<std::uint32_t>(bits)) + u32(compression) +
-         u32(static_cast<std::uint32_t>(pixels.size())) + u32(2835) + u32(2835) +
+         u32(40) + u32(static_cast<std::uint32_t>(width)) +
+         u32(static_cast<std::uint32_t>(height)) + u16(1) + u16(static_cast<std::uint32_t>(bits)) +
+         u32(compression) + u32(static_cast<std::uint32_t>(pixels.size())) + u32(2835) + u32(2835) +
          u32(static_cast<std::uint32_t>(palette.size())) + u32(0) + table + pixels;
 }
 

@@ -248,7 +248,8 @@ class Walker {
         icon.pixels.push_back(static_cast<std::uint8_t>(b[36 + row * line + column]));
       }
     }
-    for (std::uint32_t i = 0; i < entries; ++i) icon.palette.push_back(U(b, 36 + pixels + 4 * i, 4));
+    for (std::uint32_t i = 0; i < entries; ++i)
+      icon.palette.push_back(U(b, 36 + pixels + 4 * i, 4));
     walked_.icons.push_back(std::move(icon));
   }
 

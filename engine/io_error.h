@@ -23,11 +23,11 @@ inline constexpr int kReadBeyondEnd = 100;
 inline constexpr int kDiskFull = 101;
 inline constexpr int kInvalidNumericInput = 106;
 // The engine's own codes are negative, so that they never meet a number of the system's.
-inline constexpr int kInputChanged = -1;  // the list changed while it was read
-inline constexpr int kNoPitches = -2;     // no line of the list has valid coordinates
-inline constexpr int kBadIcon = -3;       // the icon beside the list is no picture a GPI holds
+inline constexpr int kInputChanged = -1;    // the list changed while it was read
+inline constexpr int kNoPitches = -2;       // no line of the list has valid coordinates
+inline constexpr int kBadIcon = -3;         // the icon beside the list is no picture a GPI holds
 inline constexpr int kNoGarminDevice = -4;  // no Garmin is connected as a drive
-inline constexpr int kListTooLarge = -5;  // the list is too large for the file to be written
+inline constexpr int kListTooLarge = -5;    // the list is too large for the file to be written
 
 // The one failure type of every open, read, write and close: a code and its German text (UTF-8).
 class IoError : public std::runtime_error {

@@ -58,8 +58,7 @@ bool AddNuviPitch(std::string_view line, PitchList& list) {
   if (!point) return false;
   const OriginalLineSplit split(line);
   const FittedName fitted = FitNuviName(split.place, split.info);
-  Pitch pitch{Semicircles(point->latitude), Semicircles(point->longitude), list.text.size(), 0,
-              0};
+  Pitch pitch{Semicircles(point->latitude), Semicircles(point->longitude), list.text.size(), 0, 0};
   StringSink sink(list.text);
   fitted.AppendPlace(sink);
   // The enclosing quotes of the description: the name's first byte, the comment's last.

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "coordinates.h"
 #include "convert_lines.h"
+#include "coordinates.h"
 #include "line_chunk_reader.h"
 
 namespace kalvora {
@@ -32,7 +32,7 @@ inline constexpr std::size_t kMostPitchTextBytes = 65535;
 // The pitches of an Original list, in the list's order, and what the reading left out.
 struct PitchList {
   std::vector<Pitch> pitches;
-  std::string text;  // Windows-1252
+  std::string text;     // Windows-1252
   ListReading reading;  // its cut texts are names and comments cut to kMostPitchTextBytes
 
   // The name of pitch.

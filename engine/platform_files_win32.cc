@@ -261,13 +261,12 @@ class Win32Files final : public FileSystem {
 
   std::vector<std::string> DriveRoots() override {
     // A device is a removable or a fixed drive; a drive without its medium must not ask for
-    // one, and network drives would only be slow to look at.
+    // one, and network drives would only be slow to look at. Each letter is asked for its
+    // drive, since the mask of drives can be older than a device just connected.
     std::vector<std::string> roots;
     DWORD oldMode = 0;
     ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &oldMode);
-    const DWORD drives = ::GetLogicalDrives();
     for (int letter = 0; letter < 26; ++letter) {
-      if ((drives & (DWORD{1} << letter)) == 0) continue;
       std::string root = std::string(1, static_cast<char>('A' + letter)) + ":\\";
       const UINT type = ::GetDriveTypeW(Wide(root).c_str());
       if (type == DRIVE_REMOVABLE || type == DRIVE_FIXED) roots.push_back(std::move(root));

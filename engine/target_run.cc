@@ -63,7 +63,8 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
                       const TargetOptions& options) {
   std::string outputPath = TargetOutputPath(kind, inputPath);
   if (!options.folder.empty()) {
-    outputPath = PathIn(options.folder, std::string_view(outputPath).substr(FileNameStart(outputPath)));
+    outputPath =
+        PathIn(options.folder, std::string_view(outputPath).substr(FileNameStart(outputPath)));
   }
   if (kind == TargetKind::Gpi) {
     const ListReading read = RunGpi(inputPath, outputPath, replace, files, decoding,

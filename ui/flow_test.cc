@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "faulty_file_system.h"
-#include "recording_file_system.h"
 #include "form.h"
+#include "recording_file_system.h"
 #include "test_support.h"
 
 namespace kalvora {
@@ -401,17 +401,20 @@ TEST(FlowTextTest, CompletionTextsFollowTheButton) {
 TEST(FlowGpiTest, WritesOntoTheFirstConnectedGarminOrBesideTheList) {
   const std::string list = "8.1,47.2,\"1 A;b\"\r\nx,y,\"2 B;c\"\r\n";
   const std::string leftOut =
-      "\r\n1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC" "bernommen (Zeile 2)";
+      "\r\n1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+      "bernommen (Zeile 2)";
   struct Case {
     std::vector<std::string> roots;
     std::string output;
     std::string where;
   };
   const std::vector<Case> cases = {
-      {{testing::Native("/media/stick"), testing::Native("/media/nuvi"), testing::Native("/media/zumo")},
+      {{testing::Native("/media/stick"), testing::Native("/media/nuvi"),
+        testing::Native("/media/zumo")},
        testing::Native("/media/nuvi/Garmin/POI/ch.gpi"),
        "ist im GPS gespeichert"},
-      {{testing::Native("/media/stick")}, testing::Native("/listen/ch.gpi"),
+      {{testing::Native("/media/stick")},
+       testing::Native("/listen/ch.gpi"),
        "ist bereit zur Uebertragung ins GPS (Ordner Garmin\\POI)"},
   };
   for (const Case& c : cases) {
@@ -425,10 +428,9 @@ TEST(FlowGpiTest, WritesOntoTheFirstConnectedGarminOrBesideTheList) {
     KalvoraFlow flow(view, files);
     flow.Click(Step::kGpi);
     EXPECT_EQ(view.calls,
-              (std::vector<std::string>{"choose " + std::string(form::kOriginalFilter),
-                                        "memo Fertig: Die Datei: \r\n" + c.output + "\r\n" +
-                                            c.where + leftOut,
-                                        "beep"}));
+              (std::vector<std::string>{
+                  "choose " + std::string(form::kOriginalFilter),
+                  "memo Fertig: Die Datei: \r\n" + c.output + "\r\n" + c.where + leftOut, "beep"}));
     ASSERT_TRUE(files.files.contains(c.output)) << c.output;
     EXPECT_TRUE(files.files.at(c.output).starts_with(std::string("\0\0\0\0", 4)));
     EXPECT_FALSE(files.files.contains(testing::Native("/media/zumo/Garmin/POI/ch.gpi")));
@@ -441,9 +443,10 @@ TEST(FlowGpiTest, AListWithoutPointsIsReported) {
   FakeView view;
   KalvoraFlow flow(view, files);
   flow.Drop(Step::kGpi, testing::Native("/listen/ch_Original.txt"));
-  EXPECT_EQ(view.calls, (std::vector<std::string>{
-                            "report Liste enth\xC3\xA4lt keine Stellpl\xC3\xA4tze mit g\xC3\xBCltigen "
-                            "Koordinaten."}));
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{
+                "report Liste enth\xC3\xA4lt keine Stellpl\xC3\xA4tze mit g\xC3\xBCltigen "
+                "Koordinaten."}));
 }
 
 }  // namespace
