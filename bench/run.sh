@@ -54,7 +54,7 @@ for size in "${sizes[@]}"; do
     "$convert" original "${flag[@]/--utf8/--bytes}" "$list" >/dev/null 2>&1
     # What making the lists left to write back would otherwise slow down the first runs timed.
     sync
-    for kind in original nuvi csv asc gpi check; do
+    for kind in original nuvi csv asc gpi gpx check; do
       input=$original
       [[ $kind == original ]] && input=$list
       a=()

@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kProgram = "kalvora-convert";
 
 constexpr std::string_view kUsage =
-    "Aufruf: kalvora-convert original|nuvi|csv|asc|gpi|check [--yes] [--bytes] [--device] "
+    "Aufruf: kalvora-convert original|nuvi|csv|asc|gpi|gpx|check [--yes] [--bytes] [--device] "
     "DATEI...\n"
     "\n"
     "  original  Stellplatz-Liste *.asc in *_Original.txt umwandeln\n"
@@ -28,6 +28,7 @@ constexpr std::string_view kUsage =
     "  csv       *_Original.txt in *.csv umwandeln (Original *.csv)\n"
     "  asc       *_Original.txt in *.asc umwandeln (altes asc wird gelöscht)\n"
     "  gpi       *_Original.txt in *.gpi umwandeln, die Sonderziele (POI) fürs Garmin-Gerät\n"
+    "  gpx       *_Original.txt in *.gpx umwandeln, für OsmAnd, Organic Maps, BaseCamp u. a.\n"
     "  check     Liste prüfen, ohne etwas zu schreiben: DATEI:ZEILE: Fehler|Hinweis: TEXT\n"
     "  --yes     ein bestehendes *.asc ersetzen; ohne --yes wird es nicht angetastet\n"
     "  --bytes   jede Liste als Windows-1252-Bytes lesen, auch eine in UTF-8 oder UTF-16\n"
@@ -41,7 +42,7 @@ constexpr std::string_view kUsage =
     "Alles Weitere, auch die Texte von check: man kalvora-convert\n";
 
 // The kinds of work the converter does, one per kind name.
-enum class Work { kOriginal, kNuvi, kCsv, kAsc, kGpi, kCheck };
+enum class Work { kOriginal, kNuvi, kCsv, kAsc, kGpi, kGpx, kCheck };
 
 // The work a kind's name stands for, or nothing for an unknown name.
 std::optional<Work> WorkNamed(std::string_view name) {
@@ -50,6 +51,7 @@ std::optional<Work> WorkNamed(std::string_view name) {
   if (name == "csv") return Work::kCsv;
   if (name == "asc") return Work::kAsc;
   if (name == "gpi") return Work::kGpi;
+  if (name == "gpx") return Work::kGpx;
   if (name == "check") return Work::kCheck;
   return std::nullopt;
 }
@@ -65,6 +67,8 @@ TargetKind TargetOf(Work work) {
       return TargetKind::Asc;
     case Work::kGpi:
       return TargetKind::Gpi;
+    case Work::kGpx:
+      return TargetKind::Gpx;
     case Work::kOriginal:
     case Work::kCheck:
       break;
@@ -161,6 +165,10 @@ void NoteDecoding(const std::string& file, const ListReading& reading, std::ostr
 void NoteLeftOut(const std::string& file, const ListReading& reading, std::ostream& err) {
   if (reading.leftOut.count > 0) {
     err << kProgram << ": " << file << ": " << LeftOutText(reading.leftOut) << '\n';
+  }
+  if (reading.controlBytes > 0) {
+    err << kProgram << ": " << file << ": " << reading.controlBytes
+        << " Steuerzeichen durch Leerzeichen ersetzt, XML erlaubt sie nicht\n";
   }
   if (reading.cutTexts > 0) {
     err << kProgram << ": " << file << ": " << reading.cutTexts

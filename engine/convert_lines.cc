@@ -89,6 +89,47 @@ std::string LeftOutText(const LeftOutLines& lines) {
   return text + ")";
 }
 
+namespace {
+
+// One chunk of a run of points and what it made, its lines numbered from the chunk's start.
+struct PointWork {
+  LineChunk chunk;
+  ChunkSink out;
+  std::uint64_t ends = 0;
+  ListReading reading;
+  std::string cp1252;
+};
+
+}  // namespace
+
+void ConvertPointLines(LineChunkReader& reader, LineWriter& writer, const PointLine& handleLine,
+                       ListReading& reading) {
+  const ListEncoding encoding = reader.Encoding();
+  std::uint64_t before = 0;  // the line ends before the next chunk to take
+  RunInRounds<PointWork>(
+      [&reader](PointWork& w) { return reader.Next(w.chunk); },
+      [&](PointWork& w, Lane) {
+        w.out.Clear();
+        w.reading = {};
+        w.ends = w.chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
+          if (encoding != ListEncoding::kWindows1252) {
+            Cp1252Line(line, w.cp1252, w.reading.folds);
+            line = w.cp1252;
+          }
+          if (!handleLine(line, w.out, w.reading)) w.reading.leftOut.Add(in + 1);
+        });
+      },
+      [&](PointWork& w, Lane) {
+        writer.WriteRaw(w.out.View());
+        reading.leftOut.Append(w.reading.leftOut, before);
+        reading.folds.approximated += w.reading.folds.approximated;
+        reading.folds.replaced += w.reading.folds.replaced;
+        reading.cutTexts += w.reading.cutTexts;
+        reading.controlBytes += w.reading.controlBytes;
+        before += w.ends;
+      });
+}
+
 void ConvertLinesOfChunks(LineChunkReader& reader, LineWriter& writer,
                           const std::function<void(std::string_view, ByteSink&)>& handleLine,
                           FoldCounts& folds) {

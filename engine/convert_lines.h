@@ -52,9 +52,21 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
 struct ListReading {
   ListEncoding encoding = ListEncoding::kWindows1252;
   FoldCounts folds;
-  LeftOutLines leftOut;        // data lines that a run of points could not take
-  std::uint64_t cutTexts = 0;  // texts cut to what the target's format holds
+  LeftOutLines leftOut;            // data lines that a run of points could not take
+  std::uint64_t cutTexts = 0;      // texts cut to what the target's format holds
+  std::uint64_t controlBytes = 0;  // control bytes the target's format forbids, made spaces
 };
+
+// What a run of points makes of one non-empty line in Windows-1252: puts its bytes into out,
+// counting in reading what it changed, and returns false for a data line it leaves out.
+using PointLine = std::function<bool(std::string_view line, ByteSink& out, ListReading& reading)>;
+
+// Runs handleLine on every non-empty line of reader as ConvertLinesOfChunks does, on two
+// threads, the lines of a list read as UTF-8 turned into Windows-1252 first, and writes what it
+// made to writer in the lines' order; adds to reading the lines left out, numbered as a text
+// editor numbers them, and what was changed.
+void ConvertPointLines(LineChunkReader& reader, LineWriter& writer, const PointLine& handleLine,
+                       ListReading& reading);
 
 // Runs convert on every chunk of reader as ConvertChunks does, handing each non-empty line to
 // handleLine in Windows-1252: the lines of a list read as UTF-8 are turned into it first.

@@ -4,6 +4,7 @@
 
 #include "convert_lines.h"
 #include "gpi_run.h"
+#include "gpx_run.h"
 #include "list_line.h"
 #include "path_names.h"
 #include "target_rewriters.h"
@@ -34,6 +35,7 @@ constexpr KindRules RulesOf(TargetKind kind) noexcept {
       return {OriginalToCsvLine, false, kCrLf};
     case TargetKind::Asc:
     case TargetKind::Gpi:
+    case TargetKind::Gpx:
       break;
   }
   return {OriginalToAscLine, true, ""};
@@ -47,9 +49,11 @@ constexpr std::string_view EndingOf(TargetKind kind) noexcept {
     case TargetKind::Asc:
       return ".asc";
     case TargetKind::Gpi:
+      return ".gpi";
+    case TargetKind::Gpx:
       break;
   }
-  return ".gpi";
+  return ".gpx";
 }
 
 }  // namespace
@@ -66,9 +70,11 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
     outputPath =
         PathIn(options.folder, std::string_view(outputPath).substr(FileNameStart(outputPath)));
   }
-  if (kind == TargetKind::Gpi) {
-    const ListReading read = RunGpi(inputPath, outputPath, replace, files, decoding,
-                                    options.unixTime.value_or(SecondsNow()));
+  if (kind == TargetKind::Gpi || kind == TargetKind::Gpx) {
+    const ListReading read =
+        kind == TargetKind::Gpi ? RunGpi(inputPath, outputPath, replace, files, decoding,
+                                         options.unixTime.value_or(SecondsNow()))
+                                : RunGpx(inputPath, outputPath, replace, files, decoding);
     if (reading != nullptr) *reading = read;
     return outputPath;
   }

@@ -16,7 +16,8 @@ enum class TargetKind {
   Nuvi,  // CSV whose name field fits the Nüvi display
   Csv,   // plain CSV, the description in one field
   Asc,   // a new ASC list
-  Gpi    // the points of interest a Garmin reads
+  Gpi,   // the points of interest a Garmin reads
+  Gpx    // the waypoints every other navigation app reads
 };
 
 // Where a run puts its target and what it says in it, where the caller chooses.
@@ -29,7 +30,7 @@ struct TargetOptions {
 
 // The path of the kind's target file made from the Original list at inputPath, in the same
 // folder: a name ending in "_Original.txt" (any case) loses those 13 characters, any other loses
-// its extension, and ".csv", ".asc" or ".gpi" follows.
+// its extension, and ".csv", ".asc", ".gpi" or ".gpx" follows.
 std::string TargetOutputPath(TargetKind kind, std::string_view inputPath);
 
 // Turns the Original list at inputPath into the kind's target file, replacing any file of that
@@ -38,7 +39,8 @@ std::string TargetOutputPath(TargetKind kind, std::string_view inputPath);
 // itself) and OutputExistsError mean that nothing was created or changed, FolderNotSyncedError
 // that the target is in place but its name not yet durable.
 // A list in UTF-8 or UTF-16 is read in Windows-1252 unless decoding says kBytes; reading,
-// where given, learns what was read, for a GPI also the lines left out and the texts cut.
+// where given, learns what was read, for a GPI and a GPX also the lines left out and what was
+// cut or changed.
 // A GPI run that finds no valid point throws IoError(kNoPitches), one whose icon beside the
 // list is no icon IoError(kBadIcon); both before anything is written.
 std::string RunTarget(TargetKind kind, const std::string& inputPath,

@@ -77,6 +77,9 @@ for style in "$lists"/*.asc; do
   if [[ $linux_status -eq 0 ]]; then
     check "$name: gpi" cmp "$linux_list.gpi" "$work/windows/$name.gpi"
   fi
+  "$linux_convert" gpx "$linux_list"_Original.txt >/dev/null 2>&1
+  win_convert gpx "$win_list"_Original.txt >/dev/null 2>&1
+  check "$name: gpx" cmp "$linux_list.gpx" "$work/windows/$name.gpx"
 done
 
 # A drive letter, backslashes and a folder named with an umlaut.

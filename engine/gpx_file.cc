@@ -1,0 +1,163 @@
+#include "gpx_file.h"
+
+#include <array>
+#include <string>
+
+#include "coordinates.h"
+#include "cp1252_text.h"
+#include "list_encoding.h"
+#include "list_line.h"
+#include "target_rewriters.h"
+
+#ifndef KALVORA_VERSION
+#error "KALVORA_VERSION must name the project's version"
+#endif
+
+namespace kalvora {
+namespace {
+
+// What each byte of Windows-1252 becomes in the XML: its character in UTF-8, escaped.
+struct XmlByte {
+  std::array<char, 8> bytes{};
+  std::size_t size = 0;
+  bool forbidden = false;  // a control byte XML 1.0 has no place for
+};
+
+// The escape XML needs for a byte, or nothing.
+constexpr std::string_view EscapeOf(int b) noexcept {
+  switch (b) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&apos;";
+    default:
+      return {};
+  }
+}
+
+std::array<XmlByte, 256> MakeXmlBytes() {
+  std::array<XmlByte, 256> table;
+  for (int b = 0; b < 256; ++b) {
+    XmlByte& entry = table[static_cast<std::size_t>(b)];
+    std::string utf8;
+    std::string_view text = EscapeOf(b);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
+      text = " ";
+      entry.forbidden = true;
+    } else if (text.empty()) {
+      // Latin-1 is its own code point, and so are the five bytes Windows-1252 leaves free,
+      // which Windows reads as the C1 characters of the same number.
+      const bool high = b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0;
+      AppendUtf8(high ? kCp1252High[b - 0x80] : static_cast<char32_t>(b), utf8);
+      text = utf8;
+    }
+    entry.size = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) entry.bytes[i] = text[i];
+  }
+  return table;
+}
+
+const std::array<XmlByte, 256> kXmlBytes = MakeXmlBytes();
+
+// True for a byte that the XML shows as a space.
+bool IsSpace(char c) noexcept {
+  return c == ' ' || kXmlBytes[static_cast<unsigned char>(c)].forbidden;
+}
+
+// s without what the XML would show as spaces at its ends.
+std::string_view TrimSpaces(std::string_view s) noexcept {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// s without one leading and one trailing double quote, where it has them.
+std::string_view Unquoted(std::string_view s, bool leading, bool trailing) noexcept {
+  if (leading && s.starts_with('"')) s.remove_prefix(1);
+  if (trailing && s.ends_with('"')) s.remove_suffix(1);
+  return s;
+}
+
+// A coordinate as xsd:decimal writes it: no "+", and 180 degrees of longitude as -180, since
+// the schema's longitudes end below 180.
+void AppendCoordinate(std::string_view text, bool wrap, ByteSink& out) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (wrap) out.Append("-");
+  out.Append(text);
+}
+
+// The control bytes of text that XML forbids.
+std::size_t ForbiddenIn(std::string_view text) noexcept {
+  std::size_t count = 0;
+  for (char c : text) count += kXmlBytes[static_cast<unsigned char>(c)].forbidden ? 1 : 0;
+  return count;
+}
+
+void AppendElement(std::string_view tag, std::string_view text, ByteSink& out) {
+  if (text.empty()) return;
+  out.Append("    <");
+  out.Append(tag);
+  out.Append(">");
+  AppendXmlText(text, out);
+  out.Append("</");
+  out.Append(tag);
+  out.Append(">\n");
+}
+
+}  // namespace
+
+std::size_t AppendXmlText(std::string_view text, ByteSink& out) {
+  std::size_t forbidden = 0;
+  std::size_t plain = 0;  // the start of the run of bytes that stand for themselves
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const XmlByte& entry = kXmlBytes[static_cast<unsigned char>(text[i])];
+    if (entry.size == 1 && !entry.forbidden) continue;
+    out.Append(text.substr(plain, i - plain));
+    out.Append(std::string_view(entry.bytes.data(), entry.size));
+    if (entry.forbidden) ++forbidden;
+    plain = i + 1;
+  }
+  out.Append(text.substr(plain));
+  return forbidden;
+}
+
+void AppendGpxHeader(std::string_view name, ByteSink& out) {
+  out.Append(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx version=\"1.1\" creator=\"Kalvora " KALVORA_VERSION
+      "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+      "  <metadata>\n");
+  AppendElement("name", TrimSpaces(name), out);
+  out.Append("  </metadata>\n");
+}
+
+void AppendGpxFooter(ByteSink& out) { out.Append("</gpx>\n"); }
+
+bool AppendGpxWaypoint(std::string_view line, ByteSink& out, ListReading& reading) {
+  if (IsCommentLine(line)) return true;
+  const CoordinateFields fields = FieldsOf(line);
+  const std::optional<Degrees> point = ValidCoordinates(fields);
+  if (!point) return false;
+  const OriginalLineSplit split(line);
+  out.Append("  <wpt lat=\"");
+  AppendCoordinate(fields.latitude, false, out);
+  out.Append("\" lon=\"");
+  AppendCoordinate(fields.longitude, point->longitude == kLongitudeLimit, out);
+  out.Append("\">\n");
+  reading.controlBytes += ForbiddenIn(split.place) + ForbiddenIn(split.info);
+  const std::string_view name = TrimSpaces(Unquoted(TrimSpaces(split.place), true, false));
+  const std::string_view desc =
+      TrimSpaces(Unquoted(TrimSpaces(split.info), !split.hasPlace, true));
+  AppendElement("name", name, out);
+  AppendElement("desc", desc, out);
+  out.Append("  </wpt>\n");
+  return true;
+}
+
+}  // namespace kalvora
