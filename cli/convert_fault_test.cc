@@ -3,6 +3,7 @@
 // input is unchanged.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,6 +200,32 @@ TEST(FaultTest, HelpThatCannotBeWrittenFails) {
   EXPECT_EQ(Convert({"--help"}, scratch, options).status, kExitFailure);
 }
 
+// Starts kalvora-convert original on input in a child that ignores the signal ignored (0 for
+// none) and may write files of at most fileLimit bytes (0 for any), dumping no core; returns
+// its pid once the run has its temporary file in folder, so that a signal comes mid-run.
+pid_t StartRun(const TempDir& folder, const std::string& input, int ignored = 0,
+               rlim_t fileLimit = 0) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (fileLimit != 0) {
+      const rlimit size{fileLimit, fileLimit};
+      ::setrlimit(RLIMIT_FSIZE, &size);
+    }
+    if (ignored != 0) ::signal(ignored, SIG_IGN);
+    ::execl(KALVORA_CONVERT_BINARY, KALVORA_CONVERT_BINARY, "original", input.c_str(), nullptr);
+    ::_exit(127);
+  }
+  bool midRun = false;
+  for (int i = 0; i < 2000 && !midRun; ++i) {
+    for (const std::string& name : folder.Names()) midRun = midRun || name.starts_with(".kalvora-");
+    if (!midRun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(midRun) << "the run never started its output";
+  return pid;
+}
+
 class SignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalTest, MidRunLeavesTheEarlierOutputAndNoTemporaryFile) {
@@ -208,27 +235,47 @@ TEST_P(SignalTest, MidRunLeavesTheEarlierOutputAndNoTemporaryFile) {
   WriteBytes(input, Repeated(kPitch, 500000));
   WriteBytes(dir.File("ch_Original.txt"), "earlier\r\n");
   const auto before = Contents(dir.path());
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl(KALVORA_CONVERT_BINARY, KALVORA_CONVERT_BINARY, "original", input.c_str(), nullptr);
-    ::_exit(127);
-  }
-  // Waits until the run has its temporary file, so that the signal comes mid-run.
-  bool midRun = false;
-  for (int i = 0; i < 2000 && !midRun; ++i) {
-    for (const std::string& name : dir.Names()) midRun = midRun || name.starts_with(".kalvora-");
-    if (!midRun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const pid_t pid = StartRun(dir, input);
   ::kill(pid, signal);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(midRun) << "the run never started its output";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
   // A difference of large lists would print every byte of both.
   EXPECT_TRUE(Contents(dir.path()) == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Interrupts, SignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+// A signal the caller ignored (nohup, trap '') stays ignored: the run goes on to its end.
+TEST_P(SignalTest, AnIgnoredSignalLeavesTheRunAlone) {
+  const int signal = GetParam();
+  const TempDir dir;
+  const std::string input = dir.File("ch.asc");
+  WriteBytes(input, Repeated(kPitch, 500000));
+  const pid_t pid = StartRun(dir, input, signal);
+  ::kill(pid, signal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitSuccess) << status;
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, SignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF));
+
+// Past a limit on the size of a file the write fails: "Datei zu groß", the earlier output
+// whole and no temporary file, rather than SIGXFSZ ending the run.
+TEST(FaultTest, AFileSizeLimitFailsTheRunCleanly) {
+  const TempDir dir;
+  const std::string input = dir.File("ch.asc");
+  WriteBytes(input, Repeated(kPitch, 500000));
+  WriteBytes(dir.File("ch_Original.txt"), "earlier\r\n");
+  const auto before = Contents(dir.path());
+  const pid_t pid = StartRun(dir, input, 0, 4 * 1024 * 1024);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitFailure) << status;
+  EXPECT_TRUE(Contents(dir.path()) == before);
+}
 
 TEST(FaultTest, ALinkAtTheOutputPathGetsTheNewListAtItsTarget) {
   const TempDir dir, scratch;
@@ -339,6 +386,47 @@ TEST(FaultTest, WithoutASecondThreadEveryWorkGivesTheSameBytes) {
             "kalvora-convert: " + limited.File("ch.asc") + ": Zu wenig Arbeitsspeicher\n");
 }
 #endif
+
+// A list piped in, from a FIFO or a pipe, is decoded as the same list in a file is: the same
+// findings, the same Original list, for each encoding a list may be saved in.
+TEST(FaultTest, APipedListIsDecodedAsTheFileIs) {
+  const std::string utf8 = "9.1, 47.1,\"9000 M\xC3\x9CNCHEN P x\"\n";
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  for (char c : std::string("9.1, 47.1,\"9000 M\xDCNCHEN P x\"\n")) {
+    le += {c, '\0'};
+    be += {'\0', c};
+  }
+  const std::vector<std::pair<std::string, std::string>> lists = {
+      {"bom", "\xEF\xBB\xBF" + utf8}, {"utf8", utf8}, {"utf16le", le}, {"utf16be", be},
+      // Nothing after the end mark is part of the list, nor says what it is saved in.
+      {"end mark", utf8 + "\x1A\xFF"}};
+  for (const auto& [name, bytes] : lists) {
+    const TempDir dir, scratch;
+    const std::string file = dir.File("file.asc");
+    WriteBytes(file, bytes);
+    const CommandResult fromFile = Convert({"check", file}, scratch);
+    const CommandResult fromPipe = ::kalvora::testing::RunCommand(
+        {"sh", "-c", "cat \"$0\" | \"$1\" check /dev/stdin", file, KALVORA_CONVERT_BINARY},
+        scratch);
+    std::string expected = fromFile.out + fromFile.err;
+    for (std::size_t at; (at = expected.find(file)) != std::string::npos;) {
+      expected.replace(at, file.size(), "/dev/stdin");
+    }
+    EXPECT_EQ(fromPipe.out + fromPipe.err, expected) << name;
+    EXPECT_EQ(fromPipe.status, kExitSuccess) << name;
+
+    const std::string fifo = dir.File("fifo.asc");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CommandResult run = ::kalvora::testing::RunCommand(
+        {"sh", "-c", "cat \"$0\" >\"$1\" & \"$2\" original \"$1\"", file, fifo,
+         KALVORA_CONVERT_BINARY},
+        scratch);
+    EXPECT_EQ(run.status, kExitSuccess) << name << run.err;
+    EXPECT_EQ(ReadBytes(dir.File("fifo_Original.txt")),
+              "9.1, 47.1,\"9000 M\xDCNCHEN;P x\"\r\n")
+        << name;
+  }
+}
 
 }  // namespace
 }  // namespace kalvora

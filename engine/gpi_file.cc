@@ -188,7 +188,15 @@ void AppendArea(ByteSink& out, const PitchList& list, const std::vector<Area>& a
   AppendI32(out, area.minLongitude);
   out.Append(std::string_view("\0\0\0\0\1\0\0", 7));
   if (area.low == 0) {
-    for (std::size_t i = area.begin; i < area.end; ++i) AppendPoi(out, list, list.pitches[i]);
+    // The index takes the texts out of the list's order: each is asked for a few points ahead,
+    // so that the memory is there by the time it is copied.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = area.begin; i < area.end; ++i) {
+      if (i + kAhead < list.pitches.size()) {
+        __builtin_prefetch(list.text.data() + list.pitches[i + kAhead].text);
+      }
+      AppendPoi(out, list, list.pitches[i]);
+    }
     return;
   }
   AppendArea(out, list, areas, area.low);

@@ -35,6 +35,8 @@ std::string IoErrorText(int code) {
       return "kein Garmin-Gerät als Laufwerk gefunden";
     case kListTooLarge:
       return "Liste zu groß für eine GPI-Datei";
+    case kFileTooLarge:
+      return "Datei zu groß";
     default:
       return "E/A-Fehler " + std::to_string(code);
   }

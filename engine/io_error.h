@@ -28,6 +28,7 @@ inline constexpr int kNoPitches = -2;       // no line of the list has valid coo
 inline constexpr int kBadIcon = -3;         // the icon beside the list is no picture a GPI holds
 inline constexpr int kNoGarminDevice = -4;  // no Garmin is connected as a drive
 inline constexpr int kListTooLarge = -5;    // the list is too large for the file to be written
+inline constexpr int kFileTooLarge = -6;    // a file grew past the size the system allows it
 
 // The one failure type of every open, read, write and close: a code and its German text (UTF-8).
 class IoError : public std::runtime_error {

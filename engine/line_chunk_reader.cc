@@ -60,6 +60,8 @@ void LineChunkReader::Open(const std::string& path, Decoding decoding) {
 }
 
 void LineChunkReader::Detect() {
+  // A scratch copy of a pipe stands at its end once written.
+  files_.Rewind(file_);
   char head[3];
   std::size_t got = 0;
   for (std::size_t n = 1; got < sizeof head && n > 0; got += n) {
@@ -70,14 +72,21 @@ void LineChunkReader::Detect() {
     encoding_ = mark.encoding;
     mark_ = mark.length;
   } else {
-    // A list is UTF-8 only when all of it is; one that is not mostly shows so early.
+    // A list is UTF-8 only when all of it is, up to its end mark; one that is not mostly
+    // shows so early.
     Utf8Scan scan;
-    scan.Feed({head, got});
+    bool ended = false;
+    const auto feed = [&scan, &ended](std::string_view bytes) {
+      const std::size_t mark = bytes.find(kEndMark);
+      ended = mark != std::string_view::npos;
+      scan.Feed(bytes.substr(0, mark));
+    };
+    feed({head, got});
     ByteBuffer buffer;
     buffer.Resize(chunk_);
-    for (std::size_t n;
-         !scan.Broken() && (n = ReadSome(files_, file_, buffer.data(), chunk_)) > 0;) {
-      scan.Feed({buffer.data(), n});
+    for (std::size_t n; !ended && !scan.Broken() &&
+                        (n = ReadSome(files_, file_, buffer.data(), chunk_)) > 0;) {
+      feed({buffer.data(), n});
     }
     if (scan.IsUtf8()) encoding_ = ListEncoding::kUtf8;
   }

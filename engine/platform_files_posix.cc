@@ -106,8 +106,10 @@ int RetryInterrupted(Call call) {
   return result;
 }
 
-// The signals that end a process, after which no temporary file may be left.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process and that a program may catch, after which no temporary file
+// may be left. SIGPIPE is the converter's own affair, SIGXFSZ is ignored for EFBIG instead.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // The temporary files not yet in place, where a signal handler can find and remove them: the
 // one process-wide state of the engine, since a handler has nothing else to go by.
@@ -410,6 +412,8 @@ IoError SystemError(int number) {
     case ENOSPC:
     case EDQUOT:
       return IoError(kDiskFull);
+    case EFBIG:
+      return IoError(kFileTooLarge);
     default:
       return UnmappedIoError(number);
   }
@@ -426,7 +430,16 @@ void RemoveTemporaryFilesOnInterrupt() noexcept {
   action.sa_handler = EndBySignal;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&action.sa_mask);
-  for (int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+  for (int signal : kEndingSignals) {
+    // A signal ignored when the program started (nohup, a shell's trap '') stays ignored, as
+    // the caller asked.
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+  // Past a limit on the size of a file, a write then fails with EFBIG, which the run reports
+  // and cleans up after, instead of the signal ending it with a temporary file left.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void KeepSignalsAway() noexcept {
