@@ -397,7 +397,10 @@ TEST(FaultTest, APipedListIsDecodedAsTheFileIs) {
     be += {'\0', c};
   }
   const std::vector<std::pair<std::string, std::string>> lists = {
-      {"bom", "\xEF\xBB\xBF" + utf8}, {"utf8", utf8}, {"utf16le", le}, {"utf16be", be},
+      {"bom", "\xEF\xBB\xBF" + utf8},
+      {"utf8", utf8},
+      {"utf16le", le},
+      {"utf16be", be},
       // Nothing after the end mark is part of the list, nor says what it is saved in.
       {"end mark", utf8 + "\x1A\xFF"}};
   for (const auto& [name, bytes] : lists) {
@@ -417,13 +420,12 @@ TEST(FaultTest, APipedListIsDecodedAsTheFileIs) {
 
     const std::string fifo = dir.File("fifo.asc");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const CommandResult run = ::kalvora::testing::RunCommand(
-        {"sh", "-c", "cat \"$0\" >\"$1\" & \"$2\" original \"$1\"", file, fifo,
-         KALVORA_CONVERT_BINARY},
-        scratch);
+    const CommandResult run =
+        ::kalvora::testing::RunCommand({"sh", "-c", "cat \"$0\" >\"$1\" & \"$2\" original \"$1\"",
+                                        file, fifo, KALVORA_CONVERT_BINARY},
+                                       scratch);
     EXPECT_EQ(run.status, kExitSuccess) << name << run.err;
-    EXPECT_EQ(ReadBytes(dir.File("fifo_Original.txt")),
-              "9.1, 47.1,\"9000 M\xDCNCHEN;P x\"\r\n")
+    EXPECT_EQ(ReadBytes(dir.File("fifo_Original.txt")), "9.1, 47.1,\"9000 M\xDCNCHEN;P x\"\r\n")
         << name;
   }
 }

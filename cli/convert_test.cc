@@ -396,15 +396,18 @@ TEST_F(ConvertTest, DeviceGoesWithGpiAlone) {
 // gpx writes the GPX beside each list and tells what it left out and changed.
 TEST_F(ConvertTest, GpxWritesBesideTheListAndTellsWhatItChanged) {
   const std::string list = dir_.File("ch_Original.txt");
-  WriteBytes(list, kPitchOriginal + "x,47.1,\"1 A;b\"\r\n8.1,47.1,\"1 A;b\x01" "c\"\r\n");
+  WriteBytes(list, kPitchOriginal +
+                       "x,47.1,\"1 A;b\"\r\n8.1,47.1,\"1 A;b\x01"
+                       "c\"\r\n");
   const Outcome outcome = RunProgram({"gpx", list}, scratch_);
   EXPECT_EQ(outcome.status, kExitSuccess);
   EXPECT_EQ(outcome.out, dir_.File("ch.gpx") + "\n");
-  EXPECT_EQ(outcome.err, "kalvora-convert: " + list +
-                             ": 1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
-                             "bernommen (Zeile 2)\n"
-                             "kalvora-convert: " + list +
-                             ": 1 Steuerzeichen durch Leerzeichen ersetzt, XML erlaubt sie nicht\n");
+  EXPECT_EQ(outcome.err,
+            "kalvora-convert: " + list +
+                ": 1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+                "bernommen (Zeile 2)\n"
+                "kalvora-convert: " +
+                list + ": 1 Steuerzeichen durch Leerzeichen ersetzt, XML erlaubt sie nicht\n");
   EXPECT_NE(ReadBytes(dir_.File("ch.gpx")).find("<desc>b c</desc>"), std::string::npos);
 }
 

@@ -152,8 +152,7 @@ bool AppendGpxWaypoint(std::string_view line, ByteSink& out, ListReading& readin
   out.Append("\">\n");
   reading.controlBytes += ForbiddenIn(split.place) + ForbiddenIn(split.info);
   const std::string_view name = TrimSpaces(Unquoted(TrimSpaces(split.place), true, false));
-  const std::string_view desc =
-      TrimSpaces(Unquoted(TrimSpaces(split.info), !split.hasPlace, true));
+  const std::string_view desc = TrimSpaces(Unquoted(TrimSpaces(split.info), !split.hasPlace, true));
   AppendElement("name", name, out);
   AppendElement("desc", desc, out);
   out.Append("  </wpt>\n");

@@ -18,7 +18,8 @@ ListReading RunGpx(const std::string& inputPath, const std::string& outputPath, 
     reading.encoding = reader.Encoding();
     // The list's name as the file system spells it: UTF-8, or the system's bytes, which the
     // header reads as Windows-1252 like the list.
-    const std::string_view fileName = std::string_view(outputPath).substr(FileNameStart(outputPath));
+    const std::string_view fileName =
+        std::string_view(outputPath).substr(FileNameStart(outputPath));
     std::string name;
     FoldCounts ignored;
     Cp1252Line(DropExtension(fileName), name, ignored);

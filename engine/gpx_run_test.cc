@@ -22,9 +22,9 @@ class GpxRunTest : public ::testing::Test {
   // Writes the Original list ch_Original.txt and returns its GPX.
   std::string Convert(std::string_view original, ListReading* reading = nullptr) {
     WriteBytes(dir_.File("ch_Original.txt"), original);
-    const std::string output = RunTarget(TargetKind::Gpx, dir_.File("ch_Original.txt"),
-                                         Replace::kAllowed, platform::SystemFiles(),
-                                         LineChunkReader::Decoding::kDetect, reading);
+    const std::string output =
+        RunTarget(TargetKind::Gpx, dir_.File("ch_Original.txt"), Replace::kAllowed,
+                  platform::SystemFiles(), LineChunkReader::Decoding::kDetect, reading);
     EXPECT_EQ(output, dir_.File("ch.gpx"));
     return ReadBytes(output);
   }
@@ -56,7 +56,8 @@ TEST_F(GpxRunTest, EachLineIsAWaypoint) {
        "  <wpt lat=\"47.2\" lon=\"8.1\">\n    <name>12345 GARMISCH-PARTENKIRCHEN</name>\n"
        "    <desc>Parkplatz [WC]</desc>\n  </wpt>\n"},
       {"+8.2,\t+47.3 ,\"80331 M\xDCNCHEN \xDF \x80 ;  A&B <c> \"d\" 'e'\tf\x0B \"",
-       "  <wpt lat=\"47.3\" lon=\"8.2\">\n    <name>80331 M\xC3\x9CNCHEN \xC3\x9F \xE2\x82\xAC</name>\n"
+       "  <wpt lat=\"47.3\" lon=\"8.2\">\n    <name>80331 M\xC3\x9CNCHEN \xC3\x9F "
+       "\xE2\x82\xAC</name>\n"
        "    <desc>A&amp;B &lt;c&gt; &quot;d&quot; &apos;e&apos; f</desc>\n  </wpt>\n"},
       {"-8.3,-47.4,\"9000 OHNE SEMIKOLON\"",
        "  <wpt lat=\"-47.4\" lon=\"-8.3\">\n    <desc>9000 OHNE SEMIKOLON</desc>\n  </wpt>\n"},
@@ -95,7 +96,8 @@ TEST_F(GpxRunTest, TheSchemaAcceptsItAndGpsBabelReadsIt) {
   std::string list;
   for (int i = 0; i < 2000; ++i) {
     list += "8." + std::to_string(i) + ",47.1,\"" + std::to_string(1000 + i) +
-            " M\xDCNCHEN & <X>;Stra\xDF" "e \"\xE4\" 'x' \x80\"\r\n";
+            " M\xDCNCHEN & <X>;Stra\xDF"
+            "e \"\xE4\" 'x' \x80\"\r\n";
   }
   list += "180,-90,\"1 A;b\"\r\n";
   Convert(list);

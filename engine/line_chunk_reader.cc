@@ -84,8 +84,8 @@ void LineChunkReader::Detect() {
     feed({head, got});
     ByteBuffer buffer;
     buffer.Resize(chunk_);
-    for (std::size_t n; !ended && !scan.Broken() &&
-                        (n = ReadSome(files_, file_, buffer.data(), chunk_)) > 0;) {
+    for (std::size_t n;
+         !ended && !scan.Broken() && (n = ReadSome(files_, file_, buffer.data(), chunk_)) > 0;) {
       feed({buffer.data(), n});
     }
     if (scan.IsUtf8()) encoding_ = ListEncoding::kUtf8;

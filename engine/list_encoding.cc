@@ -96,6 +96,8 @@ void Utf8Scan::Feed(std::string_view bytes) noexcept {
 }
 
 Fold AppendCp1252(char32_t c, std::string& out) {
+  constexpr char32_t kByteOrderMark = 0xFEFF;
+  if (c == kByteOrderMark) return Fold::kExact;
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
     out += static_cast<char>(c);
     return Fold::kExact;

@@ -53,7 +53,8 @@ enum class Fold {
   kReplaced       // "?"
 };
 
-// Appends the Windows-1252 bytes of character c to out and says how they stand for it.
+// Appends the Windows-1252 bytes of character c to out and says how they stand for it; the
+// invisible byte-order mark U+FEFF, of a second list joined to the first, has none.
 Fold AppendCp1252(char32_t c, std::string& out);
 
 // How many characters of a decoded list were not written exactly.

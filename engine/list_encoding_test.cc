@@ -117,6 +117,13 @@ TEST(ListEncodingTest, DecodesToWindows1252WhereverThePiecesSplit) {
        "A?",
        {0, 1}},
       {"C1 control", ListEncoding::kUtf8, "\xC2\x81", "?", {0, 1}},
+      // Two lists joined: the second one's mark is invisible, wherever it stands.
+      {"inner mark",
+       ListEncoding::kUtf8,
+       "a\n\xEF\xBB\xBF"
+       "9.1",
+       "a\n9.1",
+       {0, 0}},
       {"line ends",
        ListEncoding::kUtf8,
        std::string("a\r\nb\n\x00\x1A", 7),
@@ -163,6 +170,7 @@ TEST(ListEncodingTest, EachCharacterIsExactApproximatedOrReplaced) {
       {U'\u0142', "l", Fold::kApproximated},
       {U'\u0131', "i", Fold::kApproximated},
       {U'\u0081', "?", Fold::kReplaced},
+      {U'\uFEFF', "", Fold::kExact},
       {U'\u4E2D', "?", Fold::kReplaced},
       {U'\U0001F600', "?", Fold::kReplaced},
   };

@@ -41,6 +41,7 @@ TEST(SystemErrorTest, SystemNumbersMapToTheCodesThatMeanTheSame) {
       {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
       {ENFILE, kTooManyOpenFiles}, {EACCES, kAccessDenied},  {EPERM, kAccessDenied},
       {EISDIR, kAccessDenied},     {ENOSPC, kDiskFull},      {EDQUOT, kDiskFull},
+      {EFBIG, kFileTooLarge},
 #endif
   };
   for (const auto& [number, code] : cases) {
@@ -56,7 +57,7 @@ TEST(SystemErrorTest, UnmappedNumbersKeepTheirNumber) {
   const std::vector<int> numbers = {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_NOT_READY};
 #else
   // EIO shares its number with "access denied" and must not borrow that text.
-  const std::vector<int> numbers = {EIO, EFBIG, ENETUNREACH};
+  const std::vector<int> numbers = {EIO, ESPIPE, ENETUNREACH};
 #endif
   for (int number : numbers) {
     const IoError error = SystemError(number);

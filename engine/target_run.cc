@@ -71,10 +71,10 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
         PathIn(options.folder, std::string_view(outputPath).substr(FileNameStart(outputPath)));
   }
   if (kind == TargetKind::Gpi || kind == TargetKind::Gpx) {
-    const ListReading read =
-        kind == TargetKind::Gpi ? RunGpi(inputPath, outputPath, replace, files, decoding,
-                                         options.unixTime.value_or(SecondsNow()))
-                                : RunGpx(inputPath, outputPath, replace, files, decoding);
+    const ListReading read = kind == TargetKind::Gpi
+                                 ? RunGpi(inputPath, outputPath, replace, files, decoding,
+                                          options.unixTime.value_or(SecondsNow()))
+                                 : RunGpx(inputPath, outputPath, replace, files, decoding);
     if (reading != nullptr) *reading = read;
     return outputPath;
   }
