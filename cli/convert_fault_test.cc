@@ -430,5 +430,23 @@ TEST(FaultTest, APipedListIsDecodedAsTheFileIs) {
   }
 }
 
+// Root replacing another user's list leaves it his, as a plain write would.
+TEST(FaultTest, AReplacedListKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const TempDir dir, scratch;
+  WriteBytes(dir.File("ch.asc"), kPitch);
+  const std::string output = dir.File("ch_Original.txt");
+  WriteBytes(output, "earlier\r\n");
+  ASSERT_EQ(::chown(output.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(output.c_str(), 0664), 0);
+  ASSERT_EQ(Convert({"original", dir.File("ch.asc")}, scratch).status, kExitSuccess);
+  struct stat st {};
+  ASSERT_EQ(::stat(output.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, static_cast<uid_t>(kNobody));
+  EXPECT_EQ(st.st_gid, static_cast<gid_t>(kNobody));
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_EQ(ReadBytes(output), kPitchOriginal);
+}
+
 }  // namespace
 }  // namespace kalvora

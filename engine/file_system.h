@@ -55,6 +55,8 @@ struct ExistingOutput {
   bool regular = false;    // a plain file, which alone an output may replace
   bool writable = true;    // the user may write the file at target, as a plain write would ask
   std::uint32_t keep = 0;  // the permissions (POSIX) or attributes (Windows) a new file takes
+  std::int64_t owner = -1;  // the owner and group a new file takes where it may (POSIX); -1 none
+  std::int64_t group = -1;
 };
 
 // What a reader must know of an open file to tell whether it changed while it was read.

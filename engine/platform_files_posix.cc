@@ -241,7 +241,9 @@ class PosixFiles final : public FileSystem {
             S_ISDIR(st.st_mode),
             S_ISREG(st.st_mode),
             writable,
-            static_cast<std::uint32_t>(st.st_mode & 07777)};
+            static_cast<std::uint32_t>(st.st_mode & 07777),
+            static_cast<std::int64_t>(st.st_uid),
+            static_cast<std::int64_t>(st.st_gid)};
   }
 
   File CreateTemporary(const std::string& path, const ExistingOutput& like) override {
@@ -264,7 +266,13 @@ class PosixFiles final : public FileSystem {
     File file(*this, fd);
     // A file the signal handler would not know of might outlive an interrupted run.
     if (!remembered) throw IoError(kTooManyOpenFiles);
-    // A replaced list keeps its permissions; a new one gets what the umask gives.
+    // A replaced list keeps its owner and group, as a plain write would, where the system lets
+    // the user give them (root may; anyone may keep a group of their own); then its
+    // permissions, which a change of owner may have cut. A new one gets what the umask gives.
+    if (like.exists && like.owner >= 0) {
+      static_cast<void>(::fchown(fd, static_cast<uid_t>(like.owner), static_cast<gid_t>(-1)));
+      static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(like.group)));
+    }
     if (like.exists && ::fchmod(fd, static_cast<mode_t>(like.keep)) != 0) {
       const int chmodErr = errno;
       file = File();
