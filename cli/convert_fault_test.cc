@@ -448,5 +448,19 @@ TEST(FaultTest, AReplacedListKeepsItsOwnerAndGroup) {
   EXPECT_EQ(ReadBytes(output), kPitchOriginal);
 }
 
+// A piped list whose scratch copy cannot be made names the scratch folder and its cause.
+TEST(FaultTest, AScratchFolderThatFailsIsNamed) {
+  const TempDir dir, scratch;
+  WriteBytes(dir.File("ch.asc"), kPitch);
+  const CommandResult result = ::kalvora::testing::RunCommand(
+      {"sh", "-c", "cat \"$1\" | TMPDIR=/nonexistent \"$0\" check /dev/stdin", KALVORA_CONVERT_BINARY,
+       dir.File("ch.asc")},
+      scratch);
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.err,
+            "kalvora-convert: /dev/stdin: kein Zwischenspeicher in /nonexistent: Ung\xC3\xBCltiger "
+            "Dateiname\n");
+}
+
 }  // namespace
 }  // namespace kalvora

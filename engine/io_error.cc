@@ -42,6 +42,10 @@ std::string IoErrorText(int code) {
   }
 }
 
+IoError ScratchError(const std::string& folder, const IoError& cause) {
+  return IoError(cause.Code(), "kein Zwischenspeicher in " + folder + ": " + cause.what());
+}
+
 // An unmapped number may equal a platform code (EIO is 5), so its text is fixed here and never
 // looked up by value.
 IoError UnmappedIoError(int number) {

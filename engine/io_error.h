@@ -103,6 +103,10 @@ class FolderNotSyncedError : public IoError {
   IoError cause_;
 };
 
+// The failure to make a scratch file in folder, which cause describes: "kein Zwischenspeicher
+// in FOLDER: TEXT".
+IoError ScratchError(const std::string& folder, const IoError& cause);
+
 // The platform's German text (UTF-8) for a platform code; "E/A-Fehler N" for any other.
 std::string IoErrorText(int code);
 

@@ -196,11 +196,12 @@ class PosixFiles final : public FileSystem {
   // Made in the folder for temporary files and unlinked at once, so that nothing of it is left
   // however the process ends.
   File CreateScratch() override {
-    const char* folder = std::getenv("TMPDIR");
-    std::string path =
-        std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/kalvora-XXXXXX";
+    const char* set = std::getenv("TMPDIR");
+    const std::string folder = set != nullptr && *set != '\0' ? set : "/tmp";
+    std::string path = folder + "/kalvora-XXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) throw OpenFailure(errno, path);
+    // The failure is the scratch folder's, not the list's, so it names the folder.
+    if (fd < 0) throw ScratchError(folder, OpenFailure(errno, path));
     ::unlink(path.c_str());
     return File(*this, fd);
   }

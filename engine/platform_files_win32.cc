@@ -131,7 +131,9 @@ class Win32Files final : public FileSystem {
           ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
       if (handle != INVALID_HANDLE_VALUE) return Adopt(handle);
-      if (::GetLastError() != ERROR_FILE_EXISTS) throw LastError();
+      if (::GetLastError() != ERROR_FILE_EXISTS) {
+        throw ScratchError(Utf8(std::wstring_view(folder, length)), LastError());
+      }
     }
     throw IoError(kAccessDenied);
   }
