@@ -453,8 +453,8 @@ TEST(FaultTest, AScratchFolderThatFailsIsNamed) {
   const TempDir dir, scratch;
   WriteBytes(dir.File("ch.asc"), kPitch);
   const CommandResult result = ::kalvora::testing::RunCommand(
-      {"sh", "-c", "cat \"$1\" | TMPDIR=/nonexistent \"$0\" check /dev/stdin", KALVORA_CONVERT_BINARY,
-       dir.File("ch.asc")},
+      {"sh", "-c", "cat \"$1\" | TMPDIR=/nonexistent \"$0\" check /dev/stdin",
+       KALVORA_CONVERT_BINARY, dir.File("ch.asc")},
       scratch);
   EXPECT_EQ(result.status, kExitFailure);
   EXPECT_EQ(result.err,

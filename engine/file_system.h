@@ -52,9 +52,9 @@ struct ExistingOutput {
   std::string target;   // where the output lands: the path, or what its links lead to
   bool exists = false;  // a file (or folder) is at target
   bool isFolder = false;
-  bool regular = false;    // a plain file, which alone an output may replace
-  bool writable = true;    // the user may write the file at target, as a plain write would ask
-  std::uint32_t keep = 0;  // the permissions (POSIX) or attributes (Windows) a new file takes
+  bool regular = false;     // a plain file, which alone an output may replace
+  bool writable = true;     // the user may write the file at target, as a plain write would ask
+  std::uint32_t keep = 0;   // the permissions (POSIX) or attributes (Windows) a new file takes
   std::int64_t owner = -1;  // the owner and group a new file takes where it may (POSIX); -1 none
   std::int64_t group = -1;
 };

@@ -1,5 +1,6 @@
 #include "line_checker.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -67,8 +68,48 @@ void ListChecker::NoteEncoding() {
              " gespeichert und wird in Windows-1252 geschrieben");
 }
 
+namespace {
+
+// True for a character that shows nothing of itself in quotes: a C1 control character, or a
+// combining mark, which would sit on the quote before it.
+bool ShowsByCode(char32_t c) noexcept {
+  return (c >= 0x80 && c <= 0x9F) || (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+         (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// A character of the list as a finding names it: in quotes, or by its code where it shows
+// nothing of itself.
+std::string ShownCharacter(char32_t c, std::string_view utf8) {
+  std::string shown;
+  if (!ShowsByCode(c)) {
+    shown += '"';
+    shown.append(utf8);
+    shown += '"';
+    return shown;
+  }
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  shown.append("Zeichen U+");
+  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
+    shown += kDigits[(c >> shift) & 0xF];
+  return shown;
+}
+
+// A finding of the decoding, told once the whole line is decoded: a stand-in is told where
+// its character first stands, with how often the line has it.
+struct Pending {
+  FindingKind kind;
+  std::string text;  // for a stand-in, the character as shown
+  std::string written;
+  std::uint64_t count = 1;
+};
+
+}  // namespace
+
 void ListChecker::Decode(std::string_view line, std::uint64_t number) {
   decoded_.clear();
+  // A stand-in is told once per character and line, however often the line has it.
+  std::vector<Pending> pending;
   // Positions count characters, as an editor shows them.
   std::uint64_t position = 0;
   for (std::size_t i = 0; i < line.size();) {
@@ -77,24 +118,40 @@ void ListChecker::Decode(std::string_view line, std::uint64_t number) {
     char32_t c = 0;
     if (!NextUtf8(line, i, c)) {
       decoded_ += '?';
-      Report(number, FindingKind::kMalformedUtf8,
-             "ungültige UTF-8-Folge " + Hex(line.substr(start, i - start)) + " an Stelle " +
-                 std::to_string(position) + " wird als \"?\" geschrieben");
+      pending.push_back({FindingKind::kMalformedUtf8,
+                         "ungültige UTF-8-Folge " + Hex(line.substr(start, i - start)) +
+                             " an Stelle " + std::to_string(position) +
+                             " wird als \"?\" geschrieben",
+                         {}});
       continue;
     }
     const std::size_t before = decoded_.size();
     const Fold fold = AppendCp1252(c, decoded_);
     if (fold == Fold::kExact) continue;
-    const std::string character(line.substr(start, i - start));
+    const std::string character = ShownCharacter(c, line.substr(start, i - start));
     if (fold == Fold::kApproximated) {
-      Report(number, FindingKind::kApproximated,
-             "\"" + character + "\" wird als " + Quoted(std::string_view(decoded_).substr(before)) +
-                 " geschrieben");
+      auto seen = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
+        return p.kind == FindingKind::kApproximated && p.text == character;
+      });
+      if (seen == pending.end()) {
+        pending.push_back({FindingKind::kApproximated, character,
+                           Quoted(std::string_view(decoded_).substr(before))});
+      } else {
+        ++seen->count;
+      }
     } else {
-      Report(number, FindingKind::kNotInCp1252,
-             "\"" + character + "\" an Stelle " + std::to_string(position) +
-                 " fehlt in Windows-1252 und wird als \"?\" geschrieben");
+      pending.push_back({FindingKind::kNotInCp1252,
+                         character + " an Stelle " + std::to_string(position) +
+                             " fehlt in Windows-1252 und wird als \"?\" geschrieben",
+                         {}});
     }
+  }
+  for (Pending& p : pending) {
+    if (p.kind == FindingKind::kApproximated) {
+      p.text += " wird als " + p.written + " geschrieben";
+      if (p.count > 1) p.text += " (" + std::to_string(p.count) + "-mal)";
+    }
+    Report(number, p.kind, std::move(p.text));
   }
 }
 

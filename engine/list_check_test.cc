@@ -389,6 +389,25 @@ TEST(ListCheckTest, ADecodedListNamesWhatWindows1252Lacks) {
   EXPECT_EQ(fromUtf16.findings[2].text, texts[2]);
 }
 
+// A stand-in is told once per character and line, with how often; a combining mark and a C1
+// control character are named by their code, as nothing of them shows in quotes.
+TEST(ListCheckTest, StandInsAreToldOncePerLineAndMarksByTheirCode) {
+  const TempDir dir;
+  std::string line = "8.1,47.1,\"1 ";
+  for (int i = 0; i < 28; ++i) line += "\xC5\x81";
+  line += " \xC4\x8D a\xCC\xB8 \xC2\x85\"\r\n";
+  std::vector<std::string> texts;
+  for (const Finding& f : Check(dir, "a.asc", line).findings) texts.push_back(f.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "die Liste ist als UTF-8 gespeichert und wird in Windows-1252 geschrieben",
+                       "\"\xC5\x81\" wird als \"L\" geschrieben (28-mal)",
+                       "\"\xC4\x8D\" wird als \"c\" geschrieben",
+                       "Zeichen U+0338 an Stelle 45 fehlt in Windows-1252 und wird als \"?\" "
+                       "geschrieben",
+                       "Zeichen U+0085 an Stelle 47 fehlt in Windows-1252 und wird als \"?\" "
+                       "geschrieben"}));
+}
+
 TEST(ListCheckTest, AListThatCannotBeOpenedIsAnInputOpenError) {
   const TempDir dir;
   EXPECT_INPUT_OPEN_ERROR(CheckList(dir.File("missing.asc"), [](const Finding&) {}), kFileNotFound);
