@@ -209,6 +209,8 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
     // still take it back is the failure.
     out << e.Path() << '\n' << std::flush;
     err << kProgram << ": " << file << ": " << e.what() << '\n';
+  } catch (const InputOpenError& e) {
+    err << kProgram << ": " << file << ": " << InputOpenText(e) << '\n';
   } catch (const OutputExistsError& e) {
     err << kProgram << ": " << file << ": " << e.Path()
         << " besteht bereits und wird nur mit --yes ersetzt\n";

@@ -114,7 +114,8 @@ TEST(FaultTest, AFolderAsInputCannotBeOpened) {
   fs::create_directory(dir.File("ch.asc"));
   const CommandResult result = Convert({"original", dir.File("ch.asc")}, scratch);
   EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.err, "kalvora-convert: " + dir.File("ch.asc") + ": Datei-E/A-Fehler\n");
+  EXPECT_EQ(result.err, "kalvora-convert: " + dir.File("ch.asc") +
+                            ": Datei-E/A-Fehler: Dateizugriff verweigert\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"ch.asc"});
 }
 
@@ -174,7 +175,9 @@ TEST(FaultTest, AThousandFilesWithOneThatCannotBeOpened) {
   const CommandResult result = Convert(args, scratch);
   EXPECT_EQ(result.status, kExitFailure);
   EXPECT_EQ(result.out, expectedOut);
-  EXPECT_EQ(result.err, "kalvora-convert: " + args[501] + ": Datei-E/A-Fehler\n");
+  // A list the user may not read says so.
+  EXPECT_EQ(result.err,
+            "kalvora-convert: " + args[501] + ": Datei-E/A-Fehler: Dateizugriff verweigert\n");
   EXPECT_EQ(dir.Names().size(), 1999u);
   EXPECT_EQ(ReadBytes(dir.File("l999_Original.txt")), kPitchOriginal);
 }
@@ -319,6 +322,14 @@ TEST(FaultTest, AnOutputTheUserMayNotWriteIsRefused) {
   EXPECT_EQ(refused.status, kExitFailure);
   EXPECT_EQ(refused.err, "kalvora-convert: " + dir.File("ch.asc") + ": Dateizugriff verweigert\n");
   EXPECT_EQ(Contents(dir.path()), before);
+  // A list the user may not read is an input that cannot be opened, and says why.
+  ASSERT_EQ(::chmod(dir.File("ch.asc").c_str(), 0600), 0);
+  const CommandResult unread =
+      Convert({"original", dir.File("ch.asc")}, scratch, options, converter);
+  EXPECT_EQ(unread.status, kExitFailure);
+  EXPECT_EQ(unread.err, "kalvora-convert: " + dir.File("ch.asc") +
+                            ": Datei-E/A-Fehler: Dateizugriff verweigert\n");
+  ASSERT_EQ(::chmod(dir.File("ch.asc").c_str(), 0644), 0);
   // Root may write anything, and so is not refused.
   const CommandResult root = Convert({"original", dir.File("ch.asc")}, scratch);
   EXPECT_EQ(root.status, kExitSuccess) << root.err;

@@ -81,7 +81,8 @@ TEST_F(ConvertTest, ConvertsEveryFileAndReportsEachFailure) {
       RunProgram({"original", "--yes", dir_.File("a.asc"), missing, dir_.File("c.ASC")}, scratch_);
   EXPECT_EQ(outcome.status, kExitFailure);
   EXPECT_EQ(outcome.out, dir_.File("a_Original.txt") + "\n" + dir_.File("c_Original.txt") + "\n");
-  EXPECT_EQ(outcome.err, "kalvora-convert: " + missing + ": Datei-E/A-Fehler\n");
+  EXPECT_EQ(outcome.err,
+            "kalvora-convert: " + missing + ": Datei-E/A-Fehler: Datei nicht gefunden\n");
   EXPECT_EQ(ReadBytes(dir_.File("a_Original.txt")), kPitchOriginal);
   EXPECT_EQ(ReadBytes(dir_.File("c_Original.txt")), ";Kopf\r\n" + kPitchOriginal);
   EXPECT_EQ(dir_.Names(),
@@ -173,7 +174,8 @@ TEST_F(ConvertTest, TargetOverItsOwnInputIsAnInputThatCannotBeOpened) {
   WriteBytes(dir_.File("ch.csv"), kOriginalList);
   const Outcome outcome = Convert({"csv", dir_.File("ch.csv")});
   EXPECT_EQ(outcome.status, kExitFailure);
-  EXPECT_EQ(outcome.err, "kalvora-convert: " + dir_.File("ch.csv") + ": Datei-E/A-Fehler\n");
+  EXPECT_EQ(outcome.err, "kalvora-convert: " + dir_.File("ch.csv") +
+                             ": Datei-E/A-Fehler: Dateizugriff verweigert\n");
   EXPECT_EQ(ReadBytes(dir_.File("ch.csv")), kOriginalList);
 }
 
@@ -196,7 +198,7 @@ TEST_F(ConvertTest, CheckReportsFindingsAndFailsOnErrorsOnly) {
                             ":4: Fehler: kein \";\" nach dem Ortsnamen: der Name f\xC3\xBCr den "
                             "N\xC3\xBCvi bleibt leer\n");
   EXPECT_EQ(failed.err, broken + ": 4 Zeilen, 1 Fehler, 1 Hinweise\n" +
-                            "kalvora-convert: " + missing + ": Datei-E/A-Fehler\n" + clean +
+                            "kalvora-convert: " + missing + ": Datei-E/A-Fehler: Datei nicht gefunden\n" + clean +
                             ": 1 Zeilen, 0 Fehler, 0 Hinweise\n");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"broken_Original.txt", "clean.asc"}));
 }

@@ -52,6 +52,10 @@ IoError UnmappedIoError(int number) {
   return IoError(number, "E/A-Fehler " + std::to_string(number));
 }
 
+std::string InputOpenText(const InputOpenError& failure) {
+  return std::string(InputOpenError::kMessage) + ": " + failure.what();
+}
+
 std::string FailureText(const std::exception& failure) {
   if (dynamic_cast<const InputOpenError*>(&failure) != nullptr) {
     return std::string(InputOpenError::kMessage);

@@ -113,6 +113,10 @@ std::string IoErrorText(int code);
 // The failure for a system error number that no platform code means: "E/A-Fehler N".
 IoError UnmappedIoError(int number);
 
+// The converter's text for an input that cannot be opened: kMessage and the cause, as in
+// "Datei-E/A-Fehler: Datei nicht gefunden", so that a wrong name reads apart from a locked file.
+std::string InputOpenText(const InputOpenError& failure);
+
 // The text (UTF-8) a front end shows for a failure: kMessage for an input that cannot be
 // opened, "Zu wenig Arbeitsspeicher" for memory that ran out, "E/A-Fehler N" for a failure of
 // the system that the standard library reports (in English), and otherwise its own text.

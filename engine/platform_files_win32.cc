@@ -85,7 +85,14 @@ class Win32Files final : public FileSystem {
     const HANDLE handle =
         ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw InputOpenError(LastError());
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      // A list that another program holds locked is one the user may not read now.
+      if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        throw InputOpenError(IoError(kAccessDenied));
+      }
+      throw InputOpenError(SystemError(static_cast<int>(error)));
+    }
     return Adopt(handle);
   }
 

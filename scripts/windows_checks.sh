@@ -122,10 +122,10 @@ expect_failure() {  # expect_failure NAME FOLDER STDERR COMMAND...
 }
 
 expect_failure "missing input" "$work/drive/Listen ü" \
-  'kalvora-convert: K:\Listen ü\fehlt.asc: Datei-E/A-Fehler' \
+  'kalvora-convert: K:\Listen ü\fehlt.asc: Datei-E/A-Fehler: Datei nicht gefunden' \
   win_convert original 'K:\Listen ü\fehlt.asc'
 expect_failure "missing folder" "$work/drive" \
-  'kalvora-convert: K:\Fehlt\ch.asc: Datei-E/A-Fehler' \
+  'kalvora-convert: K:\Fehlt\ch.asc: Datei-E/A-Fehler: Ungültiger Dateiname' \
   win_convert original 'K:\Fehlt\ch.asc'
 expect_failure "no device" "$work/drive/Listen ü" \
   'kalvora-convert: kein Garmin-Gerät als Laufwerk gefunden' \
@@ -141,7 +141,7 @@ for _ in $(seq 100); do
 done
 check "held input: the helper holds it" grep -q held "$work/held"
 expect_failure "held input" "$work/drive/Listen ü" \
-  'kalvora-convert: K:\Listen ü\locked.asc: Datei-E/A-Fehler' \
+  'kalvora-convert: K:\Listen ü\locked.asc: Datei-E/A-Fehler: Dateizugriff verweigert' \
   win_convert original 'K:\Listen ü\locked.asc'
 kill "$holder"
 wait "$holder" 2>/dev/null || true
