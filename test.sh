@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 extra_packages=(libgtest-dev gpsbabel bc time clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64
-  xvfb openbox xdotool x11-utils imagemagick nsis file lintian dosfstools libxml2-utils)
+  xvfb openbox xdotool x11-utils imagemagick nsis file lintian dosfstools libxml2-utils
+  appstream desktop-file-utils)
 build_tests=ON
 KALVORA_CMAKE_OPTIONS=-DKALVORA_WERROR=ON
 source scripts/prepare.sh

@@ -1,5 +1,5 @@
 # cpack -G ZIP in a Windows build makes kalvora-<version>-win64.zip with kalvora.exe,
-# kalvora-convert.exe and the README in one folder, ready to unpack on a machine that has
+# kalvora-convert.exe and the German guide (Anleitung.html with its pictures) in one folder, ready to unpack on a machine that has
 # nothing installed; cpack -G NSIS makes the setup program kalvora-<version>-win64-setup.exe from
 # NSIS.template.in beside this file. cpack -G DEB elsewhere
 # makes kalvora_<version>_amd64.deb with both programs, the menu entry and the icons; its
@@ -7,8 +7,12 @@
 set(CPACK_PACKAGE_NAME kalvora)
 set(CPACK_PACKAGE_VENDOR "Das Projekt Kalvora")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Pitch lists for GPS navigation devices")
+# The users' guide, a German page with its pictures beside it.
+set(KALVORA_GUIDE ${PROJECT_SOURCE_DIR}/docs/anleitung.html)
+set(KALVORA_GUIDE_PICTURES ${PROJECT_SOURCE_DIR}/docs/anleitung/)
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${KALVORA_GUIDE} DESTINATION . RENAME Anleitung.html)
+  install(DIRECTORY ${KALVORA_GUIDE_PICTURES} DESTINATION anleitung FILES_MATCHING PATTERN "*.png")
   set(CPACK_GENERATOR ZIP NSIS)
   set(CPACK_PACKAGE_FILE_NAME "kalvora-${PROJECT_VERSION}-win64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -71,7 +75,10 @@ else()
     endif()
   endforeach()
   file(WRITE ${packed}/copyright "${copyright}")
-  install(FILES ${packed}/copyright ${packed}/changelog.gz
+  install(FILES ${packed}/copyright ${packed}/changelog.gz ${KALVORA_GUIDE}
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvora)
+  install(DIRECTORY ${KALVORA_GUIDE_PICTURES}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvora/anleitung
+          FILES_MATCHING PATTERN "*.png")
 endif()
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from BUILD, has lintian check it, installs it with apt-get as a user
-# would, and checks what it installed: kalvora-convert on a list, its manual page, and the menu
-# entry starting the window.
+# would, and checks what it installed: kalvora-convert on a list, its manual page, the guide
+# with its pictures, the software centres' entry, and the menu entry starting the window. A
+# package that was not installed before is removed again at the end.
 # Usage: package_check.sh BUILD
 set -euo pipefail
 source "$(dirname "$0")/checks.sh"
@@ -25,10 +26,19 @@ if [[ $(id -u) -ne 0 ]] && ! sudo -n true 2>/dev/null; then
   echo "SKIP installing the package: that needs root, or sudo without a password"
   exit 0
 fi
+installed_before=no
+dpkg-query -W -f='${Status}' kalvora 2>/dev/null | grep -q 'install ok installed' &&
+  installed_before=yes
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --reinstall "$package" >/dev/null
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cleanup() {
+  rm -rf "$work"
+  if [[ $installed_before == no ]]; then
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y kalvora >/dev/null 2>&1
+  fi
+}
+trap cleanup EXIT
 printf ';Schweiz\n9.37510, 47.42330,"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]"\n' \
   >"$work/ch.asc"
 mkdir "$work/built"
@@ -45,6 +55,21 @@ if command -v man >/dev/null; then
   done
   MANPAGER=cat man kalvora >/dev/null 2>&1
   echo "ok   the manual pages kalvora(1) and kalvora-convert(1) are installed"
+fi
+
+guide=/usr/share/doc/kalvora/anleitung.html
+[[ -f $guide ]]
+for picture in $(grep -o 'src="[^"]*"' "$guide" | sed 's/^src="//; s/"$//'); do
+  [[ -f /usr/share/doc/kalvora/$picture ]] || { echo "FAIL the guide's $picture is missing"; exit 1; }
+done
+echo "ok   the guide and every picture it names are installed"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net /usr/share/metainfo/org.example.kalvora.metainfo.xml >/dev/null
+  echo "ok   the software centres' entry passes appstreamcli validate"
+fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate /usr/share/applications/kalvora.desktop
+  echo "ok   the menu entry passes desktop-file-validate"
 fi
 
 entry=/usr/share/applications/kalvora.desktop

@@ -26,10 +26,10 @@ source "$(dirname "$0")/checks.sh"
 zip=$win_build/kalvora-$version-win64.zip
 setup=$win_build/kalvora-$version-win64-setup.exe
 
-# The zip unpacks into one folder with both programs and the README.
-contents=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
+# The zip unpacks into one folder with both programs and the German guide with its pictures.
+contents=$(cmake -E tar tf "$zip" | grep -v '/$' | sort | tr '\n' ' ')
 check "zip contents" test "$contents" = \
-  "Kalvora/ Kalvora/README.md Kalvora/kalvora-convert.exe Kalvora/kalvora.exe "
+  "Kalvora/Anleitung.html Kalvora/anleitung/fenster-linux.png Kalvora/anleitung/fenster.png Kalvora/anleitung/fertig.png Kalvora/anleitung/knopf-1.png Kalvora/anleitung/knopf-2a.png Kalvora/anleitung/knopf-2b.png Kalvora/anleitung/knopf-2c.png Kalvora/anleitung/knopf-2d.png Kalvora/kalvora-convert.exe Kalvora/kalvora.exe "
 check "setup program is a 64-bit program" sh -c "file -b '$setup' | grep -q '^PE32+ .*x86-64'"
 
 "$wine" wineboot --init </dev/null >/dev/null 2>&1
@@ -37,6 +37,7 @@ check "setup program is a 64-bit program" sh -c "file -b '$setup' | grep -q '^PE
 drive_c=$WINEPREFIX/drive_c
 installed=$drive_c/Program\ Files/Kalvora
 link=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Kalvora.lnk
+guide_link="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kalvora – Anleitung.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kalvora'
 
 # Runs a Windows program and waits until every process it started has ended, as an NSIS
@@ -49,14 +50,18 @@ registry_value() {  # registry_value NAME: the value of the entry under "Apps"
   "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
     sed -n "s/^ *$1 *REG_[A-Z]* *//p"
 }
-installed_files() { (cd "$installed" && ls | sort | tr '\n' ' '); }
+installed_files() { (cd "$installed" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' '); }
+files="Anleitung.html Uninstall.exe anleitung/fenster-linux.png anleitung/fenster.png anleitung/fertig.png anleitung/knopf-1.png anleitung/knopf-2a.png anleitung/knopf-2b.png anleitung/knopf-2c.png anleitung/knopf-2d.png kalvora-convert.exe kalvora.exe "
 
 run_and_wait "$setup" /S
 check "silent install" test -d "$installed"
-check "installed files" test "$(installed_files)" = \
-  "README.md Uninstall.exe kalvora-convert.exe kalvora.exe "
+check "installed files" test "$(installed_files)" = "$files"
 check "Start-menu entry \"Kalvora\"" test -f "$link"
 check "Start-menu entry starts the window" grep -qa 'kalvora.exe' "$link"
+check "Start-menu entry \"Kalvora – Anleitung\"" test -f "$guide_link"
+check "Start-menu entry opens the guide" grep -qa 'Anleitung.html' "$guide_link"
+check "installed guide as in the sources" cmp "$installed/Anleitung.html" \
+  "$(dirname "$0")/../docs/anleitung.html"
 check "Apps: name" test "$(registry_value DisplayName)" = "Kalvora"
 check "Apps: version" test "$(registry_value DisplayVersion)" = "$version"
 check "Apps: publisher" test "$(registry_value Publisher)" = "Das Projekt Kalvora"
@@ -79,16 +84,17 @@ check "installed converter: Original list as on Linux" \
 check "installed converter: Nuevi CSV as on Linux" cmp "$work/linux.csv" "$work/windows.csv"
 
 # A second install over the first upgrades in place: the same files, one entry.
-printf 'older\r\n' >"$installed/README.md"
+printf 'older\r\n' >"$installed/Anleitung.html"
 run_and_wait "$setup" /S
-check "upgrade: the same files" test "$(installed_files)" = \
-  "README.md Uninstall.exe kalvora-convert.exe kalvora.exe "
-check "upgrade: files replaced" cmp "$installed/README.md" "$(dirname "$0")/../README.md"
+check "upgrade: the same files" test "$(installed_files)" = "$files"
+check "upgrade: files replaced" cmp "$installed/Anleitung.html" \
+  "$(dirname "$0")/../docs/anleitung.html"
 check "upgrade: one entry under Apps" test "$(registry_value DisplayVersion)" = "$version"
 
 run_and_wait 'C:\Program Files\Kalvora\Uninstall.exe' /S
 check "silent uninstall: no program file left" test ! -e "$installed"
 check "silent uninstall: no Start-menu entry left" test ! -e "$link"
+check "silent uninstall: no guide entry left" test ! -e "$guide_link"
 check "silent uninstall: no entry under Apps left" test -z "$(registry_value DisplayName)"
 
 echo "Windows packages under Wine:"
