@@ -9,6 +9,7 @@
 #include "cp1252_text.h"
 #include "list_line.h"
 #include "target_rewriters.h"
+#include "town_split.h"
 
 namespace kalvora {
 namespace {
@@ -176,6 +177,7 @@ std::optional<Place> ListChecker::CheckLine(std::string_view line, std::uint64_t
   const std::optional<Place> place = CheckCoordinates(fields.longitude, fields.latitude, number);
   const std::string_view description = fields.description;
   CheckDescription(description, number);
+  CheckPostcode(line, number);
   if (kind_ == ListKind::Original) {
     const OriginalLineSplit split(line);
     if (!split.hasPlace) {
@@ -230,9 +232,15 @@ void ListChecker::CheckDescription(std::string_view description, std::uint64_t n
     Report(number, FindingKind::kQuoteInDescription,
            "Anführungszeichen innerhalb der Beschreibung");
   }
-  // The postcode word, without the opening quote and without a closing one right after it.
-  std::string_view word = description.substr(description.starts_with('"') ? 1 : 0);
-  word = word.substr(0, word.find_first_of(" ;\""));
+}
+
+void ListChecker::CheckPostcode(std::string_view line, std::uint64_t number) {
+  // The word the Original run takes as the postcode, up to an Original list's ";", shown
+  // without the opening quote and a closing one right after it.
+  std::string_view word = PostcodeWord(line);
+  word = word.substr(0, word.find(';'));
+  if (word.starts_with('"')) word.remove_prefix(1);
+  if (word.ends_with('"')) word.remove_suffix(1);
   bool digit = false;
   for (char c : word) digit = digit || IsDigit(c);
   if (!digit) {

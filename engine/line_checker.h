@@ -95,6 +95,7 @@ class ListChecker {
   std::optional<Place> CheckCoordinates(std::string_view longitude, std::string_view latitude,
                                         std::uint64_t number);
   void CheckDescription(std::string_view description, std::uint64_t number);
+  void CheckPostcode(std::string_view line, std::uint64_t number);
   void CheckBytes(std::string_view line, std::uint64_t number);
   // Puts the Windows-1252 form of a UTF-8 line into decoded_, reporting each character that
   // Windows-1252 lacks.

@@ -110,6 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         CheckCase{"a.asc", "8.1,47.1,\"1 A\x0B b\x1B\"\n", {{1, K::kControlByte}}},
         CheckCase{"a.asc", "8.1,47.1,\"1 A\tb\"\n", {}},
+        // The postcode is the word the Original run takes: with two spaces before the quote
+        // it is empty, and the town is split wrongly.
+        CheckCase{"a.asc", "8.1,47.1,  \"9000 A B C D E\"\n", {{1, K::kNoPostcode}}},
+        CheckCase{"a.asc", "8.1,47.1, \"9000 A B C D E\"\n", {}},
         // Duplicates name the earlier line; the same place written otherwise is the same.
         CheckCase{"a.asc",
                   kGallen + "\n" + kLuzern + "\n" + "9.3751, +47.42330,\"1 X y\"\n",

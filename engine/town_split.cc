@@ -74,10 +74,26 @@ bool IsTownWord(std::string_view word) noexcept {
   return true;
 }
 
-void AscToOriginalLine(std::string_view line, ByteSink& out) {
-  const std::size_t headLength = CoordinateHeadLength(line);
+namespace {
+
+// The description of a data line as the run takes its words: after the coordinate head and
+// one space.
+std::string_view WordsOf(std::string_view line, std::size_t headLength) noexcept {
   std::string_view s = line.substr(headLength);
   if (!s.empty() && s[0] == ' ') s.remove_prefix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string_view PostcodeWord(std::string_view line) noexcept {
+  std::string_view s = WordsOf(line, CoordinateHeadLength(line));
+  return TakeWord(s);
+}
+
+void AscToOriginalLine(std::string_view line, ByteSink& out) {
+  const std::size_t headLength = CoordinateHeadLength(line);
+  std::string_view s = WordsOf(line, headLength);
 
   std::array<std::string_view, 5> taken;
   TakeWords(s, taken.data(), taken.size());
