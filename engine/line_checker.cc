@@ -109,6 +109,7 @@ struct Pending {
 
 void ListChecker::Decode(std::string_view line, std::uint64_t number) {
   decoded_.clear();
+  places_.clear();
   // A stand-in is told once per character and line, however often the line has it.
   std::vector<Pending> pending;
   // Positions count characters, as an editor shows them.
@@ -119,6 +120,7 @@ void ListChecker::Decode(std::string_view line, std::uint64_t number) {
     char32_t c = 0;
     if (!NextUtf8(line, i, c)) {
       decoded_ += '?';
+      places_.push_back(position);
       pending.push_back({FindingKind::kMalformedUtf8,
                          "ungültige UTF-8-Folge " + Hex(line.substr(start, i - start)) +
                              " an Stelle " + std::to_string(position) +
@@ -128,6 +130,7 @@ void ListChecker::Decode(std::string_view line, std::uint64_t number) {
     }
     const std::size_t before = decoded_.size();
     const Fold fold = AppendCp1252(c, decoded_);
+    places_.resize(decoded_.size(), position);
     if (fold == Fold::kExact) continue;
     const std::string character = ShownCharacter(c, line.substr(start, i - start));
     if (fold == Fold::kApproximated) {
@@ -154,6 +157,10 @@ void ListChecker::Decode(std::string_view line, std::uint64_t number) {
     }
     Report(number, p.kind, std::move(p.text));
   }
+}
+
+std::uint64_t ListChecker::PlaceOfByte(std::size_t i) const noexcept {
+  return encoding_ == ListEncoding::kWindows1252 ? i + 1 : places_[i];
 }
 
 void ListChecker::Report(std::uint64_t line, FindingKind kind, std::string text) {
@@ -261,7 +268,8 @@ void ListChecker::CheckBytes(std::string_view line, std::uint64_t number) {
       if (!control && ((b < 0x20 && b != '\t') || b == 0x7F)) {
         control = true;
         Report(number, FindingKind::kControlByte,
-               "Steuerzeichen " + Hex(line.substr(i, 1)) + " an Stelle " + std::to_string(i + 1));
+               "Steuerzeichen " + Hex(line.substr(i, 1)) + " an Stelle " +
+                   std::to_string(PlaceOfByte(i)));
       }
       continue;
     }

@@ -108,6 +108,10 @@ class ListChecker {
   std::size_t nextRepeat_ = 0;
   ListEncoding encoding_;
   std::string decoded_;
+  // The character of the decoded line each byte of decoded_ stands for, counted from 1.
+  std::vector<std::uint64_t> places_;
+  // The place, in characters as an editor counts them, of byte i of the line being checked.
+  std::uint64_t PlaceOfByte(std::size_t i) const noexcept;
 };
 
 }  // namespace kalvora

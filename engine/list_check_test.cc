@@ -393,6 +393,20 @@ TEST(ListCheckTest, ADecodedListNamesWhatWindows1252Lacks) {
   EXPECT_EQ(fromUtf16.findings[2].text, texts[2]);
 }
 
+// A control byte's place counts characters in a decoded list too, also after stand-ins of two
+// bytes (Ĳ is "IJ").
+TEST(ListCheckTest, AControlBytesPlaceCountsCharactersInADecodedList) {
+  const TempDir dir;
+  std::vector<std::string> texts;
+  for (const Finding& f : Check(dir, "a.asc", "8.1,47.1,\"1 \xC4\xB2\x0B b\"\n").findings) {
+    texts.push_back(f.text);
+  }
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "die Liste ist als UTF-8 gespeichert und wird in Windows-1252 geschrieben",
+                "\"\xC4\xB2\" wird als \"IJ\" geschrieben", "Steuerzeichen 0B an Stelle 14"}));
+}
+
 // A stand-in is told once per character and line, with how often; a combining mark and a C1
 // control character are named by their code, as nothing of them shows in quotes.
 TEST(ListCheckTest, StandInsAreToldOncePerLineAndMarksByTheirCode) {
