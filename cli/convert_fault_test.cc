@@ -473,5 +473,35 @@ TEST(FaultTest, AScratchFolderThatFailsIsNamed) {
             "Dateiname\n");
 }
 
+// A folder the user may write and enter but not read cannot be flushed after the rename: the
+// list is in place, and the converter says that its name is not yet durable.
+TEST(FaultTest, AFolderThatCannotBeOpenedToBeFlushedIsSaid) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  const TempDir dir, scratch;
+  const std::string lists = dir.File("lists");
+  fs::create_directory(lists);
+  WriteBytes(lists + "/ch.asc", kPitch);
+  ASSERT_EQ(::chmod((lists + "/ch.asc").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(lists.c_str(), 0333), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
+  const TempDir programs;
+  const std::string converter = programs.File("kalvora-convert");
+  fs::copy_file(KALVORA_CONVERT_BINARY, converter);
+  ASSERT_EQ(::chmod(programs.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(converter.c_str(), 0755), 0);
+  CommandOptions options;
+  options.user = kNobody;
+  const CommandResult result =
+      Convert({"original", lists + "/ch.asc"}, scratch, options, converter);
+  ASSERT_EQ(::chmod(lists.c_str(), 0755), 0);
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.out, lists + "/ch_Original.txt\n");
+  EXPECT_EQ(result.err, "kalvora-convert: " + lists +
+                            "/ch.asc: Liste geschrieben, Ordner nicht gesichert: Dateizugriff "
+                            "verweigert\n");
+  EXPECT_EQ(ReadBytes(lists + "/ch_Original.txt"), kPitchOriginal);
+}
+
 }  // namespace
 }  // namespace kalvora

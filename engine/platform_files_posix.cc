@@ -331,11 +331,12 @@ class PosixFiles final : public FileSystem {
   }
 
   // Without it a power cut may bring back the old list. A file system that cannot flush a
-  // folder says so with EINVAL.
+  // folder says so with EINVAL. A folder the user may write but not read cannot be opened to
+  // be flushed, which is said too, as the list is in place but not made durable.
   void SyncFolderOf(const std::string& path) override {
     const int fd = RetryInterrupted(
         [&] { return ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) return;
+    if (fd < 0) throw SystemError(errno);
     const File folder(*this, fd);
     if (RetryInterrupted([fd] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
       throw SystemError(errno);

@@ -40,8 +40,9 @@ TForm1::TForm1() : FormWindow(form::MainWindow()) {
 }
 
 TForm1::~TForm1() {
-  if (handle_ != nullptr) DestroyWindow(handle_);
+  // The tooltip goes before the window that owns it.
   if (toolTip_ != nullptr) DestroyWindow(toolTip_);
+  if (handle_ != nullptr) DestroyWindow(handle_);
 }
 
 void TForm1::PlaceWindow() {

@@ -384,11 +384,17 @@ void RegisterControlClasses(HINSTANCE instance) {
   RegisterClassOnce(instance, kPictureClass, PictureProc, nullptr);
 }
 
-FontSet::~FontSet() { Clear(); }
+FontSet::~FontSet() {
+  Delete(fonts_);
+  Delete(retired_);
+}
 
 HFONT FontSet::Get(int height, bool bold, int dpi) {
   if (dpi != dpi_) {
-    Clear();
+    // The controls hold the old fonts until each is given a new one.
+    Delete(retired_);
+    retired_ = std::move(fonts_);
+    fonts_.clear();
     dpi_ = dpi;
   }
   const auto key = std::make_pair(height, bold);
@@ -403,9 +409,11 @@ HFONT FontSet::Get(int height, bool bold, int dpi) {
   return font;
 }
 
-void FontSet::Clear() {
-  for (const auto& [key, font] : fonts_) DeleteObject(font);
-  fonts_.clear();
+void FontSet::DropRetired() { Delete(retired_); }
+
+void FontSet::Delete(Fonts& fonts) {
+  for (const auto& [key, font] : fonts) DeleteObject(font);
+  fonts.clear();
 }
 
 FormWindow::~FormWindow() {
@@ -520,6 +528,7 @@ void FormWindow::ApplyDpi(int dpi) {
                  reinterpret_cast<WPARAM>(fonts_.Get(control.fontHeight, control.bold, dpi)), TRUE);
     if (control.kind == form::Kind::kLabel) FitLabel(placed.handle, control);
   }
+  fonts_.DropRetired();
   InvalidateRect(handle_, nullptr, TRUE);
 }
 

@@ -51,13 +51,18 @@ class FontSet {
   FontSet& operator=(const FontSet&) = delete;
   ~FontSet();
 
-  // The font of that pixel height at 96 DPI, scaled to dpi; made on first use.
+  // The font of that pixel height at 96 DPI, scaled to dpi; made on first use. The fonts of
+  // an earlier DPI stay until DropRetired, as controls still hold them.
   HFONT Get(int height, bool bold, int dpi);
-  // Deletes every font, as the DPI has changed.
-  void Clear();
+  // Deletes the fonts of the DPI before, once every control has one of the new DPI.
+  void DropRetired();
 
  private:
-  std::map<std::pair<int, bool>, HFONT> fonts_;
+  using Fonts = std::map<std::pair<int, bool>, HFONT>;
+  static void Delete(Fonts& fonts);
+
+  Fonts fonts_;
+  Fonts retired_;
   int dpi_ = 0;
 };
 
