@@ -105,14 +105,13 @@ TEST_F(GpxRunTest, TheSchemaAcceptsItAndGpsBabelReadsIt) {
   GTEST_SKIP() << "xmllint and GPSBabel read the files on Linux; windows_checks.sh compares bytes";
 #endif
   const std::string gpx = dir_.File("ch.gpx");
-  if (::kalvora::testing::OnPath("xmllint") &&
-      std::filesystem::exists(std::filesystem::path(KALVORA_GPX_SCHEMA))) {
-    const auto lint = ::kalvora::testing::RunCommand(
-        {"xmllint", "--noout", "--schema", KALVORA_GPX_SCHEMA, gpx}, dir_);
-    EXPECT_EQ(lint.status, 0) << lint.err;
-  } else {
-    ADD_FAILURE() << "xmllint or the GPX schema " KALVORA_GPX_SCHEMA " is missing";
+  if (!std::filesystem::exists(std::filesystem::path(KALVORA_GPX_SCHEMA))) {
+    GTEST_SKIP() << "the GPX schema " KALVORA_GPX_SCHEMA " is not beside the project";
   }
+  ASSERT_TRUE(::kalvora::testing::OnPath("xmllint")) << "xmllint (libxml2-utils) is missing";
+  const auto lint = ::kalvora::testing::RunCommand(
+      {"xmllint", "--noout", "--schema", KALVORA_GPX_SCHEMA, gpx}, dir_);
+  EXPECT_EQ(lint.status, 0) << lint.err;
   if (!::kalvora::testing::OnPath("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
   const auto babel = ::kalvora::testing::RunCommand(
       {"gpsbabel", "-i", "gpx", "-f", gpx, "-o", "unicsv", "-F", dir_.File("read.csv")}, dir_);
