@@ -108,51 +108,43 @@ struct Pending {
 }  // namespace
 
 void ListChecker::Decode(std::string_view line, std::uint64_t number) {
-  decoded_.clear();
-  places_.clear();
-  // A stand-in is told once per character and line, however often the line has it.
+  // A stand-in is told once per character and line, however often the line has it; places
+  // count characters, as an editor shows them.
   std::vector<Pending> pending;
-  // Positions count characters, as an editor shows them.
-  std::uint64_t position = 0;
-  for (std::size_t i = 0; i < line.size();) {
-    ++position;
-    const std::size_t start = i;
-    char32_t c = 0;
-    if (!NextUtf8(line, i, c)) {
-      decoded_ += '?';
-      places_.push_back(position);
-      pending.push_back({FindingKind::kMalformedUtf8,
-                         "ungültige UTF-8-Folge " + Hex(line.substr(start, i - start)) +
-                             " an Stelle " + std::to_string(position) +
-                             " wird als \"?\" geschrieben",
-                         {}});
-      continue;
-    }
-    const std::size_t before = decoded_.size();
-    const Fold fold = AppendCp1252(c, decoded_);
-    places_.resize(decoded_.size(), position);
-    if (fold == Fold::kExact) continue;
-    const std::string character = ShownCharacter(c, line.substr(start, i - start));
-    if (fold == Fold::kApproximated) {
-      auto seen = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
-        return p.kind == FindingKind::kApproximated && p.text == character;
-      });
-      if (seen == pending.end()) {
-        pending.push_back({FindingKind::kApproximated, character,
-                           Quoted(std::string_view(decoded_).substr(before))});
-      } else {
-        ++seen->count;
-      }
-    } else {
-      pending.push_back({FindingKind::kNotInCp1252,
-                         character + " an Stelle " + std::to_string(position) +
-                             " fehlt in Windows-1252 und wird als \"?\" geschrieben",
-                         {}});
-    }
-  }
+  DecodeCp1252Line(
+      line, decoded_,
+      [&pending](const Cp1252Event& event) {
+        const std::string place = std::to_string(event.place);
+        if (event.malformed) {
+          pending.push_back({FindingKind::kMalformedUtf8,
+                             "ungültige UTF-8-Folge " + Hex(event.utf8) + " an Stelle " + place +
+                                 " wird als \"?\" geschrieben",
+                             {}});
+          return;
+        }
+        const std::string character = ShownCharacter(event.character, event.utf8);
+        if (event.fold == Fold::kReplaced) {
+          pending.push_back({FindingKind::kNotInCp1252,
+                             character + " an Stelle " + place +
+                                 " fehlt in Windows-1252 und wird als \"?\" geschrieben",
+                             {}});
+          return;
+        }
+        auto seen = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
+          return p.kind == FindingKind::kApproximated && p.text == character;
+        });
+        if (seen == pending.end()) {
+          pending.push_back({FindingKind::kApproximated, character, Quoted(event.written)});
+        } else {
+          ++seen->count;
+        }
+      },
+      &places_);
   for (Pending& p : pending) {
     if (p.kind == FindingKind::kApproximated) {
-      p.text += " wird als " + p.written + " geschrieben";
+      // A mark that composes with nothing is written as nothing.
+      p.text +=
+          p.written == "\"\"" ? " wird weggelassen" : " wird als " + p.written + " geschrieben";
       if (p.count > 1) p.text += " (" + std::to_string(p.count) + "-mal)";
     }
     Report(number, p.kind, std::move(p.text));

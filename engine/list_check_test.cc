@@ -407,8 +407,9 @@ TEST(ListCheckTest, AControlBytesPlaceCountsCharactersInADecodedList) {
                 "\"\xC4\xB2\" wird als \"IJ\" geschrieben", "Steuerzeichen 0B an Stelle 14"}));
 }
 
-// A stand-in is told once per character and line, with how often; a combining mark and a C1
-// control character are named by their code, as nothing of them shows in quotes.
+// A stand-in is told once per character and line, with how often; a combining mark that
+// composes with nothing and a C1 control character are named by their code, as nothing of
+// them shows in quotes.
 TEST(ListCheckTest, StandInsAreToldOncePerLineAndMarksByTheirCode) {
   const TempDir dir;
   std::string line = "8.1,47.1,\"1 ";
@@ -419,10 +420,8 @@ TEST(ListCheckTest, StandInsAreToldOncePerLineAndMarksByTheirCode) {
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "die Liste ist als UTF-8 gespeichert und wird in Windows-1252 geschrieben",
                        "\"\xC5\x81\" wird als \"L\" geschrieben (28-mal)",
-                       "\"\xC4\x8D\" wird als \"c\" geschrieben",
-                       "Zeichen U+0338 an Stelle 45 fehlt in Windows-1252 und wird als \"?\" "
-                       "geschrieben",
-                       "Zeichen U+0085 an Stelle 47 fehlt in Windows-1252 und wird als \"?\" "
+                       "\"\xC4\x8D\" wird als \"c\" geschrieben", "Zeichen U+0338 wird weggelassen",
+                       "Zeichen U+0085 an Stelle 46 fehlt in Windows-1252 und wird als \"?\" "
                        "geschrieben"}));
 }
 

@@ -37,8 +37,9 @@ bool StartSequence(unsigned char lead, int& pending, unsigned char& low, unsigne
   return true;
 }
 
-// The first position from `from` on whose byte is beyond ASCII, or the size of s; eight bytes
-// are looked at a time, since nearly all of a list is ASCII.
+}  // namespace
+
+// Eight bytes are looked at a time, since nearly all of a list is ASCII.
 std::size_t AsciiEnd(std::string_view s, std::size_t from) noexcept {
   std::size_t i = from;
   for (; i + 8 <= s.size(); i += 8) {
@@ -49,8 +50,6 @@ std::size_t AsciiEnd(std::string_view s, std::size_t from) noexcept {
   while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
   return i;
 }
-
-}  // namespace
 
 std::string_view EncodingName(ListEncoding encoding) noexcept {
   switch (encoding) {
@@ -98,6 +97,15 @@ void Utf8Scan::Feed(std::string_view bytes) noexcept {
 Fold AppendCp1252(char32_t c, std::string& out) {
   constexpr char32_t kByteOrderMark = 0xFEFF;
   if (c == kByteOrderMark) return Fold::kExact;
+  // A character that is canonically another one is that one (U+212B is "Å").
+  if (c >= 0x300) {
+    const auto* singleton = std::lower_bound(
+        std::begin(kCanonicalSingletons), std::end(kCanonicalSingletons), c,
+        [](const Cp1252Singleton& row, char32_t character) { return row.character < character; });
+    if (singleton != std::end(kCanonicalSingletons) && singleton->character == c) {
+      c = singleton->canonical;
+    }
+  }
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
     out += static_cast<char>(c);
     return Fold::kExact;
@@ -139,31 +147,27 @@ bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c) noexcept {
   return true;
 }
 
+bool IsCombiningMark(char32_t c) noexcept {
+  // Most text has none: everything below the first mark is answered at once.
+  if (c < kCombiningMarks[0][0]) return false;
+  const auto* range =
+      std::upper_bound(std::begin(kCombiningMarks), std::end(kCombiningMarks), c,
+                       [](char32_t character, const char32_t(&r)[2]) { return character < r[0]; });
+  return range != std::begin(kCombiningMarks) && c <= (*(range - 1))[1];
+}
+
+char32_t Composed(char32_t c, char32_t mark) noexcept {
+  const std::uint64_t pair = (std::uint64_t{c} << 21) | mark;
+  const auto* row =
+      std::lower_bound(std::begin(kCompositions), std::end(kCompositions), pair,
+                       [](const Cp1252Composition& r, std::uint64_t p) { return r.pair < p; });
+  return row != std::end(kCompositions) && row->pair == pair ? row->composed : 0;
+}
+
 void Cp1252Line(std::string_view utf8, std::string& out, FoldCounts& counts) {
-  out.clear();
-  for (std::size_t i = 0; i < utf8.size();) {
-    // ASCII is the same in both, and most of a line.
-    const std::size_t plain = AsciiEnd(utf8, i);
-    out.append(utf8.substr(i, plain - i));
-    i = plain;
-    if (i == utf8.size()) break;
-    char32_t c = 0;
-    if (!NextUtf8(utf8, i, c)) {
-      out += '?';
-      ++counts.replaced;
-      continue;
-    }
-    switch (AppendCp1252(c, out)) {
-      case Fold::kApproximated:
-        ++counts.approximated;
-        break;
-      case Fold::kReplaced:
-        ++counts.replaced;
-        break;
-      case Fold::kExact:
-        break;
-    }
-  }
+  DecodeCp1252Line(utf8, out, [&counts](const Cp1252Event& event) {
+    ++(event.fold == Fold::kApproximated ? counts.approximated : counts.replaced);
+  });
 }
 
 void AppendUtf8(char32_t c, std::string& out) {

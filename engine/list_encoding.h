@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Lists saved in UTF-8 or UTF-16 and the Windows-1252 bytes the device reads: what a list's
 // bytes say of its encoding, and the decoding of its characters into Windows-1252.
@@ -68,6 +69,36 @@ struct FoldCounts {
 // broke it off, which starts afresh.
 bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c) noexcept;
 
+// The first position from `from` on whose byte is beyond ASCII, or the size of s.
+std::size_t AsciiEnd(std::string_view s, std::size_t from) noexcept;
+
+// True for a combining mark: a character of canonical combining class above 0.
+bool IsCombiningMark(char32_t c) noexcept;
+
+// The character that c and the combining mark after it compose to, as NFC composes them, or
+// 0 where they do not compose.
+char32_t Composed(char32_t c, char32_t mark) noexcept;
+
+// What became of one character of a line that was not written exactly.
+struct Cp1252Event {
+  Fold fold;                 // kApproximated or kReplaced
+  bool malformed = false;    // a broken UTF-8 sequence, written "?"
+  bool droppedMark = false;  // a combining mark that composes with nothing, left out
+  char32_t character = 0;    // as composed; the mark itself for a dropped one
+  std::string_view utf8;     // the bytes it was read from, its marks included
+  std::uint64_t place = 0;   // from 1, counting characters as composed
+  std::string_view written;  // its Windows-1252 bytes
+};
+
+// Puts the Windows-1252 bytes of a line of UTF-8 text into out, in place of what it held, and
+// hands onEvent each character that was not written exactly, in the line's order. Characters
+// are composed first as NFC does ("U" and U+0308 are "Ü"), a mark that composes with nothing is
+// dropped, and the byte-order mark U+FEFF is left out. places, where given, gets for each byte
+// of out the place of the character it stands for.
+template <typename OnEvent>
+void DecodeCp1252Line(std::string_view utf8, std::string& out, OnEvent onEvent,
+                      std::vector<std::uint64_t>* places = nullptr);
+
 // Puts the Windows-1252 bytes of a line of UTF-8 text into out, in place of what it held, and
 // adds to counts what Windows-1252 lacked.
 void Cp1252Line(std::string_view utf8, std::string& out, FoldCounts& counts);
@@ -94,5 +125,82 @@ class Utf8FromUtf16 {
 
 // Appends the UTF-8 of character c to out.
 void AppendUtf8(char32_t c, std::string& out);
+
+template <typename OnEvent>
+void DecodeCp1252Line(std::string_view utf8, std::string& out, OnEvent onEvent,
+                      std::vector<std::uint64_t>* places) {
+  out.clear();
+  if (places != nullptr) places->clear();
+  // The last character stays open while marks after it may still compose with it; its event
+  // goes out once the next character is not such a mark.
+  struct Last {
+    bool open = false;
+    char32_t character = 0;
+    std::size_t from = 0;     // its first byte in utf8
+    std::size_t outFrom = 0;  // its first byte in out
+    std::uint64_t place = 0;
+    Fold fold = Fold::kExact;
+    bool malformed = false;
+  } last;
+  std::uint64_t place = 0;
+  const auto close = [&](std::size_t to) {
+    if (!last.open) return;
+    last.open = false;
+    if (last.fold == Fold::kExact) return;
+    onEvent(Cp1252Event{last.fold, last.malformed, false, last.character,
+                        utf8.substr(last.from, to - last.from), last.place,
+                        std::string_view(out).substr(last.outFrom)});
+  };
+  const auto write = [&](char32_t c) {
+    last.character = c;
+    last.outFrom = out.size();
+    last.fold = AppendCp1252(c, out);
+    if (places != nullptr) places->resize(out.size(), last.place);
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t plain = AsciiEnd(utf8, i);
+    if (plain > i) {
+      close(i);
+      out.append(utf8.substr(i, plain - i));
+      if (places != nullptr) {
+        for (std::size_t k = i; k < plain; ++k) places->push_back(++place);
+      }
+      // The last ASCII character may still take a mark, as "U" and U+0308 make "Ü".
+      last = {true,      static_cast<unsigned char>(utf8[plain - 1]),
+              plain - 1, out.size() - 1,
+              place,     Fold::kExact,
+              false};
+      i = plain;
+      if (i == utf8.size()) break;
+    }
+    const std::size_t start = i;
+    char32_t c = 0;
+    if (!NextUtf8(utf8, i, c)) {
+      close(start);
+      last = {true, 0xFFFD, start, out.size(), ++place, Fold::kReplaced, true};
+      out += '?';
+      if (places != nullptr) places->push_back(place);
+      continue;
+    }
+    if (IsCombiningMark(c)) {
+      const char32_t composed =
+          last.open && !last.malformed ? Composed(last.character, c) : char32_t{0};
+      if (composed != 0) {
+        out.resize(last.outFrom);
+        if (places != nullptr) places->resize(out.size());
+        write(composed);
+        continue;
+      }
+      close(start);
+      onEvent(Cp1252Event{
+          Fold::kApproximated, false, true, c, utf8.substr(start, i - start), place, {}});
+      continue;
+    }
+    close(start);
+    last = {true, 0, start, out.size(), ++place, Fold::kExact, false};
+    write(c);
+  }
+  close(utf8.size());
+}
 
 }  // namespace kalvora

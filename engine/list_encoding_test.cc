@@ -117,6 +117,13 @@ TEST(ListEncodingTest, DecodesToWindows1252WhereverThePiecesSplit) {
        "A?",
        {0, 1}},
       {"C1 control", ListEncoding::kUtf8, "\xC2\x81", "?", {0, 1}},
+      // Decomposed text, as macOS writes it, is composed first: U and U+0308 are "Ü", the
+      // Angstrom sign is "Å", o and U+030B are "ő" written "o"; a mark that composes with
+      // nothing is dropped, as an approximation.
+      {"decomposed", ListEncoding::kUtf8, "MU\xCC\x88NCHEN", "M\xDCNCHEN", {0, 0}},
+      {"decomposed twice", ListEncoding::kUtf8, "a\xCC\x88\xCC\x81 o\xCC\x8B", "\xE4 o", {2, 0}},
+      {"Angstrom sign", ListEncoding::kUtf8, "\xE2\x84\xAB", "\xC5", {0, 0}},
+      {"lone mark", ListEncoding::kUtf8, "\xCC\x88x \xE2\x82\xAC\xCC\x88", "x \x80", {2, 0}},
       // Two lists joined: the second one's mark is invisible, wherever it stands.
       {"inner mark",
        ListEncoding::kUtf8,
