@@ -39,6 +39,9 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j 
 
 step "Windows build with mingw-w64 and its tests under Wine (about 3 minutes)"
 export WINEDEBUG=-all
+# A Wine prefix of the build's own, so that the user's ~/.wine stays as it was.
+mkdir -p build-win
+export WINEPREFIX=$PWD/build-win/wine-prefix
 # The Wine prefix is made once, before the test programs start in parallel.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
