@@ -25,13 +25,24 @@ bytes() {
     printf "%d", n }'
 }
 
-# Runs a command once; prints its wall time in seconds and its peak resident memory in kB.
+# Runs a command once; prints its wall time in seconds and its peak resident memory in kB, or
+# FAIL when it failed, which fails the benchmark: a crash is no time.
 measure() {
   local start end
   start=$(date +%s.%N)
-  /usr/bin/time -o "$dir/rss" -f '%M' "$@" >/dev/null 2>&1 || true
+  if ! /usr/bin/time -o "$dir/rss" -f '%M' "$@" >/dev/null 2>&1; then
+    echo FAIL
+    return
+  fi
   end=$(date +%s.%N)
   echo "$(echo "$end - $start" | bc -l) $(tail -n 1 "$dir/rss")"
+}
+# Ends the benchmark where a timed command failed.
+fail_on() {  # fail_on TIME WHAT
+  if [[ $1 == FAIL ]]; then
+    echo "FAIL: $2 failed" >&2
+    exit 1
+  fi
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -62,8 +73,10 @@ for size in "${sizes[@]}"; do
       peak=0
       for ((i = 0; i < runs; i++)); do
         read -r t _ < <(measure sh -c 'cat "$1" > "$2"; sync "$2"' sh "$input" "$dir/copy")
+        fail_on "$t" "the durable copy of $input"
         a+=("$t")
         read -r t rss < <(measure "$convert" "$kind" --yes "$input")
+        fail_on "$t" "kalvora-convert $kind on $input"
         b+=("$t")
         ((rss > peak)) && peak=$rss
       done
@@ -89,8 +102,10 @@ if command -v gpsbabel >/dev/null; then
   for ((i = 0; i < runs; i++)); do
     read -r t _ < <(measure gpsbabel -i garmin_poi -f "${list%.asc}.csv" -o garmin_gpi,category=points \
       -F "$dir/babel.gpi")
+    fail_on "$t" "gpsbabel"
     a+=("$t")
     read -r t _ < <(measure "$convert" gpi "${list%.asc}_Original.txt")
+    fail_on "$t" "kalvora-convert gpi"
     b+=("$t")
   done
   ta=$(printf '%s\n' "${a[@]}" | median)

@@ -39,7 +39,8 @@ std::string LeftOutText(const LeftOutLines& lines);
 void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert);
 
-// The standard loop of a run: reads the list at inputPath through the LF filter and hands each
+// The standard loop of a run: reads the list at inputPath in chunks of whole lines, each CR LF,
+// CR and LF ending one, and hands each
 // non-empty line with a sink to handleLine, which puts there what it makes of it; the sinks'
 // bytes go to outputPath in the lines' order. handleLine may run on two threads at once, each
 // with its own sink. The input is never the output, not even through a link: that, like an

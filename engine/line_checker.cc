@@ -53,9 +53,38 @@ const ListChecker::Axis ListChecker::kLatitude = {"Breitengrad", kLatitudeLimit,
                                                   FindingKind::kLatitudeNotDecimal,
                                                   FindingKind::kLatitudeOutOfRange};
 
+namespace {
+
+// Each kind of finding with its severity, in the order of the kinds: a new kind must be added
+// here, or the table's length fails to compile, and cannot become an error by default.
+struct Severity {
+  FindingKind kind;
+  bool error;
+};
+constexpr Severity kSeverities[] = {
+    {FindingKind::kNoCoordinates, true},        {FindingKind::kLongitudeNotDecimal, true},
+    {FindingKind::kLatitudeNotDecimal, true},   {FindingKind::kLongitudeOutOfRange, true},
+    {FindingKind::kLatitudeOutOfRange, true},   {FindingKind::kDescriptionNotQuoted, true},
+    {FindingKind::kQuoteInDescription, true},   {FindingKind::kNoPostcode, true},
+    {FindingKind::kByteOrderMark, true},        {FindingKind::kUtf8Sequence, true},
+    {FindingKind::kControlByte, true},          {FindingKind::kNoSemicolon, true},
+    {FindingKind::kSameCoordinates, false},     {FindingKind::kNuviCut, false},
+    {FindingKind::kDecoded, false},             {FindingKind::kApproximated, false},
+    {FindingKind::kNotInCp1252, true},          {FindingKind::kMalformedUtf8, true},
+};
+static_assert(std::size(kSeverities) == static_cast<std::size_t>(FindingKind::kMalformedUtf8) + 1);
+constexpr bool InOrder() {
+  for (std::size_t i = 0; i < std::size(kSeverities); ++i) {
+    if (static_cast<std::size_t>(kSeverities[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(InOrder());
+
+}  // namespace
+
 bool IsError(FindingKind kind) noexcept {
-  return kind != FindingKind::kSameCoordinates && kind != FindingKind::kNuviCut &&
-         kind != FindingKind::kDecoded && kind != FindingKind::kApproximated;
+  return kSeverities[static_cast<std::size_t>(kind)].error;
 }
 
 ListChecker::ListChecker(ListKind kind, std::function<void(const Finding&)> report,

@@ -38,7 +38,7 @@ enum class FindingKind {
   kDecoded,               // note: the list is read from UTF-8 or UTF-16
   kApproximated,          // note: a character Windows-1252 lacks, written as a stand-in
   kNotInCp1252,           // a character Windows-1252 lacks, written as "?"
-  kMalformedUtf8          // a broken UTF-8 sequence, written as "?"
+  kMalformedUtf8          // a broken UTF-8 sequence, written as "?"; the last kind
 };
 
 // True for the kinds that are errors ("Fehler"); the others are notes ("Hinweis").

@@ -9,7 +9,7 @@
 namespace kalvora {
 namespace {
 
-// The LF filter on bytes as read: drops their NUL bytes and cuts them at the first end mark,
+// The reading rules on bytes as read: drops their NUL bytes and cuts them at the first end mark,
 // setting stopped there. Returns how many bytes are left. Lines then end at each CR and LF.
 std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept {
   if (std::memchr(data, kNul, size) != nullptr) {
@@ -32,9 +32,8 @@ void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noex
   }
 }
 
-// The filter's lines are found in the bytes as read: an LF read as CR LF ends a line with CR
-// LF, and a CR ends one alone, since the byte after it is never an LF (an LF read after it is
-// read as CR LF). So only the rare NUL bytes make the buffer differ from the file.
+// The lines are found in the bytes as read, each CR LF, CR and LF ending one, so only the rare
+// NUL bytes make the buffer differ from the file.
 void LineChunkReader::Open(const std::string& path, Decoding decoding) {
   Close();
   // A byte string that the system would silently cut at its first NUL names another file.

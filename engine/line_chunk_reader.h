@@ -18,11 +18,11 @@ namespace kalvora {
 // The bytes whose line ends one 64-bit word marks, one bit each.
 inline constexpr std::size_t kMarkGroup = 64;
 
-// Where the lines through the LF filter end in a buffer: sets bit i of words[i / 64] where
+// Where the lines end in a buffer: sets bit i of words[i / 64] where
 // data[i] is a CR or an LF and clears the others, for the size bytes of data.
 void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept;
 
-// A piece of a list of whole lines through the LF filter, which a run converts apart from the
+// A piece of a list of whole lines, which a run converts apart from the
 // pieces around it.
 class LineChunk {
  public:

@@ -14,8 +14,8 @@ std::string OriginalOutputPath(std::string_view inputPath) {
 std::string RunOriginal(const std::string& inputPath, FileSystem& files,
                         LineChunkReader::Decoding decoding, ListReading* reading) {
   std::string outputPath = OriginalOutputPath(inputPath);
-  // Reading through the LF filter gives the lines of the transient CR LF copy without writing
-  // that copy anywhere.
+  // The reader ends a line at each CR LF, CR and LF, so LF lists are read line by line
+  // without any copy of the list being written.
   const ListReading read = ConvertLines(
       inputPath, outputPath,
       [](std::string_view line, ByteSink& out) {

@@ -78,7 +78,7 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
     if (reading != nullptr) *reading = read;
     return outputPath;
   }
-  // Editors on Linux and macOS save the list with bare LF line ends; the filter reads those
+  // Editors on Linux and macOS save the list with bare LF line ends; the reader reads those
   // line by line and leaves CR LF and CR lists as they are.
   const ListReading read = ConvertLines(
       inputPath, outputPath,
