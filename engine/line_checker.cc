@@ -62,15 +62,15 @@ struct Severity {
   bool error;
 };
 constexpr Severity kSeverities[] = {
-    {FindingKind::kNoCoordinates, true},        {FindingKind::kLongitudeNotDecimal, true},
-    {FindingKind::kLatitudeNotDecimal, true},   {FindingKind::kLongitudeOutOfRange, true},
-    {FindingKind::kLatitudeOutOfRange, true},   {FindingKind::kDescriptionNotQuoted, true},
-    {FindingKind::kQuoteInDescription, true},   {FindingKind::kNoPostcode, true},
-    {FindingKind::kByteOrderMark, true},        {FindingKind::kUtf8Sequence, true},
-    {FindingKind::kControlByte, true},          {FindingKind::kNoSemicolon, true},
-    {FindingKind::kSameCoordinates, false},     {FindingKind::kNuviCut, false},
-    {FindingKind::kDecoded, false},             {FindingKind::kApproximated, false},
-    {FindingKind::kNotInCp1252, true},          {FindingKind::kMalformedUtf8, true},
+    {FindingKind::kNoCoordinates, true},      {FindingKind::kLongitudeNotDecimal, true},
+    {FindingKind::kLatitudeNotDecimal, true}, {FindingKind::kLongitudeOutOfRange, true},
+    {FindingKind::kLatitudeOutOfRange, true}, {FindingKind::kDescriptionNotQuoted, true},
+    {FindingKind::kQuoteInDescription, true}, {FindingKind::kNoPostcode, true},
+    {FindingKind::kByteOrderMark, true},      {FindingKind::kUtf8Sequence, true},
+    {FindingKind::kControlByte, true},        {FindingKind::kNoSemicolon, true},
+    {FindingKind::kSameCoordinates, false},   {FindingKind::kNuviCut, false},
+    {FindingKind::kDecoded, false},           {FindingKind::kApproximated, false},
+    {FindingKind::kNotInCp1252, true},        {FindingKind::kMalformedUtf8, true},
 };
 static_assert(std::size(kSeverities) == static_cast<std::size_t>(FindingKind::kMalformedUtf8) + 1);
 constexpr bool InOrder() {
@@ -142,13 +142,17 @@ void ListChecker::Decode(std::string_view line, std::uint64_t number) {
   std::vector<Pending> pending;
   DecodeCp1252Line(
       line, decoded_,
-      [&pending](const Cp1252Event& event) {
+      [this, &pending](const Cp1252Event& event) {
         const std::string place = std::to_string(event.place);
         if (event.malformed) {
-          pending.push_back({FindingKind::kMalformedUtf8,
-                             "ungültige UTF-8-Folge " + Hex(event.utf8) + " an Stelle " + place +
-                                 " wird als \"?\" geschrieben",
-                             {}});
+          // A broken piece of UTF-16 has no bytes of its own left to show.
+          const bool utf16 =
+              encoding_ != ListEncoding::kUtf8 && event.utf8 == std::string_view(&kBrokenUtf16, 1);
+          pending.push_back(
+              {FindingKind::kMalformedUtf8,
+               (utf16 ? "ungültige UTF-16-Folge" : "ungültige UTF-8-Folge " + Hex(event.utf8)) +
+                   " an Stelle " + place + " wird als \"?\" geschrieben",
+               {}});
           return;
         }
         const std::string character = ShownCharacter(event.character, event.utf8);

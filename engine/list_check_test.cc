@@ -393,6 +393,22 @@ TEST(ListCheckTest, ADecodedListNamesWhatWindows1252Lacks) {
   EXPECT_EQ(fromUtf16.findings[2].text, texts[2]);
 }
 
+// Broken UTF-16 is named as such, not as a character that Windows-1252 lacks.
+TEST(ListCheckTest, BrokenUtf16IsNamedAsSuch) {
+  const TempDir dir;
+  std::string le = "\xFF\xFE";
+  for (const char16_t unit : std::u16string(u"8.1,47.1,\"1 A \xD800 b\"\r\n")) {
+    le += static_cast<char>(unit & 0xFF);
+    le += static_cast<char>(unit >> 8);
+  }
+  std::vector<std::string> texts;
+  for (const Finding& f : Check(dir, "a.asc", le).findings) texts.push_back(f.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "die Liste ist als UTF-16 LE gespeichert und wird in Windows-1252 "
+                       "geschrieben",
+                       "ung\xC3\xBCltige UTF-16-Folge an Stelle 15 wird als \"?\" geschrieben"}));
+}
+
 // A control byte's place counts characters in a decoded list too, also after stand-ins of two
 // bytes (Ĳ is "IJ").
 TEST(ListCheckTest, AControlBytesPlaceCountsCharactersInADecodedList) {

@@ -189,7 +189,6 @@ void AppendUtf8(char32_t c, std::string& out) {
 }
 
 void Utf8FromUtf16::Convert(std::string_view text, std::string& out) {
-  constexpr char32_t kReplacement = 0xFFFD;
   for (const char byte : text) {
     const auto b = static_cast<unsigned char>(byte);
     if (unitBytes_ == 0) {
@@ -203,14 +202,16 @@ void Utf8FromUtf16::Convert(std::string_view text, std::string& out) {
       const char16_t high = std::exchange(highSurrogate_, 0);
       if (unit_ >= 0xDC00 && unit_ <= 0xDFFF) {
         AppendUtf8(0x10000 + ((high - 0xD800) << 10) + (unit_ - 0xDC00), out);
+        lastUnit_ = unit_;
         continue;
       }
-      AppendUtf8(kReplacement, out);
+      out += kBrokenUtf16;
     }
+    lastUnit_ = unit_;
     if (unit_ >= 0xD800 && unit_ <= 0xDBFF) {
       highSurrogate_ = unit_;
     } else if (unit_ >= 0xDC00 && unit_ <= 0xDFFF) {
-      AppendUtf8(kReplacement, out);
+      out += kBrokenUtf16;
     } else {
       AppendUtf8(unit_, out);
     }
@@ -218,7 +219,9 @@ void Utf8FromUtf16::Convert(std::string_view text, std::string& out) {
 }
 
 void Utf8FromUtf16::Finish(std::string& out) {
-  if (unitBytes_ > 0 || highSurrogate_ != 0) AppendUtf8(0xFFFD, out);
+  // An odd byte after the list's last line end starts no line of its own.
+  const bool afterLineEnd = lastUnit_ == '\r' || lastUnit_ == '\n';
+  if (highSurrogate_ != 0 || (unitBytes_ > 0 && !afterLineEnd)) out += kBrokenUtf16;
   unitBytes_ = 0;
   highSurrogate_ = 0;
 }

@@ -103,8 +103,12 @@ void DecodeCp1252Line(std::string_view utf8, std::string& out, OnEvent onEvent,
 // adds to counts what Windows-1252 lacked.
 void Cp1252Line(std::string_view utf8, std::string& out, FoldCounts& counts);
 
-// Turns UTF-16 text into UTF-8, in pieces of any size, losing nothing: a lone surrogate or an
-// odd byte at the end becomes U+FFFD, which Windows-1252 later writes as "?".
+// The byte that stands for a broken piece of UTF-16 in the UTF-8 made of it: never part of
+// UTF-8, so that it reads as a broken sequence, which Windows-1252 writes as "?".
+inline constexpr char kBrokenUtf16 = '\xFF';
+
+// Turns UTF-16 text into UTF-8, in pieces of any size: a lone surrogate, or an odd byte at the
+// end of a line, becomes kBrokenUtf16; an odd byte after the last line end is dropped.
 class Utf8FromUtf16 {
  public:
   // A converter of UTF-16 in the byte order of encoding (kUtf16Le or kUtf16Be).
@@ -121,6 +125,7 @@ class Utf8FromUtf16 {
   int unitBytes_ = 0;
   char16_t unit_ = 0;
   char16_t highSurrogate_ = 0;
+  char16_t lastUnit_ = 0;
 };
 
 // Appends the UTF-8 of character c to out.

@@ -116,6 +116,14 @@ TEST(ListEncodingTest, DecodesToWindows1252WhereverThePiecesSplit) {
                    3),
        "A?",
        {0, 1}},
+      // An odd byte after the last line end adds no line of its own.
+      {"odd byte after the end",
+       ListEncoding::kUtf16Be,
+       std::string("\x00"
+                   "A\x00\n\x00",
+                   5),
+       "A\n",
+       {0, 0}},
       {"C1 control", ListEncoding::kUtf8, "\xC2\x81", "?", {0, 1}},
       // Decomposed text, as macOS writes it, is composed first: U and U+0308 are "Ü", the
       // Angstrom sign is "Å", o and U+030B are "ő" written "o"; a mark that composes with
