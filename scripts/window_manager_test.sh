@@ -19,9 +19,14 @@ done
 
 work=$(mktemp -d -t kalvora-XXXXXX)
 pids=()
+garmin=""
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
+  if [[ -n $garmin ]]; then
+    umount "$garmin" 2>/dev/null
+    rmdir "$garmin" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -308,6 +313,20 @@ check "... and asks first" answer_ja
 check "... and writes the ASC list" eventually same_bytes "$dropped/ch.asc" "$work/expected/ch.asc"
 check "drag onto button 2d runs it" drag_onto "${button2d[@]}" "$dropped/ch_Original.txt"
 check "... and writes the GPI" eventually same_points "$dropped/ch.gpi" "$work/expected/ch.gpi"
+# A Garmin mounted under /media as a desktop mounts one: 2d now writes into its Garmin/POI.
+if [[ $(id -u) -eq 0 ]] && mkdir -p /media && garmin=$(mktemp -d /media/kalvora-window-XXXXXX) &&
+  mount -t tmpfs -o size=4m tmpfs "$garmin" 2>/dev/null; then
+  mkdir -p "$garmin/GARMIN"
+  printf '<Device/>\n' >"$garmin/GARMIN/GarminDevice.xml"
+  choose_with_button "${button2d[@]}" "$lists/ch_Original.txt"
+  check "button 2d with a Garmin mounted writes into its POI folder" \
+    eventually same_points "$garmin/GARMIN/POI/ch.gpi" "$work/expected/ch.gpi"
+  umount "$garmin" && rmdir "$garmin" && garmin=""
+else
+  [[ -n $garmin ]] && rmdir "$garmin" 2>/dev/null
+  garmin=""
+  echo "SKIPPED: button 2d with a Garmin mounted (mounting a disk needs root)"
+fi
 check "a drag onto the guide text is refused" \
   eval '! drag_onto 300 60 "$dropped/ch_Original.txt"'
 check "the window goes on" kill -0 $kalvora
