@@ -1,4 +1,5 @@
-// UTF-16 turns into the same well-formed UTF-8 however it falls into pieces, the scan that
+// UTF-16 turns into the same UTF-8 however it falls into pieces, well-formed but for the byte
+// that stands for each broken piece, the scan that
 // tells a UTF-8 list gives the same answer however the list falls into pieces, and any bytes
 // decode into Windows-1252.
 #include <string>
@@ -31,15 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       AsUtf8(encoding, text, 0) != AsUtf8(encoding, text, split)) {
     fuzz::Fail("UTF-16 in pieces turns into other UTF-8 than whole");
   }
-  // What UTF-16 becomes is well-formed UTF-8, and each of its characters one of Windows-1252.
+  // What UTF-16 becomes is well-formed UTF-8 but for kBrokenUtf16, and each of its characters
+  // one of Windows-1252.
   const std::string utf8 =
       encoding == ListEncoding::kUtf8 ? std::string(text) : AsUtf8(encoding, text, split);
   std::string cp1252;
   FoldCounts counts;
   Cp1252Line(utf8, cp1252, counts);
   if (encoding != ListEncoding::kUtf8) {
+    std::string wellFormed = utf8;
+    std::erase(wellFormed, kBrokenUtf16);
     Utf8Scan scan;
-    scan.Feed(utf8);
+    scan.Feed(wellFormed);
     if (scan.Broken()) fuzz::Fail("UTF-16 turned into malformed UTF-8");
   }
   Utf8Scan wholeScan;
