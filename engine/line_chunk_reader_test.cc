@@ -273,7 +273,8 @@ TEST_F(LineChunkReaderTest, AListHeldWithoutSharingCannotBeOpened) {
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   LineChunkReader reader;
-  EXPECT_INPUT_OPEN_ERROR(reader.Open(path), ERROR_SHARING_VIOLATION);
+  // A list locked by another program is one the user may not read now.
+  EXPECT_INPUT_OPEN_ERROR(reader.Open(path), kAccessDenied);
   ::CloseHandle(held);
 }
 #endif
