@@ -76,30 +76,47 @@ void ConvertLinesOfChunks(LineChunkReader& reader, LineWriter& writer,
                           const std::function<void(std::string_view, ByteSink&)>& handleLine,
                           FoldCounts& folds);
 
-template <typename HandleLine>
-ListReading ConvertLines(const std::string& inputPath, const std::string& outputPath,
-                         HandleLine handleLine, Replace replace = Replace::kAllowed,
-                         FileSystem& files = platform::SystemFiles(),
-                         LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect) {
+// The files of every run: opens the list at inputPath and starts the output at outputPath
+// (replace says whether a file there may be replaced), refusing an input that is its own
+// output, even through a link, with InputIsOutputError before anything is created; hands both
+// to work, which reads the one and writes the other, and puts the output in place once work
+// returns. Running out of memory throws IoError(kOutOfMemory). Returns what work returns.
+template <typename Work>
+auto WithRunFiles(const std::string& inputPath, const std::string& outputPath, Replace replace,
+                  FileSystem& files, LineChunkReader::Decoding decoding, Work work) {
   return WithMemoryFailureAsIoError([&] {
     LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
     reader.Open(inputPath, decoding);
     if (files.IsSameFile(inputPath, outputPath)) throw InputIsOutputError();
     LineWriter writer(files);
     writer.Create(outputPath, replace);
-    ListReading reading;
-    reading.encoding = reader.Encoding();
-    if (reading.encoding == ListEncoding::kWindows1252) {
-      ConvertChunks(reader, writer, [&handleLine](LineChunk& chunk, ByteSink& out) {
-        chunk.ForEachLine([&handleLine, &out](std::string_view line) { handleLine(line, out); });
-      });
-    } else {
-      ConvertLinesOfChunks(reader, writer, handleLine, reading.folds);
-    }
+    auto result = work(reader, writer);
     reader.Close();
     writer.Close();
-    return reading;
+    return result;
   });
+}
+
+template <typename HandleLine>
+ListReading ConvertLines(const std::string& inputPath, const std::string& outputPath,
+                         HandleLine handleLine, Replace replace = Replace::kAllowed,
+                         FileSystem& files = platform::SystemFiles(),
+                         LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect) {
+  return WithRunFiles(
+      inputPath, outputPath, replace, files, decoding,
+      [&handleLine](LineChunkReader& reader, LineWriter& writer) {
+        ListReading reading;
+        reading.encoding = reader.Encoding();
+        if (reading.encoding == ListEncoding::kWindows1252) {
+          ConvertChunks(reader, writer, [&handleLine](LineChunk& chunk, ByteSink& out) {
+            chunk.ForEachLine(
+                [&handleLine, &out](std::string_view line) { handleLine(line, out); });
+          });
+        } else {
+          ConvertLinesOfChunks(reader, writer, handleLine, reading.folds);
+        }
+        return reading;
+      });
 }
 
 }  // namespace kalvora

@@ -48,24 +48,19 @@ std::string IconPathOf(const std::string& inputPath) {
 
 ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, Replace replace,
                    FileSystem& files, LineChunkReader::Decoding decoding, std::int64_t unixTime) {
-  return WithMemoryFailureAsIoError([&] {
-    LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
-    reader.Open(inputPath, decoding);
-    if (files.IsSameFile(inputPath, outputPath)) throw InputIsOutputError();
-    const GpiIcon icon = IconFor(inputPath, files);
-    LineWriter writer(files);
-    writer.Create(outputPath, replace);
-    PitchList list = ReadPitches(reader);
-    reader.Close();
-    if (list.pitches.empty()) throw IoError(kNoPitches);
-    const std::string fileName =
-        Cp1252Name(std::string_view(outputPath).substr(FileNameStart(outputPath)));
-    const std::string name =
-        Cp1252Name(DropExtension(std::string_view(outputPath).substr(FileNameStart(outputPath))));
-    WriteGpi(list, {name, fileName, unixTime}, icon, writer);
-    writer.Close();
-    return list.reading;
-  });
+  return WithRunFiles(inputPath, outputPath, replace, files, decoding,
+                      [&](LineChunkReader& reader, LineWriter& writer) {
+                        // A BMP that is no icon fails before the list is read; the output is then
+                        // abandoned.
+                        const GpiIcon icon = IconFor(inputPath, files);
+                        PitchList list = ReadPitches(reader);
+                        if (list.pitches.empty()) throw IoError(kNoPitches);
+                        const std::string_view fileName =
+                            std::string_view(outputPath).substr(FileNameStart(outputPath));
+                        const std::string name = Cp1252Name(DropExtension(fileName));
+                        WriteGpi(list, {name, Cp1252Name(fileName), unixTime}, icon, writer);
+                        return list.reading;
+                      });
 }
 
 }  // namespace kalvora
