@@ -17,7 +17,14 @@ GpiIcon IconFor(const std::string& inputPath, FileSystem& files) {
   const std::string path = IconPathOf(inputPath);
   if (!files.Exists(path)) return MotorhomeIcon();
   const std::string_view name = std::string_view(path).substr(FileNameStart(path));
-  File file = files.OpenForReading(path);
+  // The list itself opened; an icon that does not is a failure of the icon, not of the list.
+  File file;
+  try {
+    file = files.OpenForReading(path);
+  } catch (const InputOpenError& e) {
+    throw IoError(kBadIcon,
+                  "Symbol " + std::string(name) + " lässt sich nicht öffnen: " + e.what());
+  }
   std::string bytes(kMostIconBytes + 1, '\0');
   std::size_t size = 0;
   while (size < bytes.size()) {
