@@ -63,6 +63,13 @@ for picture in $(grep -o 'src="[^"]*"' "$guide" | sed 's/^src="//; s/"$//'); do
   [[ -f /usr/share/doc/kalvora/$picture ]] || { echo "FAIL the guide's $picture is missing"; exit 1; }
 done
 echo "ok   the guide and every picture it names are installed"
+if command -v xmllint >/dev/null; then
+  if [[ -n $(xmllint --html --noout "$guide" 2>&1) ]]; then
+    echo "FAIL xmllint --html finds errors in the guide"
+    exit 1
+  fi
+  echo "ok   xmllint --html finds no error in the guide"
+fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net /usr/share/metainfo/org.example.kalvora.metainfo.xml >/dev/null
   echo "ok   the software centres' entry passes appstreamcli validate"
