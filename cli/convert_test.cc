@@ -197,8 +197,8 @@ TEST_F(ConvertTest, CheckReportsFindingsAndFailsOnErrorsOnly) {
                             broken +
                             ":4: Fehler: kein \";\" nach dem Ortsnamen: der Name f\xC3\xBCr den "
                             "N\xC3\xBCvi bleibt leer\n");
-  EXPECT_EQ(failed.err, broken + ": 4 Zeilen, 1 Fehler, 1 Hinweise\n" +
-                            "kalvora-convert: " + missing + ": Datei-E/A-Fehler: Datei nicht gefunden\n" + clean +
+  EXPECT_EQ(failed.err, broken + ": 4 Zeilen, 1 Fehler, 1 Hinweise\n" + "kalvora-convert: " +
+                            missing + ": Datei-E/A-Fehler: Datei nicht gefunden\n" + clean +
                             ": 1 Zeilen, 0 Fehler, 0 Hinweise\n");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"broken_Original.txt", "clean.asc"}));
 }
@@ -293,7 +293,7 @@ TEST_F(ConvertTest, AFolderThatCannotBeSyncedIsReportedAfterTheWrittenList) {
   const std::string input = dir_.File("ch.asc");
   WriteBytes(input, kPitch);
   ::kalvora::testing::FaultyFileSystem files;
-  files.failing.emplace("sync-folder", UnmappedIoError(5));
+  files.failing.emplace(::kalvora::testing::FsCall::kSyncFolder, UnmappedIoError(5));
   std::ostringstream out, err;
   EXPECT_EQ(ConvertMain({"original", input}, out, err, files), kExitFailure);
   EXPECT_EQ(out.str(), dir_.File("ch_Original.txt") + "\n");

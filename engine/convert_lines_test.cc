@@ -68,8 +68,8 @@ TEST_F(ConvertLinesTest, AListChangedWhileItIsReadFailsTheRunAndKeepsTheOldOutpu
     const std::string output = dir_.File("output");
     WriteBytes(output, "old");
     ::kalvora::testing::FaultyFileSystem files;
-    files.before = [&](std::string_view call, int earlier) {
-      if (call != "read" || earlier != 1) return;
+    files.before = [&](::kalvora::testing::FsCall call, int earlier) {
+      if (call != ::kalvora::testing::FsCall::kRead || earlier != 1) return;
       const auto path = ::kalvora::testing::FsPath(input);
       if (change == "cut") {
         std::filesystem::resize_file(path, 100 * 1000);

@@ -2,14 +2,14 @@
 
 namespace kalvora::testing {
 
-void FaultyFileSystem::Enter(std::string_view call) {
-  int& earlier = calls_[std::string(call)];
+void FaultyFileSystem::Enter(FsCall call) {
+  int& earlier = calls_[call];
   if (before) before(call, earlier);
   ++earlier;
   if (const auto fault = failing.find(call); fault != failing.end()) throw fault->second;
 }
 
-bool FaultyFileSystem::Interrupted(std::string_view call) {
+bool FaultyFileSystem::Interrupted(FsCall call) {
   const auto left = interruptions.find(call);
   if (left == interruptions.end() || left->second == 0) return false;
   --left->second;
@@ -17,14 +17,14 @@ bool FaultyFileSystem::Interrupted(std::string_view call) {
 }
 
 File FaultyFileSystem::OpenForReading(const std::string& path) {
-  Enter("open");
+  Enter(FsCall::kOpen);
   return system_.OpenForReading(path);
 }
 
 Outcome FaultyFileSystem::Read(const File& file, char* data, std::size_t size, std::size_t& read) {
-  Enter("read");
+  Enter(FsCall::kRead);
   read = 0;
-  if (Interrupted("read")) return Outcome::kInterrupted;
+  if (Interrupted(FsCall::kRead)) return Outcome::kInterrupted;
   return system_.Read(file, data, size, read);
 }
 
@@ -32,12 +32,12 @@ Outcome FaultyFileSystem::Read(const File& file, char* data, std::size_t size, s
 FileState FaultyFileSystem::StateOf(const File& file) noexcept { return system_.StateOf(file); }
 
 void FaultyFileSystem::Rewind(const File& file) {
-  Enter("rewind");
+  Enter(FsCall::kRewind);
   system_.Rewind(file);
 }
 
 File FaultyFileSystem::CreateScratch() {
-  Enter("scratch");
+  Enter(FsCall::kScratch);
   return system_.CreateScratch();
 }
 
@@ -46,20 +46,20 @@ bool FaultyFileSystem::IsSameFile(const std::string& a, const std::string& b) no
 }
 
 ExistingOutput FaultyFileSystem::InspectOutput(const std::string& path) {
-  Enter("inspect");
+  Enter(FsCall::kInspect);
   return system_.InspectOutput(path);
 }
 
 File FaultyFileSystem::CreateTemporary(const std::string& path, const ExistingOutput& like) {
-  Enter("create");
+  Enter(FsCall::kCreate);
   return system_.CreateTemporary(path, like);
 }
 
 Outcome FaultyFileSystem::Write(const File& file, const char* data, std::size_t size,
                                 std::size_t& written) {
-  Enter("write");
+  Enter(FsCall::kWrite);
   written = 0;
-  if (Interrupted("write")) return Outcome::kInterrupted;
+  if (Interrupted(FsCall::kWrite)) return Outcome::kInterrupted;
   return system_.Write(file, data, size, written);
 }
 
@@ -69,30 +69,30 @@ void FaultyFileSystem::StartWriteBack(const File& file, std::uint64_t offset,
 }
 
 Outcome FaultyFileSystem::Sync(const File& file) {
-  Enter("sync");
-  if (Interrupted("sync")) return Outcome::kInterrupted;
+  Enter(FsCall::kSync);
+  if (Interrupted(FsCall::kSync)) return Outcome::kInterrupted;
   return system_.Sync(file);
 }
 
 void FaultyFileSystem::Close(File& file) {
-  Enter("close");
+  Enter(FsCall::kClose);
   system_.Close(file);
 }
 
 Outcome FaultyFileSystem::Rename(const std::string& from, const std::string& to, Replace replace) {
-  Enter("rename");
+  Enter(FsCall::kRename);
   return system_.Rename(from, to, replace);
 }
 
 Outcome FaultyFileSystem::Link(const std::string& from, const std::string& to) {
-  Enter("link");
+  Enter(FsCall::kLink);
   return system_.Link(from, to);
 }
 
 bool FaultyFileSystem::Exists(const std::string& path) noexcept { return system_.Exists(path); }
 
 void FaultyFileSystem::SyncFolderOf(const std::string& path) {
-  Enter("sync-folder");
+  Enter(FsCall::kSyncFolder);
   system_.SyncFolderOf(path);
 }
 
@@ -103,7 +103,7 @@ void FaultyFileSystem::RemoveTemporary(const std::string& path) noexcept {
 }
 
 void FaultyFileSystem::FillRandom(unsigned char* data, std::size_t size) {
-  Enter("random");
+  Enter(FsCall::kRandom);
   system_.FillRandom(data, size);
 }
 

@@ -8,22 +8,22 @@
 #include <string_view>
 
 #include "file_system.h"
+#include "file_system_calls.h"
 #include "platform_files.h"
 
 namespace kalvora::testing {
 
 // The files of the system with the faults a test asks for, so that a run on real files can
-// meet what the system does only rarely. The calls that can fail are named "open", "read",
-// "rewind", "scratch", "inspect", "create", "write", "sync", "close", "rename", "link",
-// "sync-folder" and "random"; the others go straight to the system.
+// meet what the system does only rarely. The calls that can fail are those FsCall names but
+// kMakeFolder; the others go straight to the system.
 class FaultyFileSystem final : public FileSystem {
  public:
   // The calls that fail, each with the failure given.
-  std::map<std::string, IoError, std::less<>> failing;
-  // How many times each of "read", "write" and "sync" is interrupted before it goes through.
-  std::map<std::string, int, std::less<>> interruptions;
+  std::map<FsCall, IoError> failing;
+  // How many times each of kRead, kWrite and kSync is interrupted before it goes through.
+  std::map<FsCall, int> interruptions;
   // Runs before every call with its name and how many calls of that name came before it.
-  std::function<void(std::string_view call, int earlier)> before;
+  std::function<void(FsCall call, int earlier)> before;
 
   File OpenForReading(const std::string& path) override;
   Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
@@ -54,12 +54,12 @@ class FaultyFileSystem final : public FileSystem {
 
  private:
   // Runs before and throws the failure asked for call.
-  void Enter(std::string_view call);
+  void Enter(FsCall call);
   // True when call is to be interrupted this time.
-  bool Interrupted(std::string_view call);
+  bool Interrupted(FsCall call);
 
   FileSystem& system_ = platform::SystemFiles();
-  std::map<std::string, int, std::less<>> calls_;
+  std::map<FsCall, int> calls_;
 };
 
 }  // namespace kalvora::testing

@@ -316,8 +316,8 @@ TEST(ListCheckTest, AListSavedAnewWhileItIsCheckedDoesNotMixIn) {
   const auto expected = Told(path);
   WriteBytes(dir.File("b.asc"), ListWithErrorAt(20));
   ::kalvora::testing::FaultyFileSystem files;
-  files.before = [&](std::string_view call, int earlier) {
-    if (call == "read" && earlier == 0) {
+  files.before = [&](::kalvora::testing::FsCall call, int earlier) {
+    if (call == ::kalvora::testing::FsCall::kRead && earlier == 0) {
       std::filesystem::rename(::kalvora::testing::FsPath(dir.File("b.asc")),
                               ::kalvora::testing::FsPath(path));
     }
@@ -350,8 +350,8 @@ TEST(ListCheckTest, AListChangedWhileItIsCheckedFailsTheCheck) {
     const std::string path = dir.File("a.asc");
     WriteBytes(path, ListWithErrorAt(10));
     ::kalvora::testing::FaultyFileSystem files;
-    files.before = [&](std::string_view call, int earlier) {
-      if (call != "read" || earlier != 1) return;
+    files.before = [&](::kalvora::testing::FsCall call, int earlier) {
+      if (call != ::kalvora::testing::FsCall::kRead || earlier != 1) return;
       if (cut) {
         std::filesystem::resize_file(::kalvora::testing::FsPath(path), 100000);
       } else {

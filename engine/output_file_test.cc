@@ -20,6 +20,7 @@
 namespace kalvora {
 namespace {
 
+using ::kalvora::testing::FsCall;
 using ::kalvora::testing::ReadBytes;
 using ::kalvora::testing::RecordingFileSystem;
 using ::kalvora::testing::TempDir;
@@ -132,13 +133,14 @@ TEST(DurableWriteTest, ADiskFullAtAnyByteLeavesTheOldFile) {
 
 // A failing sync or rename fails the run before anything is in place; the old file stays.
 TEST(DurableWriteTest, AFailedSyncOrRenameLeavesTheOldFile) {
-  for (const std::string call : {"sync", "close", "rename"}) {
+  for (const FsCall call : {FsCall::kSync, FsCall::kClose, FsCall::kRename}) {
     RecordingFileSystem files;
     files.files[kOutput] = "old";
     files.failing[call] = kAccessDenied;
     EXPECT_IO_ERROR(WriteOutput(files, "new"), kAccessDenied);
-    EXPECT_EQ(files.files, (std::map<std::string, std::string>{{kOutput, "old"}})) << call;
-    EXPECT_EQ(files.OpenFiles(), 0u) << call;
+    EXPECT_EQ(files.files, (std::map<std::string, std::string>{{kOutput, "old"}}))
+        << static_cast<int>(call);
+    EXPECT_EQ(files.OpenFiles(), 0u) << static_cast<int>(call);
   }
 }
 
@@ -147,7 +149,7 @@ TEST(DurableWriteTest, AFailedSyncOrRenameLeavesTheOldFile) {
 TEST(DurableWriteTest, AFailedFolderSyncSaysTheListIsWritten) {
   RecordingFileSystem files;
   files.files[kOutput] = "old";
-  files.failing["sync-folder"] = kDiskFull;
+  files.failing[FsCall::kSyncFolder] = kDiskFull;
   try {
     WriteOutput(files, "new");
     ADD_FAILURE() << "no failure for the folder";

@@ -7,9 +7,9 @@
 
 namespace kalvora::testing {
 
-void RecordingFileSystem::Call(const std::string& record) {
+void RecordingFileSystem::Call(FsCall call, const std::string& record) {
   calls.push_back(record);
-  const auto fault = failing.find(record.substr(0, record.find(' ')));
+  const auto fault = failing.find(call);
   if (fault != failing.end()) throw IoError(fault->second);
 }
 
@@ -50,7 +50,7 @@ void RecordingFileSystem::Rewind(const File& file) { Opened(file).position = 0; 
 
 File RecordingFileSystem::CreateScratch() {
   const std::string path = "/scratch/" + std::to_string(nextNative_);
-  Call("scratch " + path);
+  Call(FsCall::kScratch, "scratch " + path);
   files[path];
   open_[nextNative_] = {path};
   return File(*this, nextNative_++);
@@ -67,7 +67,7 @@ ExistingOutput RecordingFileSystem::InspectOutput(const std::string& path) {
 
 File RecordingFileSystem::CreateTemporary(const std::string& path, const ExistingOutput&) {
   if (files.contains(path)) return File();
-  Call("create " + path);
+  Call(FsCall::kCreate, "create " + path);
   files[path];
   open_[nextNative_] = {path};
   return File(*this, nextNative_++);
@@ -84,7 +84,7 @@ Outcome RecordingFileSystem::Write(const File& file, const char* data, std::size
     written = static_cast<std::size_t>(diskRoom - written_);
     if (written == 0) throw IoError(kDiskFull);
   }
-  Call("write " + opened.path + " " + std::to_string(written));
+  Call(FsCall::kWrite, "write " + opened.path + " " + std::to_string(written));
   files.at(opened.path).append(data, written);
   opened.position += written;
   written_ += written;
@@ -93,24 +93,24 @@ Outcome RecordingFileSystem::Write(const File& file, const char* data, std::size
 
 Outcome RecordingFileSystem::Sync(const File& file) {
   if (Interrupt()) return Outcome::kInterrupted;
-  Call("sync " + Opened(file).path);
+  Call(FsCall::kSync, "sync " + Opened(file).path);
   return Outcome::kDone;
 }
 
 void RecordingFileSystem::Close(File& file) {
   const std::string path = Opened(file).path;
   open_.erase(file.Release());
-  Call("close " + path);
+  Call(FsCall::kClose, "close " + path);
 }
 
 Outcome RecordingFileSystem::Rename(const std::string& from, const std::string& to,
                                     Replace replace) {
   if (replace == Replace::kRefused) {
-    Call("rename-refusing " + from + " " + to);
+    Call(FsCall::kRename, "rename-refusing " + from + " " + to);
     if (noRefusingRename) return Outcome::kUnsupported;
     if (files.contains(to)) return Outcome::kNameTaken;
   } else {
-    Call("rename " + from + " " + to);
+    Call(FsCall::kRename, "rename " + from + " " + to);
   }
   files[to] = files.at(from);
   files.erase(from);
@@ -118,7 +118,7 @@ Outcome RecordingFileSystem::Rename(const std::string& from, const std::string& 
 }
 
 Outcome RecordingFileSystem::Link(const std::string& from, const std::string& to) {
-  Call("link " + from + " " + to);
+  Call(FsCall::kLink, "link " + from + " " + to);
   if (noLinks) return Outcome::kUnsupported;
   if (files.contains(to)) return Outcome::kNameTaken;
   files[to] = files.at(from);
@@ -144,11 +144,13 @@ std::vector<std::string> RecordingFileSystem::FolderNames(const std::string& pat
 }
 
 void RecordingFileSystem::MakeFolder(const std::string& path) {
-  Call("make-folder " + path);
+  Call(FsCall::kMakeFolder, "make-folder " + path);
   folders.insert(path);
 }
 
-void RecordingFileSystem::SyncFolderOf(const std::string& path) { Call("sync-folder " + path); }
+void RecordingFileSystem::SyncFolderOf(const std::string& path) {
+  Call(FsCall::kSyncFolder, "sync-folder " + path);
+}
 
 void RecordingFileSystem::RemoveTemporary(const std::string& path) noexcept {
   calls.push_back("remove " + path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "file_system_calls.h"
 
 namespace kalvora::testing {
 
@@ -36,8 +37,8 @@ class RecordingFileSystem final : public FileSystem {
   bool noRefusingRename = false;
   // No links either.
   bool noLinks = false;
-  // The calls, by the first word of their record, that fail with the code given.
-  std::map<std::string, int> failing;
+  // The calls that fail with the code given.
+  std::map<FsCall, int> failing;
   // The roots DriveRoots gives.
   std::vector<std::string> driveRoots;
   // The folders, by path; a file's folder need not be among them.
@@ -78,7 +79,7 @@ class RecordingFileSystem final : public FileSystem {
   };
 
   // Records a call, and throws where the test makes it fail.
-  void Call(const std::string& record);
+  void Call(FsCall call, const std::string& record);
   // True when this read or write is to be interrupted.
   bool Interrupt();
   OpenFile& Opened(const File& file);

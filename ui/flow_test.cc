@@ -355,7 +355,7 @@ TEST(FlowTest, AFolderThatCannotBeSyncedIsReportedAfterTheCompletion) {
   WriteBytes(dir.File("ch_Original.txt"), kOriginalList);
   FakeView view;
   testing::FaultyFileSystem files;
-  files.failing.emplace("sync-folder", UnmappedIoError(5));
+  files.failing.emplace(testing::FsCall::kSyncFolder, UnmappedIoError(5));
   KalvoraFlow flow(view, files);
   flow.Drop(Step::kNuvi, dir.File("ch_Original.txt"));
   EXPECT_EQ(view.calls, (std::vector<std::string>{
