@@ -26,6 +26,13 @@ constexpr std::array<std::pair<std::string_view, Step>, 5> kButtonSteps{{
     {"SpeedButtonGpi", Step::kGpi},
 }};
 
+// The text of a box that could not be made, with the system's number for why.
+std::string BoxFailureText() {
+  return "Fenster konnte nicht ge\xC3\xB6"
+         "ffnet werden: " +
+         std::string(UnmappedIoError(static_cast<int>(GetLastError())).what());
+}
+
 // Long enough for any path Windows has.
 constexpr DWORD kPathBufferSize = 32768;
 
@@ -193,11 +200,20 @@ std::optional<std::string> TForm1::ChooseFile(std::string_view filter) {
 
 bool TForm1::AskOverwrite() {
   TLoeschenBox LoeschenBox(handle_);
+  // A box the system could not make asks nothing: that is a failure to report, not a "Nein".
+  if (LoeschenBox.Handle() == nullptr) {
+    ShowErrorReport(ErrorReportText(BoxFailureText()));
+    return false;
+  }
   return LoeschenBox.ShowModal();
 }
 
 void TForm1::ShowAboutBox() {
   TAboutBox AboutBox(handle_);
+  if (AboutBox.Handle() == nullptr) {
+    ShowErrorReport(ErrorReportText(BoxFailureText()));
+    return;
+  }
   AboutBox.ShowModal();
 }
 
