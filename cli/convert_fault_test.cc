@@ -299,6 +299,21 @@ TEST(FaultTest, ALinkAtTheOutputPathGetsTheNewListAtItsTarget) {
                                                    "new_Original.txt"}));
 }
 
+// A copy of the converter that the user nobody may run, and the options that run it as nobody:
+// the build may lie in a folder that only its owner may enter, such as a home folder, so the
+// copy lies in a folder anyone may enter.
+struct ConverterForNobody {
+  ConverterForNobody() {
+    fs::copy_file(KALVORA_CONVERT_BINARY, path);
+    fs::permissions(programs.path(), fs::perms(0755));
+    fs::permissions(path, fs::perms(0755));
+    options.user = kNobody;
+  }
+  TempDir programs;
+  std::string path = programs.File("kalvora-convert");
+  CommandOptions options;
+};
+
 TEST(FaultTest, AnOutputTheUserMayNotWriteIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   const TempDir dir, scratch;
@@ -308,15 +323,9 @@ TEST(FaultTest, AnOutputTheUserMayNotWriteIsRefused) {
   ASSERT_EQ(::chmod(dir.File("ch_Original.txt").c_str(), 0444), 0);
   ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
   const auto before = Contents(dir.path());
-  // The build may lie in a folder that only its owner may enter, such as a home folder: the
-  // other user runs a copy of the converter from a folder anyone may enter.
-  const TempDir programs;
-  const std::string converter = programs.File("kalvora-convert");
-  fs::copy_file(KALVORA_CONVERT_BINARY, converter);
-  ASSERT_EQ(::chmod(programs.path().c_str(), 0755), 0);
-  ASSERT_EQ(::chmod(converter.c_str(), 0755), 0);
-  CommandOptions options;
-  options.user = kNobody;
+  const ConverterForNobody nobody;
+  const std::string& converter = nobody.path;
+  const CommandOptions& options = nobody.options;
   const CommandResult refused =
       Convert({"original", dir.File("ch.asc")}, scratch, options, converter);
   EXPECT_EQ(refused.status, kExitFailure);
@@ -485,13 +494,9 @@ TEST(FaultTest, AFolderThatCannotBeOpenedToBeFlushedIsSaid) {
   ASSERT_EQ(::chmod(lists.c_str(), 0333), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
-  const TempDir programs;
-  const std::string converter = programs.File("kalvora-convert");
-  fs::copy_file(KALVORA_CONVERT_BINARY, converter);
-  ASSERT_EQ(::chmod(programs.path().c_str(), 0755), 0);
-  ASSERT_EQ(::chmod(converter.c_str(), 0755), 0);
-  CommandOptions options;
-  options.user = kNobody;
+  const ConverterForNobody nobody;
+  const std::string& converter = nobody.path;
+  const CommandOptions& options = nobody.options;
   const CommandResult result =
       Convert({"original", lists + "/ch.asc"}, scratch, options, converter);
   ASSERT_EQ(::chmod(lists.c_str(), 0755), 0);

@@ -112,19 +112,16 @@ void AppendElement(std::string_view tag, std::string_view text, ByteSink& out) {
 
 }  // namespace
 
-std::size_t AppendXmlText(std::string_view text, ByteSink& out) {
-  std::size_t forbidden = 0;
+void AppendXmlText(std::string_view text, ByteSink& out) {
   std::size_t plain = 0;  // the start of the run of bytes that stand for themselves
   for (std::size_t i = 0; i < text.size(); ++i) {
     const XmlByte& entry = kXmlBytes[static_cast<unsigned char>(text[i])];
     if (entry.size == 1 && !entry.forbidden) continue;
     out.Append(text.substr(plain, i - plain));
     out.Append(std::string_view(entry.bytes.data(), entry.size));
-    if (entry.forbidden) ++forbidden;
     plain = i + 1;
   }
   out.Append(text.substr(plain));
-  return forbidden;
 }
 
 void AppendGpxHeader(std::string_view name, ByteSink& out) {

@@ -22,7 +22,7 @@ void AppendGpxFooter(ByteSink& out);
 bool AppendGpxWaypoint(std::string_view line, ByteSink& out, ListReading& reading);
 
 // Puts into out the Windows-1252 text as UTF-8 escaped for XML, each byte its character, and
-// the control bytes that XML forbids as spaces; returns how many of those there were.
-std::size_t AppendXmlText(std::string_view text, ByteSink& out);
+// the control bytes that XML forbids as spaces.
+void AppendXmlText(std::string_view text, ByteSink& out);
 
 }  // namespace kalvora
