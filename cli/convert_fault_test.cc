@@ -407,6 +407,42 @@ TEST(FaultTest, WithoutASecondThreadEveryWorkGivesTheSameBytes) {
 }
 #endif
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(KALVORA_SANITIZED)
+// More memory never fails where less succeeded: where the second thread's stack leaves too
+// little for the rest, the run goes on with one thread and writes the same bytes.
+TEST(FaultTest, MoreMemoryNeverFailsWhereLessSucceeded) {
+  std::string list;
+  for (int i = 0; list.size() < 2 * 1000 * 1000; ++i) {
+    list += std::to_string(i % 170) + "." + std::to_string(10000 + i) +
+            ", 47.1,\"9000 ST. GALLEN " + (i % 50 == 0 ? "" : "Park") + "\"\r\n";
+  }
+  const TempDir free, limited, scratch;
+  for (const std::string work : {"original", "check", "gpx"}) {
+    SCOPED_TRACE(work);
+    const std::string name = work == "gpx" ? "ch_Original.txt" : "ch.asc";
+    WriteBytes(free.File(name), list);
+    WriteBytes(limited.File(name), list);
+    ASSERT_EQ(Convert({work, "--yes", free.File(name)}, scratch).status, kExitSuccess);
+    bool succeeded = false;
+    for (rlim_t megabytes = 8; megabytes <= 24; ++megabytes) {
+      SCOPED_TRACE(megabytes);
+      CommandOptions options;
+      options.memoryLimit = megabytes << 20;
+      const CommandResult result = Convert({work, "--yes", limited.File(name)}, scratch, options);
+      if (result.status != kExitSuccess) {
+        EXPECT_FALSE(succeeded) << result.err;
+        continue;
+      }
+      succeeded = true;
+      for (const std::string& output : free.Names()) {
+        EXPECT_TRUE(ReadBytes(limited.File(output)) == ReadBytes(free.File(output))) << output;
+      }
+    }
+    EXPECT_TRUE(succeeded);
+  }
+}
+#endif
+
 // A list piped in, from a FIFO or a pipe, is decoded as the same list in a file is: the same
 // findings, the same Original list, for each encoding a list may be saved in.
 TEST(FaultTest, APipedListIsDecodedAsTheFileIs) {

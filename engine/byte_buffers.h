@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace kalvora {
 
@@ -50,6 +51,12 @@ class SpillBuffer {
   void Keep(std::size_t size) noexcept { size_ = size; }
   // The first byte.
   char* data() noexcept { return data_; }
+  // Trades bytes and memory with other.
+  void Swap(SpillBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
   // How many bytes fit before the buffer must grow.
   std::size_t Capacity() const noexcept { return capacity_; }
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "io_error.h"
+#include "rounds.h"
 
 namespace kalvora {
 namespace {
@@ -125,20 +126,31 @@ struct Area {
   std::size_t high = 0;
 };
 
+// Both coordinates in one number that orders by first, then by second.
+constexpr std::uint64_t Joined(std::int32_t first, std::int32_t second) {
+  constexpr std::uint32_t kSign = 0x80000000;
+  return std::uint64_t{static_cast<std::uint32_t>(first) ^ kSign} << 32 |
+         (static_cast<std::uint32_t>(second) ^ kSign);
+}
+
 // The order that makes the index the same wherever it is built: along one coordinate, then
 // the other, then the list's order.
 constexpr auto ByLatitude = [](const Pitch& a, const Pitch& b) {
-  return std::tie(a.latitude, a.longitude, a.text) < std::tie(b.latitude, b.longitude, b.text);
+  const std::uint64_t x = Joined(a.latitude, a.longitude);
+  const std::uint64_t y = Joined(b.latitude, b.longitude);
+  return x < y || (x == y && a.text < b.text);
 };
 
 constexpr auto ByLongitude = [](const Pitch& a, const Pitch& b) {
-  return std::tie(a.longitude, a.latitude, a.text) < std::tie(b.longitude, b.latitude, b.text);
+  const std::uint64_t x = Joined(a.longitude, a.latitude);
+  const std::uint64_t y = Joined(b.longitude, b.latitude);
+  return x < y || (x == y && a.text < b.text);
 };
 
-// Builds the index of the pitches from begin to end, splitting each box that holds too many
-// at the median of its longer side; returns its root's index in areas.
-std::size_t BuildIndex(PitchList& list, std::size_t begin, std::size_t end,
-                       std::vector<Area>& areas) {
+constexpr std::uint64_t kAreaOwnSize = kNestingHeaderSize + kAreaFieldsSize;
+
+// The area of the pitches from begin to end, without its size.
+Area BoxOf(const PitchList& list, std::size_t begin, std::size_t end) {
   Area area{begin,
             end,
             std::numeric_limits<std::int32_t>::min(),
@@ -152,55 +164,139 @@ std::size_t BuildIndex(PitchList& list, std::size_t begin, std::size_t end,
     area.minLatitude = std::min(area.minLatitude, p.latitude);
     area.minLongitude = std::min(area.minLongitude, p.longitude);
   }
-  const std::size_t index = areas.size();
-  areas.push_back(area);
-  const auto first = list.pitches.begin() + static_cast<std::ptrdiff_t>(begin);
-  const auto last = list.pitches.begin() + static_cast<std::ptrdiff_t>(end);
+  return area;
+}
+
+// Orders the pitches of area: a leaf's all along its longer side, another's about the median
+// of that side, which it returns.
+std::size_t Order(PitchList& list, const Area& area) {
+  const auto first = list.pitches.begin() + static_cast<std::ptrdiff_t>(area.begin);
+  const auto last = list.pitches.begin() + static_cast<std::ptrdiff_t>(area.end);
   const bool byLatitude = static_cast<std::int64_t>(area.maxLatitude) - area.minLatitude >=
                           static_cast<std::int64_t>(area.maxLongitude) - area.minLongitude;
   // Each order apart, so that its comparison is inlined.
   const auto ordered = [&](auto sort) { byLatitude ? sort(ByLatitude) : sort(ByLongitude); };
-  std::uint64_t size = kNestingHeaderSize + kAreaFieldsSize;
-  if (end - begin <= kMostPitchesInArea) {
+  if (area.end - area.begin <= kMostPitchesInArea) {
     ordered([&](auto order) { std::sort(first, last, order); });
+    return area.end;
+  }
+  const std::size_t middle = area.begin + (area.end - area.begin) / 2;
+  const auto median = list.pitches.begin() + static_cast<std::ptrdiff_t>(middle);
+  ordered([&](auto order) { std::nth_element(first, median, last, order); });
+  return middle;
+}
+
+// Builds the index of the pitches from begin to end into areas, splitting each box that holds
+// too many at the median of its longer side; returns its root's index in areas.
+std::size_t BuildIndex(PitchList& list, std::size_t begin, std::size_t end,
+                       std::vector<Area>& areas) {
+  const std::size_t index = areas.size();
+  areas.push_back(BoxOf(list, begin, end));
+  const std::size_t middle = Order(list, areas[index]);
+  if (middle == end) {
+    std::uint64_t size = kAreaOwnSize;
     for (std::size_t i = begin; i < end; ++i) size += PoiSize(list, list.pitches[i]);
     areas[index].size = size;
     return index;
   }
-  const std::size_t middle = begin + (end - begin) / 2;
-  const auto median = list.pitches.begin() + static_cast<std::ptrdiff_t>(middle);
-  ordered([&](auto order) { std::nth_element(first, median, last, order); });
   const std::size_t low = BuildIndex(list, begin, middle, areas);
   const std::size_t high = BuildIndex(list, middle, end, areas);
   areas[index].low = low;
   areas[index].high = high;
-  areas[index].size = size + areas[low].size + areas[high].size;
+  areas[index].size = kAreaOwnSize + areas[low].size + areas[high].size;
   return index;
 }
 
-void AppendArea(ByteSink& out, const PitchList& list, const std::vector<Area>& areas,
-                std::size_t index) {
-  const Area& area = areas[index];
+// The index of all pitches, its root first and every area before the areas it holds; the
+// two halves of the root are built side by side.
+std::vector<Area> IndexOf(PitchList& list) {
+  std::vector<Area> areas;
+  areas.reserve(2 * (list.pitches.size() / kMostPitchesInArea + 1));
+  const std::size_t end = list.pitches.size();
+  areas.push_back(BoxOf(list, 0, end));
+  const std::size_t middle = Order(list, areas[0]);
+  if (middle == end) {
+    areas.clear();
+    BuildIndex(list, 0, end, areas);
+    return areas;
+  }
+  std::vector<Area> highAreas;
+  highAreas.reserve(areas.capacity() / 2 + 1);
+  RunBeside(
+      [&] {
+        highAreas.clear();
+        BuildIndex(list, middle, end, highAreas);
+      },
+      [&] { BuildIndex(list, 0, middle, areas); });
+  const std::size_t shift = areas.size();
+  for (Area area : highAreas) {
+    if (area.low != 0) {
+      area.low += shift;
+      area.high += shift;
+    }
+    areas.push_back(area);
+  }
+  areas[0].low = 1;
+  areas[0].high = shift;
+  areas[0].size = kAreaOwnSize + areas[1].size + areas[shift].size;
+  return areas;
+}
+
+// The bytes of area's own record that come before the areas it holds: with its pitches, for a
+// leaf.
+std::uint64_t OwnBytes(const Area& area) { return area.low == 0 ? area.size : kAreaOwnSize; }
+
+void AppendArea(ByteSink& out, const PitchList& list, const Area& area) {
   AppendHeader(out, kArea, area.size, kAreaFieldsSize);
   AppendI32(out, area.maxLatitude);
   AppendI32(out, area.maxLongitude);
   AppendI32(out, area.minLatitude);
   AppendI32(out, area.minLongitude);
   out.Append(std::string_view("\0\0\0\0\1\0\0", 7));
-  if (area.low == 0) {
-    // The index takes the texts out of the list's order: each is asked for a few points ahead,
-    // so that the memory is there by the time it is copied.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = area.begin; i < area.end; ++i) {
-      if (i + kAhead < list.pitches.size()) {
-        __builtin_prefetch(list.text.data() + list.pitches[i + kAhead].text);
-      }
-      AppendPoi(out, list, list.pitches[i]);
+  if (area.low != 0) return;
+  // The index takes the texts out of the list's order: each is asked for a few points ahead,
+  // so that the memory is there by the time it is copied.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = area.begin; i < area.end; ++i) {
+    if (i + kAhead < area.end) {
+      __builtin_prefetch(list.text.data() + list.pitches[i + kAhead].text);
     }
-    return;
+    AppendPoi(out, list, list.pitches[i]);
   }
-  AppendArea(out, list, areas, area.low);
-  AppendArea(out, list, areas, area.high);
+}
+
+// Areas that follow each other in the file, and their bytes where they were made aside.
+struct AreaSpan {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::string bytes;
+};
+
+// About how many bytes of areas are made at a time.
+constexpr std::uint64_t kSpanBytes = 256 * 1024;
+
+// Every area, in the file's order, the spans of them made on two threads.
+void AppendAreas(ByteSink& out, const PitchList& list, const std::vector<Area>& areas) {
+  std::size_t next = 0;
+  RunInRounds<AreaSpan>(
+      [&](AreaSpan& span) {
+        span.first = next;
+        for (std::uint64_t bytes = 0; next < areas.size() && bytes < kSpanBytes; ++next) {
+          bytes += OwnBytes(areas[next]);
+        }
+        span.end = next;
+        return span.end > span.first;
+      },
+      [&](AreaSpan& span, Lane lane) {
+        span.bytes.clear();
+        StringSink aside(span.bytes);
+        ByteSink& to = lane == Lane::kInOrder ? out : aside;
+        for (std::size_t i = span.first; i < span.end; ++i) AppendArea(to, list, areas[i]);
+      },
+      [&](AreaSpan& span, Lane lane) {
+        if (lane == Lane::kAside) out.Append(span.bytes);
+      },
+      InOrderWork::kWritesOut);
 }
 
 std::uint64_t RowBytes(const GpiIcon& icon) { return (icon.width + 3u) & ~3u; }
@@ -244,9 +340,7 @@ std::uint32_t GarminTime(std::int64_t unixTime) {
 void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, ByteSink& out) {
   const std::string_view name = Limited(header.name);
   const std::string_view fileName = header.fileName.substr(0, 0xFFFF);
-  std::vector<Area> areas;
-  areas.reserve(2 * (list.pitches.size() / kMostPitchesInArea + 1));
-  BuildIndex(list, 0, list.pitches.size(), areas);
+  const std::vector<Area> areas = IndexOf(list);
 
   const std::uint64_t fileHeaderSize = kHeaderSize + 6 + 2 + 4 + 2 + 2 + fileName.size();
   AppendHeader(out, kFileHeader, fileHeaderSize);
@@ -273,7 +367,7 @@ void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, Byt
   }
   AppendHeader(out, kGroup, groupSize, groupMain);
   AppendTranslated(out, name);
-  AppendArea(out, list, areas, 0);
+  AppendAreas(out, list, areas);
   AppendHeader(out, kCategory, categorySize, categoryMain);
   AppendU16(out, kCategoryId);
   AppendTranslated(out, name);

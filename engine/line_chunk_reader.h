@@ -123,7 +123,8 @@ class LineChunkReader {
   static std::size_t ChunkFor(std::uint64_t size, std::size_t chunk) noexcept;
 
   // Fills chunk with the next whole lines, the last one with what follows them when the list
-  // ends; false once nothing is left. A line longer than a chunk is held whole. Throws IoError.
+  // ends; false once nothing is left. A line longer than a chunk is held whole. Throws IoError,
+  // and std::bad_alloc having taken nothing, so that a call with more memory goes on.
   bool Next(LineChunk& chunk);
 
   // The open file's size in bytes, or 0 when the system cannot tell.

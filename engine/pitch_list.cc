@@ -1,10 +1,13 @@
 #include "pitch_list.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "byte_sink.h"
 #include "list_line.h"
 #include "nuvi_fit.h"
+#include "platform_files.h"
 #include "rounds.h"
 #include "target_rewriters.h"
 
@@ -20,6 +23,14 @@ std::uint16_t KeptSize(PitchList& list, std::size_t since) {
   list.text.resize(since + kMostPitchTextBytes);
   ++list.reading.cutTexts;
   return static_cast<std::uint16_t>(kMostPitchTextBytes);
+}
+
+// Room in items for more, growing as push_back would.
+template <typename Items>
+void MakeRoom(Items& items, std::size_t more) {
+  if (items.capacity() - items.size() < more) {
+    items.reserve(std::max(items.size() + more, 2 * items.capacity()));
+  }
 }
 
 // One chunk and the pitches it gave, its lines numbered from the chunk's start.
@@ -58,7 +69,9 @@ bool AddNuviPitch(std::string_view line, PitchList& list) {
   if (!point) return false;
   const OriginalLineSplit split(line);
   const FittedName fitted = FitNuviName(split.place, split.info);
-  Pitch pitch{Semicircles(point->latitude), Semicircles(point->longitude), list.text.size(), 0, 0};
+  // A chunk's text stays small: each pitch keeps at most two texts cut to kMostPitchTextBytes.
+  Pitch pitch{Semicircles(point->latitude), Semicircles(point->longitude),
+              static_cast<std::uint32_t>(list.text.size()), 0, 0};
   StringSink sink(list.text);
   fitted.AppendPlace(sink);
   // The enclosing quotes of the description: the name's first byte, the comment's last.
@@ -83,15 +96,24 @@ PitchList ReadPitches(LineChunkReader& reader) {
   // Names and comments are never longer than the lines they come from.
   list.text.reserve(reader.FileSize());
   list.pitches.reserve(reader.FileSize() / kUsualLineBytes);
+  // Each is filled once, and the small pages of a large list would cost more than reading it.
+  platform::PreferLargePages(list.text.data(), list.text.capacity());
+  platform::PreferLargePages(list.pitches.data(), list.pitches.capacity() * sizeof(Pitch));
   std::uint64_t before = 0;  // the line ends before the next chunk to take
   RunInRounds<PitchChunk>(
       [&reader](PitchChunk& c) { return reader.Next(c.chunk); },
       [encoding = list.reading.encoding](PitchChunk& c, Lane) { ReadChunk(encoding, c); },
       [&](PitchChunk& c, Lane) {
         const std::uint64_t offset = list.text.size();
+        if (offset + c.list.text.size() > std::numeric_limits<std::uint32_t>::max()) {
+          throw IoError(kListTooLarge);
+        }
+        // The room first, so that a take that runs out of memory has taken nothing.
+        MakeRoom(list.text, c.list.text.size());
+        MakeRoom(list.pitches, c.list.pitches.size());
         list.text.append(c.list.text);
         for (Pitch pitch : c.list.pitches) {
-          pitch.text += offset;
+          pitch.text += static_cast<std::uint32_t>(offset);
           list.pitches.push_back(pitch);
         }
         ListReading& read = list.reading;

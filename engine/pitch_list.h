@@ -21,7 +21,7 @@ std::int32_t Semicircles(double degrees) noexcept;
 struct Pitch {
   std::int32_t latitude;   // semicircles
   std::int32_t longitude;  // semicircles
-  std::uint64_t text;      // where the name starts in PitchList::text
+  std::uint32_t text;      // where the name starts in PitchList::text
   std::uint16_t nameSize;
   std::uint16_t commentSize;
 };
@@ -32,7 +32,7 @@ inline constexpr std::size_t kMostPitchTextBytes = 65535;
 // The pitches of an Original list, in the list's order, and what the reading left out.
 struct PitchList {
   std::vector<Pitch> pitches;
-  std::string text;     // Windows-1252
+  std::string text;     // Windows-1252; less than 4 GiB, as a GPI holds less than that
   ListReading reading;  // its cut texts are names and comments cut to kMostPitchTextBytes
 
   // The name of pitch.
@@ -52,7 +52,8 @@ bool AddNuviPitch(std::string_view line, PitchList& list);
 
 // Reads every pitch of the open Original list that reader reads, on two threads; comment lines
 // are skipped, and data lines without valid coordinates left out. A list in UTF-8 or UTF-16 is
-// turned into Windows-1252 first. Throws IoError.
+// turned into Windows-1252 first. Throws IoError, with kListTooLarge where the names and comments
+// pass 4 GiB.
 PitchList ReadPitches(LineChunkReader& reader);
 
 }  // namespace kalvora

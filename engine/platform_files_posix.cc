@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform_files.h"
@@ -457,6 +460,57 @@ void KeepSignalsAway() noexcept {
   sigemptyset(&ending);
   for (int signal : kEndingSignals) sigaddset(&ending, signal);
   ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+}
+
+namespace {
+
+// Far more than the work on a chunk needs; a guard page below it stops an overflow.
+constexpr std::size_t kHelperStack = std::size_t{4} << 20;
+
+}  // namespace
+
+// The thread's own stack, mapped here rather than by the thread library, which would keep it
+// for a later thread instead of giving it back.
+struct HelperThread::State {
+  std::function<void()> body;
+  void* mapping = MAP_FAILED;
+  std::size_t size = 0;
+  pthread_t thread{};
+
+  static void* Run(void* state) {
+    static_cast<State*>(state)->body();
+    return nullptr;
+  }
+};
+
+HelperThread::HelperThread(std::function<void()> body) : state_(std::make_unique<State>()) {
+  state_->body = std::move(body);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  state_->size = kHelperStack + page;
+  state_->mapping = ::mmap(nullptr, state_->size, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (state_->mapping == MAP_FAILED) throw std::bad_alloc();
+  ::mprotect(state_->mapping, page, PROT_NONE);
+  pthread_attr_t attributes;
+  int result = ::pthread_attr_init(&attributes);
+  if (result == 0) {
+    result = ::pthread_attr_setstack(&attributes, static_cast<char*>(state_->mapping) + page,
+                                     kHelperStack);
+    if (result == 0) {
+      result = ::pthread_create(&state_->thread, &attributes, &State::Run, state_.get());
+    }
+    ::pthread_attr_destroy(&attributes);
+  }
+  if (result != 0) {
+    ::munmap(state_->mapping, state_->size);
+    if (result == ENOMEM) throw std::bad_alloc();
+    throw std::system_error(result, std::generic_category());
+  }
+}
+
+HelperThread::~HelperThread() {
+  ::pthread_join(state_->thread, nullptr);
+  ::munmap(state_->mapping, state_->size);
 }
 
 void PreferLargePages(void* data, std::size_t size) noexcept {

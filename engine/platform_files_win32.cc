@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "path_text.h"
@@ -367,6 +369,16 @@ void RemoveTemporaryFilesOnInterrupt() noexcept {
 void KeepSignalsAway() noexcept {}
 
 // Large pages need a right that users do not have.
+// Windows gives a thread's stack back when the thread ends.
+struct HelperThread::State {
+  std::thread thread;
+};
+
+HelperThread::HelperThread(std::function<void()> body)
+    : state_(std::make_unique<State>(State{std::thread(std::move(body))})) {}
+
+HelperThread::~HelperThread() { state_->thread.join(); }
+
 void PreferLargePages(void*, std::size_t) noexcept {}
 
 }  // namespace kalvora::platform

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,6 +114,115 @@ TEST(RunInRoundsTest, AFailureOnTheHelperThreadIsThrown) {
   ASSERT_TRUE(secondStarted);
   EXPECT_NE(secondRanOn, caller);
   EXPECT_TRUE(taken.empty());
+}
+
+// Where memory runs out once with two threads, in a fill, in work on either lane or in a take,
+// the rounds go on with one: every item is taken once, in order, with its work done; only work
+// in order that writes out is never done twice, and its failure is thrown.
+TEST(RunInRoundsTest, MemoryThatRunsOutWithTwoThreadsLetsOneGoOn) {
+  enum class Where { kFill, kAside, kInOrder, kTake };
+  struct Case {
+    Where where;
+    InOrderWork inOrder;
+    bool thrown;
+  };
+  for (const Case c : {Case{Where::kFill, InOrderWork::kWritesOut, false},
+                       Case{Where::kAside, InOrderWork::kWritesOut, false},
+                       Case{Where::kInOrder, InOrderWork::kRedoable, false},
+                       Case{Where::kInOrder, InOrderWork::kWritesOut, true},
+                       Case{Where::kTake, InOrderWork::kWritesOut, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.where));
+    struct Item {
+      std::size_t number = 0;
+      std::size_t worked = 0;  // number + 1 once worked on
+    };
+    constexpr std::size_t kItems = 20;
+    // Items of a round after the helper started: the first of a round is worked on in order.
+    const std::size_t failing = c.where == Where::kInOrder ? 9 : 10;
+    std::atomic<bool> failed = false;
+    const auto failOnce = [&](Where where, std::size_t number) {
+      if (where == c.where && number == failing && !failed.exchange(true)) {
+        throw std::bad_alloc();
+      }
+    };
+    std::size_t filled = 0;
+    std::vector<std::size_t> taken;
+    bool thrown = false;
+    try {
+      RunInRounds<Item>(
+          [&](Item& item) {
+            if (filled == kItems) return false;
+            failOnce(Where::kFill, filled);
+            item.number = filled++;
+            item.worked = 0;
+            return true;
+          },
+          [&](Item& item, Lane lane) {
+            failOnce(lane == Lane::kInOrder ? Where::kInOrder : Where::kAside, item.number);
+            item.worked = item.number + 1;
+          },
+          [&](Item& item, Lane) {
+            failOnce(Where::kTake, item.number);
+            EXPECT_EQ(item.worked, item.number + 1);
+            taken.push_back(item.number);
+          },
+          c.inOrder);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(thrown, c.thrown);
+    if (c.thrown) continue;
+    std::vector<std::size_t> all(kItems);
+    for (std::size_t i = 0; i < kItems; ++i) all[i] = i;
+    EXPECT_EQ(taken, all);
+  }
+}
+
+// Both halves run, side by side where a thread can be had, and a failure of either is thrown
+// only once both are done; the caller's own failure comes first.
+TEST(RunBesideTest, RunsBothAndThrowsOnceBothAreDone) {
+  struct Case {
+    bool hereFails;
+    bool asideFails;
+    const char* thrown;
+  };
+  for (const Case c : {Case{false, false, ""}, Case{true, false, "here"},
+                       Case{false, true, "aside"}, Case{true, true, "here"}}) {
+    std::atomic<bool> hereDone = false;
+    std::atomic<bool> asideDone = false;
+    std::string thrown;
+    try {
+      RunBeside(
+          [&] {
+            asideDone = true;
+            if (c.asideFails) throw std::runtime_error("aside");
+          },
+          [&] {
+            hereDone = true;
+            if (c.hereFails) throw std::runtime_error("here");
+          });
+    } catch (const std::runtime_error& e) {
+      thrown = e.what();
+    }
+    EXPECT_TRUE(hereDone);
+    EXPECT_TRUE(asideDone);
+    EXPECT_EQ(thrown, c.thrown);
+  }
+}
+
+// An aside that ran out of memory on the second thread is run again on the caller's.
+TEST(RunBesideTest, AnAsideOutOfMemoryIsRunAgainHere) {
+  int runs = 0;
+  bool done = false;
+  RunBeside(
+      [&] {
+        if (++runs == 1) throw std::bad_alloc();
+        done = true;
+      },
+      [] {});
+  EXPECT_TRUE(done);
+  EXPECT_EQ(runs, 2);
 }
 
 #ifndef _WIN32
