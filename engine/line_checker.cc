@@ -98,6 +98,11 @@ void ListChecker::NoteEncoding() {
              " gespeichert und wird in Windows-1252 geschrieben");
 }
 
+void ListChecker::NoteOddByte(std::uint64_t line) {
+  Report(line, FindingKind::kMalformedUtf8,
+         "ungültige UTF-16-Folge: ein einzelnes Byte am Ende der Liste wird weggelassen");
+}
+
 namespace {
 
 // True for a character that shows nothing of itself in quotes: a C1 control character, or a

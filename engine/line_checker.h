@@ -71,6 +71,10 @@ class ListChecker {
   // Tells, at line 1, the encoding the list was read from, when it was not Windows-1252.
   void NoteEncoding();
 
+  // Tells, at line, the last of the list, that an odd byte ended the UTF-16 list and was left
+  // out.
+  void NoteOddByte(std::uint64_t line);
+
   // Checks one non-empty list line at its line number; comment lines give nothing. Returns the
   // line's place when both its coordinates are valid.
   std::optional<Place> CheckLine(std::string_view line, std::uint64_t number);

@@ -104,6 +104,7 @@ void LineChunkReader::Restart() {
   }
   stopped_ = false;
   endedWithCr_ = false;
+  droppedOddByte_ = false;
 }
 
 void LineChunkReader::Rewind() { Restart(); }
@@ -143,7 +144,7 @@ std::size_t LineChunkReader::ReadText(SpillBuffer& bytes, std::size_t before) {
     }
     converted_.clear();
     if (read == 0) {
-      wide_->Finish(converted_);
+      droppedOddByte_ = wide_->Finish(converted_);
       wide_.reset();
     } else {
       wide_->Convert({room, read}, converted_);

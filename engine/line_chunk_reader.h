@@ -109,6 +109,10 @@ class LineChunkReader {
   // split where those of its characters are; the lines of any other are Windows-1252 bytes.
   ListEncoding Encoding() const noexcept { return encoding_; }
 
+  // Whether a list in UTF-16 ended in an odd byte, half a unit, which its lines leave out;
+  // known once the list is read to its end.
+  bool DroppedOddByte() const noexcept { return droppedOddByte_; }
+
   // Starts the list again from its first byte: the same file, not what its name may lead to
   // by now. Throws IoError.
   void Rewind();
@@ -158,6 +162,7 @@ class LineChunkReader {
   std::size_t mark_ = 0;      // the byte-order mark's length
   std::size_t markLeft_ = 0;  // the bytes of the mark this reading has still to leave out
   std::optional<Utf8FromUtf16> wide_;
+  bool droppedOddByte_ = false;
   std::string converted_;
   SpillBuffer carry_;  // the start of a line that the last chunk did not end
   bool stopped_ = true;

@@ -88,19 +88,22 @@ CheckSummary CheckLines(const std::string& path, const std::function<void(const 
   for (const Repeat& r : repeats) Mark(marked, r.line);
   ListChecker checker(kind, report, std::move(repeats), encoding);
   checker.NoteEncoding();
-  if (marked.empty()) return {lines, checker.Summary().errors, checker.Summary().notes};
-  reader.Rewind();
-  LineChunk chunk;
-  for (std::uint64_t before = 0; before < marked.size() && reader.Next(chunk);) {
-    const std::uint64_t ends =
-        chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
-          const std::uint64_t number = before + in + 1;
-          if (number <= marked.size() && marked[number - 1]) checker.CheckLine(line, number);
-        });
-    before += ends;
+  const bool oddByte = reader.DroppedOddByte();
+  if (!marked.empty()) {
+    reader.Rewind();
+    LineChunk chunk;
+    for (std::uint64_t before = 0; before < marked.size() && reader.Next(chunk);) {
+      const std::uint64_t ends =
+          chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
+            const std::uint64_t number = before + in + 1;
+            if (number <= marked.size() && marked[number - 1]) checker.CheckLine(line, number);
+          });
+      before += ends;
+    }
+    // The second reading may stop before the end, where the reader does not look by itself.
+    reader.ThrowIfChanged();
   }
-  // The second reading may stop before the end, where the reader does not look by itself.
-  reader.ThrowIfChanged();
+  if (oddByte) checker.NoteOddByte(std::max<std::uint64_t>(lines, 1));
   return {lines, checker.Summary().errors, checker.Summary().notes};
 }
 

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -409,6 +412,27 @@ TEST(ListCheckTest, BrokenUtf16IsNamedAsSuch) {
                        "ung\xC3\xBCltige UTF-16-Folge an Stelle 15 wird als \"?\" geschrieben"}));
 }
 
+// An odd last byte of a UTF-16 list adds nothing to the Original list, after the last line end
+// or at the end of the last line, but the note at the last line.
+TEST(ListCheckTest, AnOddLastByteOfUtf16IsLeftOutWithANote) {
+  std::string le = "\xFF\xFE";
+  for (const char c : std::string("8.1,47.1,\"1 A b\"\r\n8.2,47.1,\"2 B c\"")) le += {c, '\0'};
+  const std::string expected = "8.1,47.1,\"1 A;b\"\r\n8.2,47.1,\"2 B;c\"\r\n";
+  for (const std::string& list : {le + "x", le + "\r\0\n\0x"}) {
+    const TempDir dir;
+    std::vector<std::pair<std::uint64_t, std::string>> found;
+    for (const Finding& f : Check(dir, "a.asc", list).findings) found.emplace_back(f.line, f.text);
+    EXPECT_EQ(found, (std::vector<std::pair<std::uint64_t, std::string>>{
+                         {1,
+                          "die Liste ist als UTF-16 LE gespeichert und wird in Windows-1252 "
+                          "geschrieben"},
+                         {2,
+                          "ung\xC3\xBCltige UTF-16-Folge: ein einzelnes Byte am Ende der Liste "
+                          "wird weggelassen"}}));
+    EXPECT_EQ(testing::ReadBytes(RunOriginal(dir.File("a.asc"))), expected);
+  }
+}
+
 // A control byte's place counts characters in a decoded list too, also after stand-ins of two
 // bytes (Ĳ is "IJ").
 TEST(ListCheckTest, AControlBytesPlaceCountsCharactersInADecodedList) {
@@ -444,6 +468,60 @@ TEST(ListCheckTest, StandInsAreToldOncePerLineAndMarksByTheirCode) {
 TEST(ListCheckTest, AListThatCannotBeOpenedIsAnInputOpenError) {
   const TempDir dir;
   EXPECT_INPUT_OPEN_ERROR(CheckList(dir.File("missing.asc"), [](const Finding&) {}), kFileNotFound);
+}
+
+// Every kind of finding check can give is in the README's table and in the manual page, word
+// for word, as these lists give it: a new kind or a changed text must be documented.
+TEST(ListCheckTest, EveryFindingIsDocumentedWordForWord) {
+  const auto lines = [](std::initializer_list<std::string_view> all, std::string_view end) {
+    std::string list;
+    for (std::string_view line : all) (list += line) += end;
+    return list;
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("8.1,47.1,\"1 A ")) utf16 += {c, '\0'};
+  utf16 += std::string("\x00\xD8", 2);
+  for (const char c : std::string(" b\"\r\n")) utf16 += {c, '\0'};
+  utf16 += 'x';
+  const std::vector<std::pair<std::string, std::string>> lists = {
+      {"a.asc",
+       lines({"X,47.1,\"1 A b\"", "8.1,X,\"1 A b\"", "181,47.1,\"1 A b\"", "8.1,91,\"1 A b\"",
+              "8.1 47.1 \"1 A b\"", "8.2,47.1,1 A b", "8.3,47.1,\"1 A \"x\" b\"",
+              "8.4,47.1,\"X A b\"", "8.5,47.1,\"1 M\xC3\x9CNCHEN b\"",
+              "8.6,47.1,\"1 \xEF\xBB\xBF"
+              "A b\"",
+              "8.7,47.1,\"1 M\xDCNCHEN b\"", "8.8,47.1,\"1 ABCD\x0B b\"", "8.8,47.1,\"1 A b\""},
+             "\r\n")},
+      {"b_Original.txt",
+       lines({"8.1,47.1,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz\"", "8.2,47.1,\"12345 A b\""},
+             "\r\n")},
+      {"c.asc", lines({"\xEF\xBB\xBF"
+                       "8.1,47.1,\"1 \xC5\x91 b\"",
+                       "8.2,47.1,\"1 a\xCC\xB8 b\"", "8.3,47.1,\"1 AB \xE4\xB8\xAD\"",
+                       "8.4,47.1,\"1 ABCDE\xC3 b\""},
+                      "\n")},
+      {"d.asc", utf16}};
+  const auto read = [](const std::string& path) {
+    std::ifstream file(std::string(KALVORA_SOURCE_DIR) + "/" + path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::string readme = read("README.md");
+  // The manual page's texts run on over its lines, and roff writes a minus as "\-".
+  std::string manual = read("docs/man/kalvora-convert.1.in");
+  std::replace(manual.begin(), manual.end(), '\n', ' ');
+  for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.erase(at, 1);
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(manual.empty());
+  std::set<FindingKind> kinds;
+  for (const auto& [name, bytes] : lists) {
+    const TempDir dir;
+    for (const Finding& f : Check(dir, name, bytes).findings) {
+      kinds.insert(f.kind);
+      EXPECT_NE(readme.find("`" + f.text + "`"), std::string::npos) << f.text;
+      EXPECT_NE(manual.find(f.text), std::string::npos) << f.text;
+    }
+  }
+  EXPECT_EQ(kinds.size(), static_cast<std::size_t>(FindingKind::kMalformedUtf8) + 1);
 }
 
 }  // namespace

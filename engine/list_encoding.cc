@@ -202,12 +202,10 @@ void Utf8FromUtf16::Convert(std::string_view text, std::string& out) {
       const char16_t high = std::exchange(highSurrogate_, 0);
       if (unit_ >= 0xDC00 && unit_ <= 0xDFFF) {
         AppendUtf8(0x10000 + ((high - 0xD800) << 10) + (unit_ - 0xDC00), out);
-        lastUnit_ = unit_;
         continue;
       }
       out += kBrokenUtf16;
     }
-    lastUnit_ = unit_;
     if (unit_ >= 0xD800 && unit_ <= 0xDBFF) {
       highSurrogate_ = unit_;
     } else if (unit_ >= 0xDC00 && unit_ <= 0xDFFF) {
@@ -218,12 +216,12 @@ void Utf8FromUtf16::Convert(std::string_view text, std::string& out) {
   }
 }
 
-void Utf8FromUtf16::Finish(std::string& out) {
-  // An odd byte after the list's last line end starts no line of its own.
-  const bool afterLineEnd = lastUnit_ == '\r' || lastUnit_ == '\n';
-  if (highSurrogate_ != 0 || (unitBytes_ > 0 && !afterLineEnd)) out += kBrokenUtf16;
+bool Utf8FromUtf16::Finish(std::string& out) {
+  if (highSurrogate_ != 0) out += kBrokenUtf16;
+  const bool odd = unitBytes_ > 0;
   unitBytes_ = 0;
   highSurrogate_ = 0;
+  return odd;
 }
 
 }  // namespace kalvora

@@ -107,8 +107,8 @@ void Cp1252Line(std::string_view utf8, std::string& out, FoldCounts& counts);
 // UTF-8, so that it reads as a broken sequence, which Windows-1252 writes as "?".
 inline constexpr char kBrokenUtf16 = '\xFF';
 
-// Turns UTF-16 text into UTF-8, in pieces of any size: a lone surrogate, or an odd byte at the
-// end of a line, becomes kBrokenUtf16; an odd byte after the last line end is dropped.
+// Turns UTF-16 text into UTF-8, in pieces of any size: a lone surrogate becomes kBrokenUtf16;
+// an odd last byte, half a unit, is dropped, so that it adds nothing to the list.
 class Utf8FromUtf16 {
  public:
   // A converter of UTF-16 in the byte order of encoding (kUtf16Le or kUtf16Be).
@@ -117,15 +117,15 @@ class Utf8FromUtf16 {
 
   // Appends the UTF-8 of the next piece of text to out.
   void Convert(std::string_view text, std::string& out);
-  // Appends U+FFFD for what the text's end left incomplete.
-  void Finish(std::string& out);
+  // Appends kBrokenUtf16 for a surrogate the text's end left alone; true where it dropped an
+  // odd last byte.
+  bool Finish(std::string& out);
 
  private:
   bool little_;
   int unitBytes_ = 0;
   char16_t unit_ = 0;
   char16_t highSurrogate_ = 0;
-  char16_t lastUnit_ = 0;
 };
 
 // Appends the UTF-8 of character c to out.

@@ -109,14 +109,14 @@ TEST(ListEncodingTest, DecodesToWindows1252WhereverThePiecesSplit) {
                    4),
        "?A",
        {0, 1}},
+      // An odd last byte, half a unit, adds nothing, at a line's end nor after it.
       {"odd byte",
        ListEncoding::kUtf16Be,
        std::string("\x00"
                    "A\x00",
                    3),
-       "A?",
-       {0, 1}},
-      // An odd byte after the last line end adds no line of its own.
+       "A",
+       {0, 0}},
       {"odd byte after the end",
        ListEncoding::kUtf16Be,
        std::string("\x00"
