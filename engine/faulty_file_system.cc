@@ -91,6 +91,10 @@ Outcome FaultyFileSystem::Link(const std::string& from, const std::string& to) {
 
 bool FaultyFileSystem::Exists(const std::string& path) noexcept { return system_.Exists(path); }
 
+bool FaultyFileSystem::IsFolder(const std::string& path) noexcept {
+  return system_.IsFolder(path);
+}
+
 void FaultyFileSystem::SyncFolderOf(const std::string& path) {
   Enter(FsCall::kSyncFolder);
   system_.SyncFolderOf(path);

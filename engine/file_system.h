@@ -121,6 +121,8 @@ class FileSystem {
   virtual Outcome Link(const std::string& from, const std::string& to) = 0;
   // True when something is at path.
   virtual bool Exists(const std::string& path) noexcept = 0;
+  // True when a folder is at path, or a link to one.
+  virtual bool IsFolder(const std::string& path) noexcept = 0;
   // Makes the names in the folder of path durable, where the system keeps them apart.
   virtual void SyncFolderOf(const std::string& path) = 0;
   // Tells RemoveTemporaryFiles that the temporary file at path is in place now.

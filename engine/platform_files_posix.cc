@@ -333,6 +333,11 @@ class PosixFiles final : public FileSystem {
     return ::lstat(path.c_str(), &st) == 0;
   }
 
+  bool IsFolder(const std::string& path) noexcept override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   // Without it a power cut may bring back the old list. A file system that cannot flush a
   // folder says so with EINVAL. A folder the user may write but not read cannot be opened to
   // be flushed, which is said too, as the list is in place but not made durable.

@@ -249,6 +249,13 @@ class Win32Files final : public FileSystem {
     return wide && ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
+  bool IsFolder(const std::string& path) noexcept override {
+    const std::optional<std::wstring> wide = WidePath(path);
+    if (!wide) return false;
+    const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
   // A written-through move is durable with its folder.
   void SyncFolderOf(const std::string&) override {}
 

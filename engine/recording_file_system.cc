@@ -130,6 +130,11 @@ bool RecordingFileSystem::Exists(const std::string& path) noexcept {
   return files.contains(path) || folders.contains(path);
 }
 
+bool RecordingFileSystem::IsFolder(const std::string& path) noexcept {
+  calls.push_back("is folder " + path);
+  return folders.contains(path);
+}
+
 std::vector<std::string> RecordingFileSystem::FolderNames(const std::string& path) {
   const std::string prefix = PathIn(path, "");
   std::set<std::string> names;

@@ -60,6 +60,7 @@ class RecordingFileSystem final : public FileSystem {
   Outcome Rename(const std::string& from, const std::string& to, Replace replace) override;
   Outcome Link(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) noexcept override;
+  bool IsFolder(const std::string& path) noexcept override;
   void SyncFolderOf(const std::string& path) override;
   void Placed(const std::string&) noexcept override {}
   void RemoveTemporary(const std::string& path) noexcept override;

@@ -8,6 +8,7 @@
 #include "garmin_drive.h"
 #include "io_error.h"
 #include "original_run.h"
+#include "path_names.h"
 #include "target_run.h"
 
 namespace kalvora {
@@ -43,7 +44,23 @@ class BusyWhile {
 
 }  // namespace
 
-std::string_view FilterOf(Step step) {
+std::span<const ButtonStep> ButtonSteps() {
+  static constexpr ButtonStep kSteps[] = {{"SpeedButtonOriginal", Step::kOriginal},
+                                          {"SpeedButtonNuvi", Step::kNuvi},
+                                          {"SpeedButtonCsv", Step::kCsv},
+                                          {"SpeedButtonAsc", Step::kAsc},
+                                          {"SpeedButtonGpi", Step::kGpi}};
+  return kSteps;
+}
+
+std::optional<std::string> DroppedFile(std::span<const std::string> paths, FileSystem& files) {
+  if (paths.size() != 1 || paths.front().empty() || files.IsFolder(paths.front())) {
+    return std::nullopt;
+  }
+  return paths.front();
+}
+
+const form::FileFilter& FilterOf(Step step) {
   return step == Step::kOriginal ? form::kAscFilter : form::kOriginalFilter;
 }
 
@@ -75,8 +92,10 @@ std::string ErrorReportText(std::string_view failure) {
 void KalvoraFlow::Click(Step step) {
   if (step == Step::kAsc) overwriteConfirmed_ = false;
   // A cancelled dialog does nothing at all: no run, no box, no beep.
-  const std::optional<std::string> input = view_.ChooseFile(FilterOf(step));
-  if (input) RunOn(step, *input);
+  const std::optional<std::string> input = view_.ChooseFile(FilterOf(step), lastFolder_);
+  if (!input) return;
+  lastFolder_ = input->substr(0, FileNameStart(*input));
+  RunOn(step, *input);
 }
 
 void KalvoraFlow::Drop(Step step, const std::string& path) {

@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "file_system.h"
+#include "form.h"
 #include "platform_files.h"
 
 namespace kalvora {
@@ -19,6 +21,21 @@ enum class Step {
   kGpi,       // "2d": an Original list becomes a GPI, on a connected Garmin where there is one
 };
 
+// A conversion button of the main window and the step it runs.
+struct ButtonStep {
+  std::string_view button;  // its name in the form
+  Step step;
+};
+
+// The conversion buttons, in the form's order, each with its step.
+std::span<const ButtonStep> ButtonSteps();
+
+// The file a drop of paths onto a button runs on: the one path dropped, where it is no folder;
+// nothing for several paths or a folder. A path that does not exist yet is a file: its run
+// reports it.
+std::optional<std::string> DroppedFile(std::span<const std::string> paths,
+                                       FileSystem& files = platform::SystemFiles());
+
 // Where a run announces its output.
 enum class Completion {
   kLabel,  // LabelFertig, after button "1"
@@ -31,9 +48,11 @@ enum class Completion {
 class FlowView {
  public:
   virtual ~FlowView() = default;
-  // Shows the open dialog with filter ("description|pattern"); the chosen path, or nothing
+  // Shows the open dialog with filter, opened in folder (the system's choice where it is
+  // empty); the chosen path, or nothing
   // when the user cancelled.
-  virtual std::optional<std::string> ChooseFile(std::string_view filter) = 0;
+  virtual std::optional<std::string> ChooseFile(const form::FileFilter& filter,
+                                                const std::string& folder) = 0;
   // Shows the overwrite box modally; true when the user answered "Ja".
   virtual bool AskOverwrite() = 0;
   // Shows the information box modally.
@@ -51,7 +70,7 @@ class FlowView {
 };
 
 // The open dialog's filter of a button.
-std::string_view FilterOf(Step step);
+const form::FileFilter& FilterOf(Step step);
 
 // Where a button's run announces its output.
 Completion CompletionOf(Step step);
@@ -80,7 +99,8 @@ class KalvoraFlow {
   explicit KalvoraFlow(FlowView& view, FileSystem& files = platform::SystemFiles())
       : view_(view), files_(files) {}
 
-  // A click on a button: choose the input, for "2c" ask, run, announce and beep.
+  // A click on a button: choose the input, in the folder of the last one chosen, for "2c"
+  // ask, run, announce and beep.
   void Click(Step step);
   // A file dropped on a button: as a click whose open dialog chose path.
   void Drop(Step step, const std::string& path);
@@ -100,6 +120,7 @@ class KalvoraFlow {
   FlowView& view_;
   FileSystem& files_;
   bool overwriteConfirmed_ = false;
+  std::string lastFolder_;  // of the last input chosen in the dialog, its separator included
 };
 
 }  // namespace kalvora

@@ -25,8 +25,10 @@ using testing::WriteBytes;
 // Answers the flow as a user would and notes what it was asked, in order.
 class FakeView : public FlowView {
  public:
-  std::optional<std::string> ChooseFile(std::string_view filter) override {
-    Note("choose " + std::string(filter));
+  std::optional<std::string> ChooseFile(const form::FileFilter& filter,
+                                        const std::string& folder) override {
+    Note("choose " + std::string(filter.description) + "|" + std::string(filter.pattern));
+    folders.push_back(folder);
     return chosen;
   }
   bool AskOverwrite() override {
@@ -49,6 +51,7 @@ class FakeView : public FlowView {
   std::optional<std::string> chosen;
   bool ja = false;
   std::vector<std::string> calls;
+  std::vector<std::string> folders;  // where each dialog opened
   int runs = 0;
 
  private:
@@ -429,7 +432,7 @@ TEST(FlowGpiTest, WritesOntoTheFirstConnectedGarminOrBesideTheList) {
     flow.Click(Step::kGpi);
     EXPECT_EQ(view.calls,
               (std::vector<std::string>{
-                  "choose " + std::string(form::kOriginalFilter),
+                  kChooseOriginal,
                   "memo Fertig: Die Datei: \r\n" + c.output + "\r\n" + c.where + leftOut, "beep"}));
     ASSERT_TRUE(files.files.contains(c.output)) << c.output;
     EXPECT_TRUE(files.files.at(c.output).starts_with(std::string("\0\0\0\0", 4)));
@@ -447,6 +450,52 @@ TEST(FlowGpiTest, AListWithoutPointsIsReported) {
             (std::vector<std::string>{
                 "report Liste enth\xC3\xA4lt keine Stellpl\xC3\xA4tze mit g\xC3\xBCltigen "
                 "Koordinaten."}));
+}
+
+// Every conversion button of the form runs its step, and nothing else of the form is one.
+TEST(FlowRulesTest, EverySpeedButtonOfTheMainWindowRunsItsStep) {
+  std::vector<std::string_view> buttons;
+  for (const form::Control& control : form::MainWindow().controls) {
+    if (control.kind == form::Kind::kSpeedButton) buttons.push_back(control.name);
+  }
+  std::vector<std::string_view> stepped;
+  for (const ButtonStep& b : ButtonSteps()) stepped.push_back(b.button);
+  EXPECT_EQ(stepped, buttons);
+  const std::vector<Step> steps = {Step::kOriginal, Step::kNuvi, Step::kCsv, Step::kAsc,
+                                   Step::kGpi};
+  for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(ButtonSteps()[i].step, steps[i]);
+}
+
+// A drop runs on one file: not on several, nor on a folder; a path that is not there yet is a
+// file, which its run reports.
+TEST(FlowRulesTest, ADropRunsOnOneFileOnly) {
+  const TempDir dir;
+  WriteBytes(dir.File("ch_Original.txt"), kOriginalList);
+  const std::string file = dir.File("ch_Original.txt");
+  const std::string missing = dir.File("fehlt.txt");
+  struct Case {
+    std::vector<std::string> paths;
+    std::optional<std::string> runsOn;
+  };
+  for (const Case& c : {Case{{file}, file}, Case{{missing}, missing}, Case{{file, file}, {}},
+                        Case{{dir.path()}, {}}, Case{{""}, {}}, Case{{}, {}}}) {
+    EXPECT_EQ(DroppedFile(c.paths), c.runsOn) << (c.paths.empty() ? "" : c.paths.front());
+  }
+}
+
+// The dialog opens in the folder of the input chosen last, and the system chooses the first.
+TEST(FlowRulesTest, TheDialogOpensWhereTheLastInputWasChosen) {
+  const TempDir dir;
+  std::filesystem::create_directory(FsPath(dir.File("listen")));
+  WriteBytes(dir.File("listen/ch.asc"), kAscList);
+  FakeView view;
+  KalvoraFlow flow(view);
+  flow.Click(Step::kOriginal);  // cancelled: no folder yet
+  view.chosen = dir.File("listen/ch.asc");
+  flow.Click(Step::kOriginal);
+  view.chosen.reset();
+  flow.Click(Step::kNuvi);
+  EXPECT_EQ(view.folders, (std::vector<std::string>{"", "", dir.File("listen/")}));
 }
 
 }  // namespace

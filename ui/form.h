@@ -75,9 +75,16 @@ inline constexpr std::string_view kMainCaption = "Kalvora    Version " KALVORA_V
 // The caption of the box for an input that cannot be opened.
 inline constexpr std::string_view kOpenErrorCaption = "Fehler";
 
-// The open dialog's filters, as "description|pattern".
-inline constexpr std::string_view kAscFilter = "asc Datei (*.asc)|*.asc";
-inline constexpr std::string_view kOriginalFilter = "*_Original.txt Datei (*.txt)|*.txt";
+// An open dialog's filter: what it says, and the names it shows.
+struct FileFilter {
+  std::string_view description;
+  std::string_view pattern;
+};
+
+// The open dialog's filters, "asc Datei (*.asc)|*.asc" and "*_Original.txt Datei (*.txt)|*.txt"
+// as description and pattern.
+inline constexpr FileFilter kAscFilter{"asc Datei (*.asc)", "*.asc"};
+inline constexpr FileFilter kOriginalFilter{"*_Original.txt Datei (*.txt)", "*.txt"};
 
 // The main window `Form1`.
 const Window& MainWindow();

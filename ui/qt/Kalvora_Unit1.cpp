@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,19 +63,14 @@ class PlatformDialogs : public TForm1::Dialogs {
 
 }  // namespace
 
-QString QtFileFilter(const QString& filter) {
-  const QStringList parts = filter.split(QLatin1Char('|'));
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    const QString& description = parts[i];
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    // Qt takes the patterns from the last parentheses, which the description often already has.
-    filters << (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))
-                    ? description
-                    : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-  }
-  return filters.join(QStringLiteral(";;"));
+QString QtFileFilter(const form::FileFilter& filter) {
+  const QString description = FormText(filter.description);
+  QString patterns = FormText(filter.pattern);
+  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+  // Qt takes the patterns from the last parentheses, which the description often already has.
+  return description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))
+             ? description
+             : description + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
 std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent) {
@@ -89,7 +83,7 @@ std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* pa
                                        QMessageBox::Ok, parent);
 }
 
-std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const QString& filter,
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const form::FileFilter& filter,
                                             const QString& folder) {
   auto dialog = std::make_unique<QFileDialog>(owner);
   dialog->setObjectName(QStringLiteral("OpenDialog1"));
@@ -201,21 +195,13 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::ConnectButtons() {
-  const std::pair<SpeedButton*, Step> steps[] = {{SpeedButtonOriginal, Step::kOriginal},
-                                                 {SpeedButtonNuvi, Step::kNuvi},
-                                                 {SpeedButtonCsv, Step::kCsv},
-                                                 {SpeedButtonAsc, Step::kAsc},
-                                                 {SpeedButtonGpi, Step::kGpi}};
-  connect(SpeedButtonOriginal, &SpeedButton::clicked, this, &TForm1::SpeedButtonOriginalClick);
-  connect(SpeedButtonNuvi, &SpeedButton::clicked, this, &TForm1::SpeedButtonNuviClick);
-  connect(SpeedButtonCsv, &SpeedButton::clicked, this, &TForm1::SpeedButtonCsvClick);
-  connect(SpeedButtonAsc, &SpeedButton::clicked, this, &TForm1::SpeedButtonAscClick);
-  connect(SpeedButtonGpi, &SpeedButton::clicked, this, &TForm1::SpeedButtonGpiClick);
-  // A file dropped on a button runs it as if the file had been chosen in its open dialog.
-  for (const auto& [button, step] : steps) {
+  for (const ButtonStep& b : ButtonSteps()) {
+    auto* button = findChild<SpeedButton*>(FormText(b.button));
+    connect(button, &SpeedButton::clicked, this, [this, step = b.step] { flow_.Click(step); });
+    // A file dropped on a button runs it as if the file had been chosen in its open dialog.
     button->TakeFileDrops();
     connect(button, &SpeedButton::FileDropped, this,
-            [this, step](const QString& path) { flow_.Drop(step, ToPath(path)); });
+            [this, step = b.step](const QString& path) { flow_.Drop(step, ToPath(path)); });
   }
 }
 
@@ -242,29 +228,19 @@ void TForm1::FormCreate() {
   setPalette(windowPalette);
   setAutoFillBackground(true);
   setWindowTitle(FormText(form::MainWindow().caption));
-  LabelFertig->hide();
-  MemoFertig->hide();
+  for (const form::Control& control : form::MainWindow().controls) {
+    if (!control.visibleAtStart) findChild<QWidget*>(FormText(control.name))->hide();
+  }
 }
-
-void TForm1::SpeedButtonOriginalClick() { flow_.Click(Step::kOriginal); }
-
-void TForm1::SpeedButtonNuviClick() { flow_.Click(Step::kNuvi); }
-
-void TForm1::SpeedButtonCsvClick() { flow_.Click(Step::kCsv); }
-
-void TForm1::SpeedButtonAscClick() { flow_.Click(Step::kAsc); }
-
-void TForm1::SpeedButtonGpiClick() { flow_.Click(Step::kGpi); }
 
 void TForm1::Panel1MouseMove() { flow_.InfoPanelMouseMove(); }
 
-std::optional<std::string> TForm1::ChooseFile(std::string_view filter) {
-  // A fresh dialog each time starts with an empty name and no list left over from the last
-  // one; only the folder of the last choice carries over, as with the platform's own dialog.
-  const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(this, FormText(filter), lastFolder_);
+std::optional<std::string> TForm1::ChooseFile(const form::FileFilter& filter,
+                                              const std::string& folder) {
+  // A fresh dialog each time starts with an empty name and no list left over from the last one.
+  const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(this, filter, FromPath(folder));
   const std::optional<QString> chosen = dialogs_->RunOpenDialog(*dialog);
   if (!chosen) return std::nullopt;
-  lastFolder_ = QFileInfo(*chosen).absolutePath();
   return ToPath(*chosen);
 }
 

@@ -20,8 +20,8 @@ namespace kalvora {
 
 class SpeedButton;
 
-// The open dialog's filter of the guide's "description|pattern" form in Qt's syntax.
-QString QtFileFilter(const QString& filter);
+// An open dialog's filter in Qt's syntax; patterns apart by ";" in the form, by spaces in Qt's.
+QString QtFileFilter(const form::FileFilter& filter);
 
 // The error box for an input that cannot be opened: "Fehler", "Datei-E/A-Fehler", OK.
 std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent);
@@ -30,8 +30,8 @@ std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent);
 std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* parent);
 
 // A fresh open dialog "OpenDialog1" of owner: Qt's own, for a name that need not exist, with
-// the guide's filter, starting in folder (the current folder when it is empty).
-std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const QString& filter,
+// filter, starting in folder (the current folder when it is empty).
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const form::FileFilter& filter,
                                             const QString& folder);
 
 // The main window: the guide, the four conversion buttons and the completion texts, built from
@@ -104,17 +104,6 @@ class TForm1 : public QWidget, private FlowView {
 
   // Colour and caption, completion texts hidden.
   void FormCreate();
-  // Button "1": an ASC list becomes its Original list.
-  void SpeedButtonOriginalClick();
-  // Button "2a": an Original list becomes the Nuevi CSV.
-  void SpeedButtonNuviClick();
-  // Button "2b": an Original list becomes the Plain CSV.
-  void SpeedButtonCsvClick();
-  // Button "2c": an Original list becomes a new ASC list, once the user agrees.
-  void SpeedButtonAscClick();
-  // Button "2d": an Original list becomes a GPI, on a connected Garmin where there is one.
-  void SpeedButtonGpiClick();
-
   // The mouse over the "Info" panel opens the information box.
   void Panel1MouseMove();
 
@@ -130,7 +119,8 @@ class TForm1 : public QWidget, private FlowView {
   void ConnectButtons();
   void CreateInfoPanel(const form::Control& control);
 
-  std::optional<std::string> ChooseFile(std::string_view filter) override;
+  std::optional<std::string> ChooseFile(const form::FileFilter& filter,
+                                        const std::string& folder) override;
   bool AskOverwrite() override;
   void ShowAboutBox() override;
   void ShowOpenError() override;
@@ -144,7 +134,6 @@ class TForm1 : public QWidget, private FlowView {
 
   KalvoraFlow flow_{*this};
   std::unique_ptr<Dialogs> dialogs_;
-  QString lastFolder_;
   std::optional<QMargins> fittedFrame_;
 };
 

@@ -188,40 +188,10 @@ void KalvoraUiTest::Answer(std::optional<QString> path, bool overwrite) {
 void KalvoraUiTest::layout_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QRect>("geometry");
-  const auto row = [](const char* name, int x, int y, int w, int h) {
-    QTest::newRow(name) << QString::fromLatin1(name) << QRect(x, y, w, h);
-  };
-  row("SpeedButtonOriginal", 64, 216, 280, 80);
-  row("LabelFertig", 352, 248, 295, 20);
-  row("SpeedButtonNuvi", 64, 380, 280, 80);
-  row("SpeedButtonCsv", 352, 380, 280, 80);
-  row("SpeedButtonAsc", 640, 380, 280, 80);
-  row("Label1", 104, 496, 222, 29);
-  row("Label2", 392, 496, 222, 29);
-  row("Label3", 744, 496, 52, 29);
-  row("Label4", 68, 220, 12, 24);
-  row("Label5", 68, 384, 23, 24);
-  row("Label6", 356, 384, 24, 24);
-  row("Label7", 644, 384, 23, 24);
-  row("Label8", 64, 14, 96, 24);
-  row("Label9", 168, 16, 386, 140);
-  row("Label10", 176, 160, 52, 29);
-  row("Label11", 408, 528, 150, 64);
-  row("Label12", 728, 528, 96, 48);
-  row("Label13", 72, 608, 582, 16);
-  row("Label14", 104, 328, 203, 20);
-  row("Label15", 392, 328, 203, 20);
-  row("Label16", 672, 328, 203, 20);
-  row("Image1", 185, 186, 33, 33);
-  row("Image2", 185, 348, 33, 33);
-  row("Image3", 185, 296, 33, 33);
-  row("Image4", 185, 460, 33, 33);
-  row("Image5", 473, 348, 33, 33);
-  row("Image6", 753, 348, 33, 33);
-  row("Image7", 473, 460, 33, 33);
-  row("Image8", 753, 460, 33, 33);
-  row("MemoFertig", 64, 632, 857, 76);
-  row("Panel1", 736, 2, 73, 33);
+  for (const form::Control& c : form::MainWindow().controls) {
+    const QString name = FormText(c.name);
+    QTest::newRow(qPrintable(name)) << name << QRect(c.left, c.top, c.width, c.height);
+  }
 }
 
 void KalvoraUiTest::layout() {
@@ -242,42 +212,11 @@ void KalvoraUiTest::layout() {
 void KalvoraUiTest::captions_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("caption");
-  const auto row = [](const char* name, const QString& caption) {
-    QTest::newRow(name) << QString::fromLatin1(name) << caption;
-  };
-  row("SpeedButtonOriginal",
-      QStringLiteral("Datei *.asc öffnen\nund umwandeln in\nDatei *_Original.txt "));
-  row("SpeedButtonNuvi", QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: "
-                                        "*.csv \nfür komplette Anzeige im Nüvi"));
-  row("SpeedButtonCsv",
-      QStringLiteral(
-          "Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \n(Original *.csv)"));
-  row("SpeedButtonAsc", QStringLiteral("Datei: *_Original.txt öffnen und\numwandeln in Datei: "
-                                       "*.asc \n(altes asc wird gelöscht)"));
-  row("LabelFertig", QStringLiteral("Fertig: Datei *.txt wurde gespeichert."));
-  row("Label1", QStringLiteral("CSV für Nüvi 660  *"));
-  row("Label2", QStringLiteral("CSV für Nüvi 350  *"));
-  row("Label3", QStringLiteral("ASC"));
-  row("Label4", QStringLiteral("1"));
-  row("Label5", QStringLiteral("2a"));
-  row("Label6", QStringLiteral("2b"));
-  row("Label7", QStringLiteral("2c"));
-  row("Label8", QStringLiteral("Anleitung:"));
-  row("Label9", QStringLiteral(
-                    "- Zuerst Knopf 1 anklicken.\n- Datei  *.asc auswählen.\n- Knopf öffnen "
-                    "anklicken.\n  dann:\n- Knopf 2a, 2b oder 2c anklicken. (Entsprechend GPS).\n- "
-                    "Datei  *_Original.txt auswählen.\n- Knopf öffnen anklicken. (fertig)."));
-  row("Label10", QStringLiteral("ASC"));
-  row("Label11",
-      QStringLiteral(
-          "auch zum Umwandeln \nvon  ASC in CSV\nfür andere Geräte.\n(Text bleibt unverändert). "));
-  row("Label12", QStringLiteral("Für Datenbank\nAdministratoren.\n"));
-  row("Label13", QStringLiteral("*  = Bei den andern GPS Geräten mit *.csv Dateien, ausprobieren "
-                                "ob 2a oder 2b besser funktioniert."));
-  row("Label14", QStringLiteral("Zwischendatei:  *_Original.txt"));
-  row("Label15", QStringLiteral("Zwischendatei:  *_Original.txt"));
-  row("Label16", QStringLiteral("Zwischendatei:  *_Original.txt"));
-  row("Panel1", QStringLiteral("Info"));
+  for (const form::Control& c : form::MainWindow().controls) {
+    if (c.kind == form::Kind::kPicture || c.kind == form::Kind::kMemo) continue;
+    const QString name = FormText(c.name);
+    QTest::newRow(qPrintable(name)) << name << FormText(c.caption);
+  }
 }
 
 void KalvoraUiTest::captions() {
@@ -515,25 +454,32 @@ void KalvoraUiTest::messageBoxes() {
 }
 
 void KalvoraUiTest::qtFileFilter_data() {
-  QTest::addColumn<QString>("filter");
+  QTest::addColumn<QString>("description");
+  QTest::addColumn<QString>("pattern");
   QTest::addColumn<QString>("qt");
-  QTest::newRow("asc") << "asc Datei (*.asc)|*.asc"
+  QTest::newRow("asc") << "asc Datei (*.asc)"
+                       << "*.asc"
                        << "asc Datei (*.asc)";
-  QTest::newRow("original") << "*_Original.txt Datei (*.txt)|*.txt"
+  QTest::newRow("original") << "*_Original.txt Datei (*.txt)"
+                            << "*.txt"
                             << "*_Original.txt Datei (*.txt)";
-  QTest::newRow("two") << "Listen|*.asc;*.txt|Alle|*.*"
-                       << "Listen (*.asc *.txt);;Alle (*.*)";
+  QTest::newRow("two patterns") << "Listen"
+                                << "*.asc;*.txt"
+                                << "Listen (*.asc *.txt)";
 }
 
 void KalvoraUiTest::qtFileFilter() {
-  QFETCH(QString, filter);
+  QFETCH(QString, description);
+  QFETCH(QString, pattern);
   QFETCH(QString, qt);
-  QCOMPARE(QtFileFilter(filter), qt);
+  const std::string descriptionText = description.toStdString();
+  const std::string patternText = pattern.toStdString();
+  QCOMPARE(QtFileFilter({descriptionText, patternText}), qt);
 }
 
 void KalvoraUiTest::openDialogTakesATypedName() {
   const std::unique_ptr<QFileDialog> owned =
-      MakeOpenDialog(form_.get(), QStringLiteral("asc Datei (*.asc)|*.asc"), dir_->path());
+      MakeOpenDialog(form_.get(), form::kAscFilter, dir_->path());
   QFileDialog* dialog = owned.get();
   QCOMPARE(dialog->parentWidget(), form_.get());
   QCOMPARE(dialog->nameFilters(), QStringList{"asc Datei (*.asc)"});

@@ -5,7 +5,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
+#include "Kalvora_Unit1.h"
+#include "form.h"
 #include "program_start.h"
 
 namespace kalvora {
@@ -21,12 +24,11 @@ class TranslationsTest : public QObject {
     QVERIFY(InstallSystemTranslations(*qApp));
   }
 
+  // The window's own open dialog, as it makes it.
   void openDialogSpeaksGerman() {
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    const std::unique_ptr<QFileDialog> dialog =
+        MakeOpenDialog(nullptr, form::kAscFilter, QString());
+    const auto* buttons = dialog->findChild<QDialogButtonBox*>();
     QVERIFY(buttons != nullptr);
     QCOMPARE(buttons->button(QDialogButtonBox::Open)->text().remove(QLatin1Char('&')),
              QStringLiteral("Öffnen"));
@@ -34,10 +36,13 @@ class TranslationsTest : public QObject {
              QStringLiteral("Abbrechen"));
   }
 
-  void messageBoxSaysOk() {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"),
-                    QStringLiteral("Datei-E/A-Fehler"), QMessageBox::Ok);
-    QCOMPARE(box.button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("OK"));
+  // The window's boxes have OK alone, which reads the same in both languages; a standard button
+  // whose words differ shows that the box is translated.
+  void messageBoxSpeaksGerman() {
+    const std::unique_ptr<QMessageBox> box = MakeOpenErrorBox(nullptr);
+    QCOMPARE(box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("OK"));
+    QCOMPARE(box->addButton(QMessageBox::Cancel)->text().remove(QLatin1Char('&')),
+             QStringLiteral("Abbrechen"));
   }
 };
 

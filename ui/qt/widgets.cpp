@@ -2,7 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPen>
@@ -13,6 +13,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <string>
+#include <vector>
+
+#include "flow.h"
 
 namespace kalvora {
 
@@ -140,11 +144,14 @@ void KeepCentredOnScreen(QWidget* window) { new FrameCentring(window); }
 
 std::optional<QString> DroppedFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return std::nullopt;
-  const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
-  const QString path = urls.first().toLocalFile();
-  if (path.isEmpty() || QFileInfo(path).isDir()) return std::nullopt;
-  return path;
+  // What is no local file has no path: the flow's rule takes no empty one.
+  std::vector<std::string> paths;
+  for (const QUrl& url : data->urls()) {
+    paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString() : "");
+  }
+  const std::optional<std::string> file = kalvora::DroppedFile(paths);
+  if (!file) return std::nullopt;
+  return QFile::decodeName(QByteArray::fromStdString(*file));
 }
 
 SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) { setFocusPolicy(Qt::NoFocus); }

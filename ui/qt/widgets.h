@@ -49,7 +49,7 @@ QLabel* MakeArrow(QWidget* parent, const form::Control& control, const QPixmap& 
 // user moves stays where it is put.
 void KeepCentredOnScreen(QWidget* window);
 
-// The one local file that a drag carries, or nothing when it carries none, several, or a folder.
+// The one local file that a drag carries, as the flow's drop rule takes it, or nothing.
 std::optional<QString> DroppedFile(const QMimeData* data);
 
 // A speed button: never takes the keyboard focus, draws its glyph and centred caption lines as

@@ -4,7 +4,6 @@
 #include <commdlg.h>
 #include <ole2.h>
 
-#include <array>
 #include <vector>
 
 #include "Loeschen.h"
@@ -17,14 +16,6 @@ namespace {
 
 // Runs the oldest dropped file, posted so that the drag source learns of the drop first.
 constexpr UINT kRunDrop = WM_APP + 2;
-
-constexpr std::array<std::pair<std::string_view, Step>, 5> kButtonSteps{{
-    {"SpeedButtonOriginal", Step::kOriginal},
-    {"SpeedButtonNuvi", Step::kNuvi},
-    {"SpeedButtonCsv", Step::kCsv},
-    {"SpeedButtonAsc", Step::kAsc},
-    {"SpeedButtonGpi", Step::kGpi},
-}};
 
 // The text of a box that could not be made, with the system's number for why.
 std::string BoxFailureText() {
@@ -60,8 +51,9 @@ void TForm1::PlaceWindow() {
 
 void TForm1::FormCreate() {
   SetWindowTextW(handle_, Wide(window_.caption).c_str());
-  ShowWindow(ControlHandle("LabelFertig"), SW_HIDE);
-  ShowWindow(ControlHandle("MemoFertig"), SW_HIDE);
+  for (const form::Control& control : window_.controls) {
+    if (!control.visibleAtStart) ShowWindow(ControlHandle(control.name), SW_HIDE);
+  }
 }
 
 void TForm1::CreateToolTips() {
@@ -111,23 +103,13 @@ std::wstring TForm1::ToolTipOf(HWND control) const {
 }
 
 void TForm1::TakeDrops() {
-  for (const auto& [name, step] : kButtonSteps) {
-    TakeFileDrops(ControlHandle(name), [this, step = step](const std::wstring& path) {
+  for (const ButtonStep& b : ButtonSteps()) {
+    TakeFileDrops(ControlHandle(b.button), [this, step = b.step](const std::wstring& path) {
       drops_.emplace_back(step, path);
       PostMessageW(handle_, kRunDrop, 0, 0);
     });
   }
 }
-
-void TForm1::SpeedButtonOriginalClick() { flow_.Click(Step::kOriginal); }
-
-void TForm1::SpeedButtonNuviClick() { flow_.Click(Step::kNuvi); }
-
-void TForm1::SpeedButtonCsvClick() { flow_.Click(Step::kCsv); }
-
-void TForm1::SpeedButtonAscClick() { flow_.Click(Step::kAsc); }
-
-void TForm1::SpeedButtonGpiClick() { flow_.Click(Step::kGpi); }
 
 void TForm1::Panel1MouseMove() { flow_.InfoPanelMouseMove(); }
 
@@ -141,11 +123,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (HIWORD(wParam) == BN_CLICKED) {
-        if (from == ControlHandle("SpeedButtonOriginal")) SpeedButtonOriginalClick();
-        if (from == ControlHandle("SpeedButtonNuvi")) SpeedButtonNuviClick();
-        if (from == ControlHandle("SpeedButtonCsv")) SpeedButtonCsvClick();
-        if (from == ControlHandle("SpeedButtonAsc")) SpeedButtonAscClick();
-        if (from == ControlHandle("SpeedButtonGpi")) SpeedButtonGpiClick();
+        for (const ButtonStep& b : ButtonSteps()) {
+          if (from == ControlHandle(b.button)) flow_.Click(b.step);
+        }
         return 0;
       }
       break;
@@ -164,7 +144,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_DESTROY:
-      for (const auto& [name, step] : kButtonSteps) RevokeDragDrop(ControlHandle(name));
+      for (const ButtonStep& b : ButtonSteps()) RevokeDragDrop(ControlHandle(b.button));
       PostQuitMessage(0);
       return 0;
     default:
@@ -173,14 +153,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return FormWindow::HandleMessage(message, wParam, lParam);
 }
 
-std::optional<std::string> TForm1::ChooseFile(std::string_view filter) {
-  // "description|pattern" becomes the dialog's pairs of NUL-ended strings.
-  std::wstring filters = Wide(filter);
-  for (wchar_t& c : filters) {
-    if (c == L'|') c = L'\0';
-  }
+std::optional<std::string> TForm1::ChooseFile(const form::FileFilter& filter,
+                                              const std::string& folder) {
+  // The dialog's pairs of NUL-ended strings.
+  std::wstring filters = Wide(filter.description);
   filters.push_back(L'\0');
-  // A fresh name each time; only the folder of the last choice carries over.
+  filters += Wide(filter.pattern);
+  filters.push_back(L'\0');
+  filters.push_back(L'\0');
+  const std::wstring initialFolder = Wide(folder);
+  // A fresh name each time.
   std::vector<wchar_t> name(kPathBufferSize, L'\0');
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -189,13 +171,11 @@ std::optional<std::string> TForm1::ChooseFile(std::string_view filter) {
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = kPathBufferSize;
-  dialog.lpstrInitialDir = lastFolder_.empty() ? nullptr : lastFolder_.c_str();
+  dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
   // A typed name need not exist: the run reports one that cannot be opened.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&dialog)) return std::nullopt;
-  const std::wstring path(name.data());
-  lastFolder_ = path.substr(0, dialog.nFileOffset);
-  return Utf8(path);
+  return Utf8(std::wstring(name.data()));
 }
 
 bool TForm1::AskOverwrite() {

@@ -25,16 +25,6 @@ class TForm1 : public FormWindow, private FlowView {
 
   // Caption and completion texts as at the start.
   void FormCreate();
-  // Button "1": an ASC list becomes its Original list.
-  void SpeedButtonOriginalClick();
-  // Button "2a": an Original list becomes the Nuevi CSV.
-  void SpeedButtonNuviClick();
-  // Button "2b": an Original list becomes the Plain CSV.
-  void SpeedButtonCsvClick();
-  // Button "2c": an Original list becomes a new ASC list, once the user agrees.
-  void SpeedButtonAscClick();
-  // Button "2d": an Original list becomes a GPI, on a connected Garmin where there is one.
-  void SpeedButtonGpiClick();
   // The mouse over the "Info" panel opens the information box.
   void Panel1MouseMove();
 
@@ -50,7 +40,8 @@ class TForm1 : public FormWindow, private FlowView {
   void TakeDrops();
   void SetToolTip(HWND control, const std::wstring& text);
 
-  std::optional<std::string> ChooseFile(std::string_view filter) override;
+  std::optional<std::string> ChooseFile(const form::FileFilter& filter,
+                                        const std::string& folder) override;
   bool AskOverwrite() override;
   void ShowAboutBox() override;
   void ShowOpenError() override;
@@ -60,7 +51,6 @@ class TForm1 : public FormWindow, private FlowView {
   void ShowBusy(bool busy) override;
 
   KalvoraFlow flow_{*this};
-  std::wstring lastFolder_;
   HWND toolTip_ = nullptr;
   bool busy_ = false;
   // Files dropped on the buttons, run once the drag source has its answer.

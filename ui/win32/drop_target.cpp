@@ -2,7 +2,11 @@
 
 #include <shellapi.h>
 
+#include <string>
+#include <vector>
+
 #include "controls.h"
+#include "flow.h"
 
 namespace kalvora::win32 {
 
@@ -11,24 +15,22 @@ std::optional<std::wstring> DroppedFile(IDataObject* data) {
   FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
   STGMEDIUM medium{};
   if (FAILED(data->GetData(&format, &medium))) return std::nullopt;
-  std::optional<std::wstring> file;
+  std::vector<std::string> paths;
   if (auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal))) {
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-      const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      const UINT length = DragQueryFileW(drop, i, nullptr, 0);
       std::wstring path(length + 1, L'\0');
-      DragQueryFileW(drop, 0, path.data(), length + 1);
+      DragQueryFileW(drop, i, path.data(), length + 1);
       path.resize(length);
-      const DWORD attributes = GetFileAttributesW(path.c_str());
-      // A file that does not exist yet is still a file: its run reports it.
-      if (!path.empty() &&
-          (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)) {
-        file = std::move(path);
-      }
+      paths.push_back(Utf8(path));
     }
     GlobalUnlock(medium.hGlobal);
   }
   ReleaseStgMedium(&medium);
-  return file;
+  const std::optional<std::string> file = kalvora::DroppedFile(paths);
+  if (!file) return std::nullopt;
+  return Wide(*file);
 }
 
 HRESULT FileDropTarget::QueryInterface(REFIID id, void** object) {

@@ -9,7 +9,7 @@
 
 namespace kalvora::win32 {
 
-// The one file that a drag carries, or nothing when it carries none, several, or a folder.
+// The one file that a drag carries, as the flow's drop rule takes it, or nothing.
 std::optional<std::wstring> DroppedFile(IDataObject* data);
 
 // Takes a file dropped on a window as a file manager drops it: frames the window (through
