@@ -355,7 +355,7 @@ TEST_F(GpiRunTest, ABmpThatIsNoIconFailsAndWritesNothing) {
       RunTarget(TargetKind::Gpi, Input());
       ADD_FAILURE() << "no failure for " << why;
     } catch (const IoError& e) {
-      EXPECT_EQ(e.Code(), kBadIcon) << why;
+      EXPECT_EQ(e.Kind(), kBadIcon) << why;
       EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find("ch.bmp"), std::string::npos) << e.what();
     }

@@ -5,8 +5,8 @@
 
 namespace kalvora {
 
-std::string IoErrorText(int code) {
-  switch (code) {
+std::string IoErrorText(IoErrorKind kind, int systemNumber) {
+  switch (kind) {
     case kFileNotFound:
       return "Datei nicht gefunden";
     case kPathNotFound:
@@ -37,20 +37,18 @@ std::string IoErrorText(int code) {
       return "Liste zu groß für eine GPI-Datei";
     case kFileTooLarge:
       return "Datei zu groß";
-    default:
-      return "E/A-Fehler " + std::to_string(code);
+    case kSystem:
+      break;
   }
+  return "E/A-Fehler " + std::to_string(systemNumber);
 }
 
 IoError ScratchError(const std::string& folder, const IoError& cause) {
-  return IoError(cause.Code(), "kein Zwischenspeicher in " + folder + ": " + cause.what());
+  return IoError(cause.Kind(), "kein Zwischenspeicher in " + folder + ": " + cause.what(),
+                 cause.SystemNumber());
 }
 
-// An unmapped number may equal a platform code (EIO is 5), so its text is fixed here and never
-// looked up by value.
-IoError UnmappedIoError(int number) {
-  return IoError(number, "E/A-Fehler " + std::to_string(number));
-}
+IoError UnmappedIoError(int number) { return IoError(kSystem, number); }
 
 std::string InputOpenText(const InputOpenError& failure) {
   return std::string(InputOpenError::kMessage) + ": " + failure.what();
@@ -68,8 +66,10 @@ std::string FailureText(const std::exception& failure) {
   return failure.what();
 }
 
-IoError::IoError(int code) : IoError(code, IoErrorText(code)) {}
+IoError::IoError(IoErrorKind kind, int systemNumber)
+    : IoError(kind, IoErrorText(kind, systemNumber), systemNumber) {}
 
-IoError::IoError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+IoError::IoError(IoErrorKind kind, const std::string& text, int systemNumber)
+    : std::runtime_error(text), kind_(kind), systemNumber_(systemNumber) {}
 
 }  // namespace kalvora

@@ -9,46 +9,56 @@
 
 namespace kalvora {
 
-// Platform codes that an I/O failure can carry; each has a fixed German text. The engine
-// itself never raises kReadBeyondEnd and kInvalidNumericInput (it reads bytes to the end, never
-// numbers): they are the codes of the platform's own I/O library, whose texts the front ends
-// keep so that every code of that table is shown as users know it.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kOutOfMemory = 8;
-inline constexpr int kFileExists = 80;
-inline constexpr int kReadBeyondEnd = 100;
-inline constexpr int kDiskFull = 101;
-inline constexpr int kInvalidNumericInput = 106;
-// The engine's own codes are negative, so that they never meet a number of the system's.
-inline constexpr int kInputChanged = -1;    // the list changed while it was read
-inline constexpr int kNoPitches = -2;       // no line of the list has valid coordinates
-inline constexpr int kBadIcon = -3;         // the icon beside the list is no picture a GPI holds
-inline constexpr int kNoGarminDevice = -4;  // no Garmin is connected as a drive
-inline constexpr int kListTooLarge = -5;    // the list is too large for the file to be written
-inline constexpr int kFileTooLarge = -6;    // a file grew past the size the system allows it
+// What kind of failure an I/O failure is; each kind has a fixed German text. The engine itself
+// never raises kReadBeyondEnd and kInvalidNumericInput (it reads bytes to the end, never
+// numbers): they are failures of the platform's own I/O library, whose texts the front ends
+// keep so that each of them is shown as users know it.
+enum class IoErrorKind {
+  kFileNotFound,
+  kPathNotFound,
+  kTooManyOpenFiles,
+  kAccessDenied,
+  kOutOfMemory,
+  kFileExists,
+  kReadBeyondEnd,
+  kDiskFull,
+  kInvalidNumericInput,
+  kInputChanged,    // the list changed while it was read
+  kNoPitches,       // no line of the list has valid coordinates
+  kBadIcon,         // the icon beside the list is no picture a GPI holds
+  kNoGarminDevice,  // no Garmin is connected as a drive
+  kListTooLarge,    // the list is too large for the file to be written
+  kFileTooLarge,    // a file grew past the size the system allows it
+  kSystem,          // a failure of the system that no other kind means: "E/A-Fehler N"
+};
+using enum IoErrorKind;
 
-// The one failure type of every open, read, write and close: a code and its German text (UTF-8).
+// The German text (UTF-8) of kind; for kSystem, "E/A-Fehler" and the system's number.
+std::string IoErrorText(IoErrorKind kind, int systemNumber = 0);
+
+// The one failure type of every open, read, write and close: its kind, the operating system's
+// number where the failure is the system's, and its German text (UTF-8).
 class IoError : public std::runtime_error {
  public:
-  // A failure with a platform code, described by that code's text.
-  explicit IoError(int code);
+  // A failure of kind, in its kind's text; systemNumber is the system's error number behind it,
+  // 0 where there is none.
+  explicit IoError(IoErrorKind kind, int systemNumber = 0);
 
-  // A failure with a code and a text of its own, for a system number that no platform code
-  // means and whose value must not borrow a platform code's text.
-  IoError(int code, const std::string& text);
+  // A failure of kind with a text of its own.
+  IoError(IoErrorKind kind, const std::string& text, int systemNumber = 0);
 
-  // The platform code, or the operating system's own number where none means the same.
-  int Code() const noexcept { return code_; }
+  // What kind of failure it is.
+  IoErrorKind Kind() const noexcept { return kind_; }
+  // The operating system's error number behind it (errno; GetLastError on Windows), or 0.
+  int SystemNumber() const noexcept { return systemNumber_; }
 
  private:
-  int code_;
+  IoErrorKind kind_;
+  int systemNumber_;
 };
 
 // The failure to open a run's input: nothing was created or changed. Front ends report it with
-// kMessage rather than the code's text.
+// kMessage rather than the kind's text.
 class InputOpenError : public IoError {
  public:
   // The text every front end shows for an input that cannot be opened.
@@ -86,7 +96,7 @@ class FolderNotSyncedError : public IoError {
  public:
   // The failure to make the name of the output at path durable, which cause describes.
   FolderNotSyncedError(std::string path, const IoError& cause)
-      : IoError(cause.Code(), std::string(kPrefix) + cause.what()),
+      : IoError(cause.Kind(), std::string(kPrefix) + cause.what(), cause.SystemNumber()),
         path_(std::move(path)),
         cause_(cause) {}
 
@@ -107,10 +117,7 @@ class FolderNotSyncedError : public IoError {
 // in FOLDER: TEXT".
 IoError ScratchError(const std::string& folder, const IoError& cause);
 
-// The platform's German text (UTF-8) for a platform code; "E/A-Fehler N" for any other.
-std::string IoErrorText(int code);
-
-// The failure for a system error number that no platform code means: "E/A-Fehler N".
+// The failure for a system error number that no other kind means: kSystem, "E/A-Fehler N".
 IoError UnmappedIoError(int number);
 
 // The converter's text for an input that cannot be opened: kMessage and the cause, as in

@@ -12,8 +12,8 @@
 namespace kalvora {
 namespace {
 
-TEST(IoErrorTest, PlatformCodesHaveTheirGermanTexts) {
-  const std::vector<std::pair<int, std::string>> cases = {
+TEST(IoErrorTest, EachKindHasItsGermanText) {
+  const std::vector<std::pair<IoErrorKind, std::string>> cases = {
       {kFileNotFound, "Datei nicht gefunden"},
       {kPathNotFound, "Ungültiger Dateiname"},
       {kTooManyOpenFiles, "Zu viele geöffnete Dateien"},
@@ -22,27 +22,32 @@ TEST(IoErrorTest, PlatformCodesHaveTheirGermanTexts) {
       {kFileExists, "Datei existiert bereits"},
       {kReadBeyondEnd, "Versuch hinter dem Dateiende zu lesen"},
       {kDiskFull, "Zu wenig Speicherplatz"},
-      {kInvalidNumericInput, "Ungültige numerische Eingabe"},
-      {103, "E/A-Fehler 103"}};
-  for (const auto& [code, text] : cases) {
-    const IoError error(code);
-    EXPECT_EQ(error.Code(), code);
+      {kInvalidNumericInput, "Ungültige numerische Eingabe"}};
+  for (const auto& [kind, text] : cases) {
+    const IoError error(kind);
+    EXPECT_EQ(error.Kind(), kind);
+    EXPECT_EQ(error.SystemNumber(), 0);
     EXPECT_EQ(error.what(), text);
   }
 }
 
-TEST(IoErrorTest, UnmappedNumbersNeverBorrowAPlatformText) {
+// A system number is kept beside the kind and never becomes one: EIO is 5, which was once the
+// code of "access denied", and 101 that of a full disk.
+TEST(IoErrorTest, UnmappedNumbersAreOfTheSystemsKindWithTheirNumber) {
   for (int number : {5, 101, 32}) {
     const IoError error = UnmappedIoError(number);
-    EXPECT_EQ(error.Code(), number);
+    EXPECT_EQ(error.Kind(), kSystem);
+    EXPECT_NE(error.Kind(), kAccessDenied);
+    EXPECT_EQ(error.SystemNumber(), number);
     EXPECT_EQ(error.what(), "E/A-Fehler " + std::to_string(number));
   }
 }
 
 TEST(IoErrorTest, InputOpenErrorKeepsTheCauseAndIsAnIoError) {
-  const InputOpenError error{IoError(kFileNotFound)};
+  const InputOpenError error{IoError(kFileNotFound, 2)};
   const IoError& asIoError = error;
-  EXPECT_EQ(asIoError.Code(), kFileNotFound);
+  EXPECT_EQ(asIoError.Kind(), kFileNotFound);
+  EXPECT_EQ(asIoError.SystemNumber(), 2);
   EXPECT_EQ(asIoError.what(), IoErrorText(kFileNotFound));
   EXPECT_EQ(InputOpenError::kMessage, "Datei-E/A-Fehler");
 }

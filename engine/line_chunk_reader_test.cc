@@ -149,10 +149,10 @@ TEST_F(LineChunkReaderTest, CrLfSplitAcrossTheBufferEdgeIsOneLineEnd) {
   }
 }
 
-TEST_F(LineChunkReaderTest, OpenFailuresAreInputOpenErrorsWithThePlatformCode) {
+TEST_F(LineChunkReaderTest, OpenFailuresAreInputOpenErrorsOfTheirKind) {
   struct Case {
     std::string path;
-    int code;
+    IoErrorKind kind;
   };
   const std::vector<Case> cases = {{dir_.File("missing.asc"), kFileNotFound},
                                    {dir_.File("no-folder/x.asc"), kPathNotFound},
@@ -160,7 +160,7 @@ TEST_F(LineChunkReaderTest, OpenFailuresAreInputOpenErrorsWithThePlatformCode) {
                                    {std::string("x\0y", 3), kPathNotFound}};
   for (const Case& c : cases) {
     LineChunkReader reader;
-    EXPECT_INPUT_OPEN_ERROR(reader.Open(c.path), c.code);
+    EXPECT_INPUT_OPEN_ERROR(reader.Open(c.path), c.kind);
   }
 }
 

@@ -154,7 +154,7 @@ TEST(DurableWriteTest, AFailedFolderSyncSaysTheListIsWritten) {
     WriteOutput(files, "new");
     ADD_FAILURE() << "no failure for the folder";
   } catch (const FolderNotSyncedError& e) {
-    EXPECT_EQ(e.Code(), kDiskFull);
+    EXPECT_EQ(e.Kind(), kDiskFull);
     EXPECT_EQ(e.Path(), kOutput);
     EXPECT_EQ(std::string(e.what()),
               "Liste geschrieben, Ordner nicht gesichert: Zu wenig Speicherplatz");

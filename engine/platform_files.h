@@ -15,8 +15,8 @@ namespace kalvora::platform {
 // not yet in place, which a signal handler must be able to find without any object.
 FileSystem& SystemFiles() noexcept;
 
-// The failure an operating-system error number (errno; GetLastError on Windows) stands for:
-// the platform code that means the same, or the number itself with "E/A-Fehler N".
+// The failure an operating-system error number (errno; GetLastError on Windows) stands for: the
+// kind that means the same, or kSystem, with the number beside it.
 IoError SystemError(int number);
 
 // Removes every temporary file of this process that is not in place yet; safe in a signal

@@ -412,26 +412,26 @@ FileSystem& SystemFiles() noexcept {
 IoError SystemError(int number) {
   switch (number) {
     case ENOENT:
-      return IoError(kFileNotFound);
+      return IoError(kFileNotFound, number);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return IoError(kPathNotFound);
+      return IoError(kPathNotFound, number);
     case EMFILE:
     case ENFILE:
-      return IoError(kTooManyOpenFiles);
+      return IoError(kTooManyOpenFiles, number);
     case EACCES:
     case EPERM:
     case EISDIR:  // opening a folder as a file is refused as access on the platform
     case EROFS:   // as a write-protected medium is
-      return IoError(kAccessDenied);
+      return IoError(kAccessDenied, number);
     case ENOMEM:
-      return IoError(kOutOfMemory);
+      return IoError(kOutOfMemory, number);
     case ENOSPC:
     case EDQUOT:
-      return IoError(kDiskFull);
+      return IoError(kDiskFull, number);
     case EFBIG:
-      return IoError(kFileTooLarge);
+      return IoError(kFileTooLarge, number);
     default:
       return UnmappedIoError(number);
   }

@@ -29,7 +29,7 @@ using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
 
 TEST(SystemErrorTest, SystemNumbersMapToTheCodesThatMeanTheSame) {
-  const std::vector<std::pair<int, int>> cases = {
+  const std::vector<std::pair<int, IoErrorKind>> cases = {
 #ifdef _WIN32
       {ERROR_FILE_NOT_FOUND, kFileNotFound},
       {ERROR_PATH_NOT_FOUND, kPathNotFound},
@@ -44,10 +44,11 @@ TEST(SystemErrorTest, SystemNumbersMapToTheCodesThatMeanTheSame) {
       {EFBIG, kFileTooLarge},
 #endif
   };
-  for (const auto& [number, code] : cases) {
+  for (const auto& [number, kind] : cases) {
     const IoError error = SystemError(number);
-    EXPECT_EQ(error.Code(), code) << number;
-    EXPECT_EQ(error.what(), IoErrorText(code));
+    EXPECT_EQ(error.Kind(), kind) << number;
+    EXPECT_EQ(error.SystemNumber(), number);
+    EXPECT_EQ(error.what(), IoErrorText(kind));
   }
 }
 
@@ -61,7 +62,8 @@ TEST(SystemErrorTest, UnmappedNumbersKeepTheirNumber) {
 #endif
   for (int number : numbers) {
     const IoError error = SystemError(number);
-    EXPECT_EQ(error.Code(), number);
+    EXPECT_EQ(error.Kind(), kSystem);
+    EXPECT_EQ(error.SystemNumber(), number);
     EXPECT_EQ(error.what(), "E/A-Fehler " + std::to_string(number));
   }
 }
@@ -144,7 +146,7 @@ TEST_F(PlatformFilesTest, ATemporaryFileTheHandlerCannotKnowIsRefused) {
       paths.push_back(path);
     } catch (const IoError& e) {
       refused = true;
-      EXPECT_EQ(e.Code(), kTooManyOpenFiles);
+      EXPECT_EQ(e.Kind(), kTooManyOpenFiles);
       EXPECT_EQ(dir.Names().size(), paths.size());
     }
   }

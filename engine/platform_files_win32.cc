@@ -340,22 +340,24 @@ FileSystem& SystemFiles() noexcept {
 IoError SystemError(int number) {
   switch (number) {
     case ERROR_FILE_NOT_FOUND:
+      return IoError(kFileNotFound, number);
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_FILE_EXISTS:
-      return IoError(number);
     case ERROR_INVALID_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
-      return IoError(kPathNotFound);
+      return IoError(kPathNotFound, number);
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return IoError(kTooManyOpenFiles, number);
+    case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
-      return IoError(kAccessDenied);
+      return IoError(kAccessDenied, number);
+    case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-      return IoError(kOutOfMemory);
+      return IoError(kOutOfMemory, number);
+    case ERROR_FILE_EXISTS:
+      return IoError(kFileExists, number);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return IoError(kDiskFull);
+      return IoError(kDiskFull, number);
     default:
       return UnmappedIoError(number);
   }

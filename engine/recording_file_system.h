@@ -37,8 +37,8 @@ class RecordingFileSystem final : public FileSystem {
   bool noRefusingRename = false;
   // No links either.
   bool noLinks = false;
-  // The calls that fail with the code given.
-  std::map<FsCall, int> failing;
+  // The calls that fail, each with the kind given.
+  std::map<FsCall, IoErrorKind> failing;
   // The roots DriveRoots gives.
   std::vector<std::string> driveRoots;
   // The folders, by path; a file's folder need not be among them.

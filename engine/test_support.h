@@ -83,9 +83,9 @@ inline bool IsInputOpenError(const IoError& e) {
 
 }  // namespace kalvora::testing
 
-// Expects statement to throw an IoError of exactly the kind Type (IoError or InputOpenError)
-// carrying code.
-#define EXPECT_IO_ERROR_OF(Type, statement, code)                              \
+// Expects statement to throw an IoError of exactly the type Type (IoError or InputOpenError)
+// and of kind.
+#define EXPECT_IO_ERROR_OF(Type, statement, kind)                              \
   do {                                                                         \
     try {                                                                      \
       statement;                                                               \
@@ -94,16 +94,16 @@ inline bool IsInputOpenError(const IoError& e) {
       EXPECT_EQ(::kalvora::testing::IsInputOpenError(ioError),                 \
                 (std::is_same_v<Type, ::kalvora::InputOpenError>))             \
           << #statement << ": " << ioError.what();                             \
-      EXPECT_EQ(ioError.Code(), code) << #statement << ": " << ioError.what(); \
+      EXPECT_EQ(ioError.Kind(), kind) << #statement << ": " << ioError.what(); \
     }                                                                          \
   } while (false)
 
-// Expects statement to throw an IoError other than the input's open failure, carrying code.
-#define EXPECT_IO_ERROR(statement, code) EXPECT_IO_ERROR_OF(::kalvora::IoError, statement, code)
+// Expects statement to throw an IoError of kind other than the input's open failure.
+#define EXPECT_IO_ERROR(statement, kind) EXPECT_IO_ERROR_OF(::kalvora::IoError, statement, kind)
 
-// Expects statement to throw the input's open failure, carrying code.
-#define EXPECT_INPUT_OPEN_ERROR(statement, code) \
-  EXPECT_IO_ERROR_OF(::kalvora::InputOpenError, statement, code)
+// Expects statement to throw the input's open failure of kind.
+#define EXPECT_INPUT_OPEN_ERROR(statement, kind) \
+  EXPECT_IO_ERROR_OF(::kalvora::InputOpenError, statement, kind)
 
 namespace kalvora::testing {
 

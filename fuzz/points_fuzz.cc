@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::sort(wanted.begin(), wanted.end());
     if (found != wanted) Fail("GPI holds other points than the list's lines");
   } catch (const IoError& e) {
-    if (e.Code() != kNoPitches || !expected.pitches.empty()) Fail(e.what());
+    if (e.Kind() != kNoPitches || !expected.pitches.empty()) Fail(e.what());
   }
   return 0;
 }
