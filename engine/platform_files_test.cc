@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <csignal>
 #endif
@@ -166,20 +168,39 @@ TEST_F(PlatformFilesTest, ATemporaryFileTheHandlerCannotKnowIsRefused) {
 
 #ifndef _WIN32
 // A FIFO's open waits for a writer; a signal that comes meanwhile is no failure of the open.
+// The signal lands while the open waits for the FIFO's writer: the writer sees the opener
+// blocked in the open, sends the signal, waits until it was handled, and only then opens.
 TEST_F(PlatformFilesTest, AnOpenInterruptedByASignalIsMadeAgain) {
   const TempDir dir;
   const std::string fifo = dir.File("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  static std::atomic<bool> handled;
+  handled = false;
   struct sigaction action {};
   struct sigaction old {};
-  action.sa_handler = [](int) {};  // without SA_RESTART, so that the open returns EINTR
+  action.sa_handler = [](int) { handled = true; };  // no SA_RESTART: the open returns EINTR
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGUSR1, &action, &old);
   const pthread_t opener = ::pthread_self();
+  // The kernel says which system call a thread waits in, by its number first.
+  const std::string syscallFile = "/proc/self/task/" + std::to_string(::gettid()) + "/syscall";
+  const auto waitsInOpen = [&syscallFile] {
+    std::ifstream in(syscallFile);
+    long number = -1;
+    in >> number;
+    return number == SYS_openat || number == SYS_open;
+  };
+  std::atomic<bool> sawOpen = false;
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!waitsInOpen() && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    sawOpen = waitsInOpen();
     ::pthread_kill(opener, SIGUSR1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (!handled && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::ofstream(fifo, std::ios::binary) << "A\n";
   });
   File file;
@@ -195,6 +216,8 @@ TEST_F(PlatformFilesTest, AnOpenInterruptedByASignalIsMadeAgain) {
   }
   writer.join();
   ::sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_TRUE(sawOpen);
+  EXPECT_TRUE(handled);
   char bytes[4];
   EXPECT_EQ(ReadSome(files_, file, bytes, sizeof bytes), 2u);
 }
