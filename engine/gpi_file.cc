@@ -269,26 +269,37 @@ void AppendArea(ByteSink& out, const PitchList& list, const Area& area) {
 struct AreaSpan {
   std::size_t first = 0;
   std::size_t end = 0;
+  std::uint64_t size = 0;  // of its bytes
   std::string bytes;
 };
 
 // About how many bytes of areas are made at a time.
 constexpr std::uint64_t kSpanBytes = 256 * 1024;
 
-// Every area, in the file's order, the spans of them made on two threads.
+// Below this many bytes of areas, the memory of the spans made aside would cost more than the
+// second thread saves.
+constexpr std::uint64_t kLeastBytesBeside = 16 * kSpanBytes;
+
+// Every area, in the file's order, the spans of a large index made on two threads.
 void AppendAreas(ByteSink& out, const PitchList& list, const std::vector<Area>& areas) {
+  if (areas[0].size < kLeastBytesBeside) {
+    for (const Area& area : areas) AppendArea(out, list, area);
+    return;
+  }
   std::size_t next = 0;
   RunInRounds<AreaSpan>(
       [&](AreaSpan& span) {
         span.first = next;
-        for (std::uint64_t bytes = 0; next < areas.size() && bytes < kSpanBytes; ++next) {
-          bytes += OwnBytes(areas[next]);
+        span.size = 0;
+        for (; next < areas.size() && span.size < kSpanBytes; ++next) {
+          span.size += OwnBytes(areas[next]);
         }
         span.end = next;
         return span.end > span.first;
       },
       [&](AreaSpan& span, Lane lane) {
         span.bytes.clear();
+        if (lane == Lane::kAside) span.bytes.reserve(static_cast<std::size_t>(span.size));
         StringSink aside(span.bytes);
         ByteSink& to = lane == Lane::kInOrder ? out : aside;
         for (std::size_t i = span.first; i < span.end; ++i) AppendArea(to, list, areas[i]);

@@ -40,18 +40,12 @@ start_x11_session 1280x1024
 # map; the drags bring one.
 lists="$work/Listen"
 dropped="$work/Stellplätze"
-mkdir -p "$lists" "$dropped" "$work/expected"
+mkdir -p "$lists" "$dropped"
 printf ';Schweiz\n9.37510, 47.42330,"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]"\n' \
   >"$work/source.asc"
 cp "$work/source.asc" "$lists/ch.asc"
-cp "$work/source.asc" "$work/expected/ch.asc"
-"$bin/kalvora-convert" original "$work/expected/ch.asc" >/dev/null
-"$bin/kalvora-convert" nuvi "$work/expected/ch_Original.txt" >/dev/null
-cp "$work/expected/ch.csv" "$work/expected/nuvi.csv"
-"$bin/kalvora-convert" csv "$work/expected/ch_Original.txt" >/dev/null
-cp "$work/expected/ch.csv" "$work/expected/plain.csv"
-"$bin/kalvora-convert" asc --yes "$work/expected/ch_Original.txt" >/dev/null
-"$bin/kalvora-convert" gpi "$work/expected/ch_Original.txt" >/dev/null
+make_expected_outputs "$bin" "$work/source.asc" "$work/expected"
+load_form_places "$bin"
 
 (cd "$work" && exec "$bin/kalvora") >"$work/kalvora.log" 2>&1 &
 kalvora=$!
@@ -72,24 +66,10 @@ modal_window() {
 }
 has_modal() { [[ -n $(modal_window) ]]; }
 no_modal() { [[ -z $(modal_window) ]]; }
-# Client area of a window: x y width height.
-client_geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
-}
 # Frame extents: left right top bottom.
 frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,; }
 # The Motif hints: flags functions decorations.
 motif_hints() { xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d , | cut -d' ' -f1-3; }
-# Clicks at a point of a window's client area.
-click_at() {
-  local x y w h
-  read -r x y w h < <(client_geometry "$1")
-  xdotool mousemove $((x + $2)) $((y + $3))
-  sleep 0.2
-  xdotool click 1
-}
-same_bytes() { cmp -s "$1" "$2"; }
 mapped_normal() {
   xwininfo -id "$1" | grep -q IsViewable && xprop -id "$1" WM_STATE | grep -q 'state: Normal'
 }
@@ -184,11 +164,11 @@ type_path() {
 choose_with_button() {
   open_dialog_of "$1" "$2" && type_path "$3"
 }
-button1=(204 256)
-button2a=(204 420)
-button2b=(492 420)
-button2c=(780 420)
-button2d=(204 567)
+read -ra button1 < <(centre_of Form1 SpeedButtonOriginal)
+read -ra button2a < <(centre_of Form1 SpeedButtonNuvi)
+read -ra button2b < <(centre_of Form1 SpeedButtonCsv)
+read -ra button2c < <(centre_of Form1 SpeedButtonAsc)
+read -ra button2d < <(centre_of Form1 SpeedButtonGpi)
 
 if open_dialog_of "${button1[@]}"; then
   dialog=$(modal_window)
@@ -229,7 +209,7 @@ answer_ja() {
   check "overwrite box: its frame is centred on the screen" eventually frame_centred "$box"
   check "overwrite box: empty caption" caption_is "$box" ""
   check "overwrite box: above the main window" stacked_above_main "$box"
-  click_at "$box" 60 108
+  click_control "$box" LoeschenBox SpeedButtonJa
 }
 printf 'alte Liste\n' >"$lists/ch.asc"
 choose_with_button "${button2c[@]}" "$lists/ch_Original.txt"
@@ -251,50 +231,15 @@ fi
 
 # A real drag from a window of another program onto each button.
 drags=0
-helper=""
+drag_source=""
 drag_onto() {  # drag_onto BUTTON_X BUTTON_Y FILE: drags FILE from a source window to the button
-  local source out x y w h
   # The last source had to live on: the button fetches the file's name from it after the drop.
-  if [[ -n $helper ]]; then
-    kill "$helper" 2>/dev/null
-    wait "$helper" 2>/dev/null
+  if [[ -n $drag_source ]]; then
+    kill "$drag_source" 2>/dev/null
+    wait "$drag_source" 2>/dev/null
   fi
   drags=$((drags + 1))
-  out="$work/drag-$drags.out"
-  "$bin/kalvora-drag-source" 1080 200 "$3" >"$out" 2>"$work/drag.log" &
-  helper=$!
-  pids+=($helper)
-  source_open() { source=$(window_named "kalvora-drag-source $helper"); [[ -n $source ]]; }
-  if ! eventually source_open; then return 1; fi
-  sleep 0.3
-  read -r x y w h < <(client_geometry "$source")
-  xdotool mousemove $((x + w / 2)) $((y + h / 2))
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.3
-  read -r x y w h < <(client_geometry "$main")
-  # The way in crosses no other button, so that a late position can only miss: from the right
-  # for the top row, from below for the others.
-  local step
-  for step in 7 6 5 4 3 2 1 0; do
-    if (($2 < 300)); then
-      xdotool mousemove $((x + $1 + step * 40)) $((y + $2))
-    else
-      xdotool mousemove $((x + $1)) $((y + $2 + step * 25))
-    fi
-    sleep 0.1
-  done
-  # The drag source sends one position at a time and waits for the answer; a few small moves
-  # within the button make sure that the last position the button hears is on it.
-  local wiggle
-  for wiggle in 3 -3 2 0; do
-    sleep 0.3
-    xdotool mousemove $((x + $1 + wiggle)) $((y + $2))
-  done
-  sleep 0.5
-  xdotool mouseup 1
-  eventually grep -q . "$out"
-  grep -qx dropped "$out"
+  drag_file_onto "$bin" "$main" "$1" "$2" "$3" 1080 200 "$work/drag-$drags.out"
 }
 
 cp "$work/source.asc" "$dropped/ch.asc"
@@ -327,8 +272,9 @@ else
   garmin=""
   echo "SKIPPED: button 2d with a Garmin mounted (mounting a disk needs root)"
 fi
+read -ra guide < <(centre_of Form1 Label9)
 check "a drag onto the guide text is refused" \
-  eval '! drag_onto 300 60 "$dropped/ch_Original.txt"'
+  eval '! drag_onto "${guide[@]}" "$dropped/ch_Original.txt"'
 check "the window goes on" kill -0 $kalvora
 
 if ((failures > 0)); then

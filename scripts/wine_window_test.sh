@@ -73,25 +73,11 @@ window_named() {
 }
 has_window() { [[ -n $(window_named "$1") ]]; }
 no_window() { [[ -z $(window_named "$1") ]]; }
-# Client area of a window: x y width height.
-client_geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
-}
 client_size_is() {  # client_size_is WINDOW "W H"
   local x y w h
   read -r x y w h < <(client_geometry "$1")
   [[ "$w $h" == "$2" ]]
 }
-# Clicks at a point of a window's client area, given at 96 DPI.
-click_at() {
-  local x y w h
-  read -r x y w h < <(client_geometry "$1")
-  xdotool mousemove $((x + $2 * dpi / 96)) $((y + $3 * dpi / 96))
-  sleep 0.3
-  xdotool click 1
-}
-same_bytes() { cmp -s "$1" "$2"; }
 # The Windows name of a file here, on Wine's drive Z:.
 win_path() { local path=${1//\//\\}; echo "Z:$path"; }
 # Types a path into the open dialog that is open now and confirms it.
@@ -116,24 +102,17 @@ key_to() {  # key_to WINDOW KEY: a key press in a window that has the keyboard
   sleep 0.5
 }
 
-button1=(204 256)
-button2a=(204 420)
-button2b=(492 420)
-button2c=(780 420)
-button2d=(204 567)
+load_form_places "$linux_bin"
+read -ra button1 < <(centre_of Form1 SpeedButtonOriginal)
+read -ra button2a < <(centre_of Form1 SpeedButtonNuvi)
+read -ra button2b < <(centre_of Form1 SpeedButtonCsv)
+read -ra button2c < <(centre_of Form1 SpeedButtonAsc)
+read -ra button2d < <(centre_of Form1 SpeedButtonGpi)
 
 # The expected outputs, from the Linux converter.
 printf ';Schweiz\n9.37510, 47.42330,"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]"\n%s\n' \
   $'11.57550, 48.13710,"80331 M\xdcNCHEN CP Thalkirchen"' >"$work/source.asc"
-mkdir -p "$work/expected"
-cp "$work/source.asc" "$work/expected/ch.asc"
-"$linux_bin/kalvora-convert" original "$work/expected/ch.asc" >/dev/null
-"$linux_bin/kalvora-convert" nuvi "$work/expected/ch_Original.txt" >/dev/null
-mv "$work/expected/ch.csv" "$work/expected/nuvi.csv"
-"$linux_bin/kalvora-convert" csv "$work/expected/ch_Original.txt" >/dev/null
-mv "$work/expected/ch.csv" "$work/expected/plain.csv"
-"$linux_bin/kalvora-convert" asc --yes "$work/expected/ch_Original.txt" >/dev/null
-"$linux_bin/kalvora-convert" gpi "$work/expected/ch_Original.txt" >/dev/null
+make_expected_outputs "$linux_bin" "$work/source.asc" "$work/expected"
 
 main=""
 kalvora=""
@@ -225,7 +204,7 @@ run_at_dpi() {  # run_at_dpi DPI
       key_to "$box" Return
       key_to "$box" Escape
       check "overwrite box: Enter and Escape do not answer" has_window ""
-      if [[ $answer == Ja ]]; then click_at "$box" 60 108; else click_at "$box" 204 108; fi
+      click_control "$box" LoeschenBox "SpeedButton$answer"
       check "overwrite box: \"$answer\" closes it" eventually no_window ""
     else
       check "button 2c asks first" false
@@ -298,37 +277,11 @@ run_at_dpi() {  # run_at_dpi DPI
   # A real drag of a file from a program of this machine onto button 2a.
   if [[ -x $linux_bin/kalvora-drag-source ]]; then
     rm -f "$lists/ch.csv"
-    "$linux_bin/kalvora-drag-source" $((1100 * dpi / 96)) 100 "$lists/ch_Original.txt" \
-      >"$work/drag-$dpi.out" 2>"$work/drag.log" &
-    local helper=$! source sx sy sw sh
-    pids+=($helper)
-    source_open() { source=$(xdotool search --onlyvisible --name "kalvora-drag-source $helper"); [[ -n $source ]]; }
-    if eventually source_open; then
-      sleep 0.5
-      read -r sx sy sw sh < <(client_geometry "$source")
-      xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2))
-      sleep 0.2
-      xdotool mousedown 1
-      sleep 0.3
-      read -r x y _ _ < <(client_geometry "$main")
-      local tx=$((x + ${button2a[0]} * dpi / 96)) ty=$((y + ${button2a[1]} * dpi / 96)) step
-      for step in 7 6 5 4 3 2 1 0; do
-        xdotool mousemove "$tx" $((ty + step * 25 * dpi / 96))
-        sleep 0.1
-      done
-      for step in 3 -3 2 0; do
-        sleep 0.3
-        xdotool mousemove $((tx + step)) "$ty"
-      done
-      sleep 0.5
-      xdotool mouseup 1
-      check "drag onto button 2a: taken" eventually grep -qx dropped "$work/drag-$dpi.out"
-      check "drag onto button 2a: Nuevi CSV as on Linux" \
-        eventually same_bytes "$lists/ch.csv" "$work/expected/nuvi.csv"
-    else
-      check "the drag source appears" false
-    fi
-    kill "$helper" 2>/dev/null
+    check "drag onto button 2a: taken" drag_file_onto "$linux_bin" "$main" "${button2a[@]}" \
+      "$lists/ch_Original.txt" $((1100 * dpi / 96)) 100 "$work/drag-$dpi.out"
+    check "drag onto button 2a: Nuevi CSV as on Linux" \
+      eventually same_bytes "$lists/ch.csv" "$work/expected/nuvi.csv"
+    kill "$drag_source" 2>/dev/null
   fi
 
   check "the window goes on" kill -0 "$kalvora"

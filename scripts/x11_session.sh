@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sourced by the window tests: a fresh X server (Xvfb) with the openbox window manager, and the
-# checks they count. The caller sets work (a scratch folder), pids
-# (processes its cleanup ends) and skip (the exit status that means "skipped").
+# Sourced by the window tests: a fresh X server (Xvfb) with the openbox window manager, the
+# checks they count, and what both window tests do alike: the places of the form's controls,
+# clicks in a window, and the outputs expected of a list. The caller sets work (a scratch
+# folder), pids (processes its cleanup ends) and skip (the exit status that means "skipped");
+# dpi, where it sets it, scales the clicks.
 
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
@@ -23,4 +25,98 @@ start_x11_session() {  # start_x11_session SIZE
     echo "FAIL openbox did not start: $(tail -1 "$work/openbox.log")"
     exit 1
   fi
+}
+
+# Reads the places of the form's controls from the program in BIN_DIR that prints them.
+load_form_places() {  # load_form_places BIN_DIR
+  "$1/kalvora-form-places" >"$work/form-places"
+}
+
+# The centre of a control as the form places it, at 96 DPI: "X Y".
+centre_of() {  # centre_of WINDOW CONTROL
+  awk -v window="$1" -v control="$2" \
+    '$1 == window && $2 == control { print $3 + int($5 / 2), $4 + int($6 / 2) }' \
+    "$work/form-places"
+}
+
+# Client area of a window: x y width height.
+client_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+# Clicks at a point of a window's client area, given at 96 DPI.
+click_at() {  # click_at WINDOW X Y
+  local x y w h scale=${dpi:-96}
+  read -r x y w h < <(client_geometry "$1")
+  xdotool mousemove $((x + $2 * scale / 96)) $((y + $3 * scale / 96))
+  sleep 0.3
+  xdotool click 1
+}
+
+# Clicks the middle of a control of a window, as the form places it.
+click_control() {  # click_control WINDOW FORM_WINDOW CONTROL
+  local x y
+  read -r x y < <(centre_of "$2" "$3")
+  click_at "$1" "$x" "$y"
+}
+
+same_bytes() { cmp -s "$1" "$2"; }
+
+# What the converter in BIN_DIR makes of the list at SOURCE, in DIR: ch.asc (the list),
+# ch_Original.txt, nuvi.csv, plain.csv, then ch.asc as button 2c writes it, and ch.gpi.
+make_expected_outputs() {  # make_expected_outputs BIN_DIR SOURCE DIR
+  mkdir -p "$3"
+  cp "$2" "$3/ch.asc"
+  "$1/kalvora-convert" original "$3/ch.asc" >/dev/null
+  "$1/kalvora-convert" nuvi "$3/ch_Original.txt" >/dev/null
+  mv "$3/ch.csv" "$3/nuvi.csv"
+  "$1/kalvora-convert" csv "$3/ch_Original.txt" >/dev/null
+  mv "$3/ch.csv" "$3/plain.csv"
+  "$1/kalvora-convert" asc --yes "$3/ch_Original.txt" >/dev/null
+  "$1/kalvora-convert" gpi "$3/ch_Original.txt" >/dev/null
+}
+
+# Drags FILE from the window of the drag source in BIN_DIR, placed at SOURCE_X, SOURCE_Y of the
+# screen, onto the point X, Y (at 96 DPI) of a window's client area, as from a file manager.
+# The way in crosses no other button, so that a late position can only miss: from the right
+# for the top row, from below for the others. True once the source says that the drop was
+# taken; the source goes on in drag_source, as the window may fetch the name from it later.
+drag_file_onto() {  # drag_file_onto BIN_DIR WINDOW X Y FILE SOURCE_X SOURCE_Y OUT
+  "$1/kalvora-drag-source" "$6" "$7" "$5" >"$8" 2>"$work/drag.log" &
+  drag_source=$!
+  pids+=("$drag_source")
+  local source x y w h tx ty step scale=${dpi:-96}
+  source_open() {
+    source=$(xdotool search --onlyvisible --name "^kalvora-drag-source $drag_source\$" | head -1)
+    [[ -n $source ]]
+  }
+  eventually source_open || return 1
+  sleep 0.5
+  read -r x y w h < <(client_geometry "$source")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.3
+  read -r x y w h < <(client_geometry "$2")
+  tx=$((x + $3 * scale / 96))
+  ty=$((y + $4 * scale / 96))
+  for step in 7 6 5 4 3 2 1 0; do
+    if (($4 < 300)); then
+      xdotool mousemove $((tx + step * 40 * scale / 96)) "$ty"
+    else
+      xdotool mousemove "$tx" $((ty + step * 25 * scale / 96))
+    fi
+    sleep 0.1
+  done
+  # The drag source sends one position at a time and waits for the answer; a few small moves
+  # within the button make sure that the last position the button hears is on it.
+  for step in 3 -3 2 0; do
+    sleep 0.3
+    xdotool mousemove $((tx + step)) "$ty"
+  done
+  sleep 0.5
+  xdotool mouseup 1
+  eventually grep -q . "$8"
+  grep -qx dropped "$8"
 }
