@@ -10,6 +10,7 @@
 #include "about.h"
 #include "drop_target.h"
 #include "io_error.h"
+#include "owner_drawn_controls.h"
 
 namespace kalvora::win32 {
 namespace {

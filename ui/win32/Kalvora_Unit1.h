@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "controls.h"
 #include "flow.h"
+#include "form_window.h"
 
 namespace kalvora::win32 {
 

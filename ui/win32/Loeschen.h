@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "controls.h"
+#include "form_window.h"
 
 namespace kalvora::win32 {
 

@@ -1,4 +1,5 @@
 #include "about.h"
+#include "modal_loop.h"
 
 namespace kalvora::win32 {
 

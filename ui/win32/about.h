@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "controls.h"
+#include "form_window.h"
 
 namespace kalvora::win32 {
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "controls.h"
 #include "flow.h"
+#include "owner_drawn_controls.h"
+#include "path_text.h"
 
 namespace kalvora::win32 {
 

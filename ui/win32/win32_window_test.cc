@@ -7,17 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Kalvora_Unit1.h"
 #include "Loeschen.h"
 #include "about.h"
-#include "controls.h"
+#include "fonts.h"
 #include "form.h"
+#include "form_window.h"
+#include "gdi_guards.h"
+#include "modal_loop.h"
+#include "owner_drawn_controls.h"
 #include "test_support.h"
 
 namespace kalvora::win32 {
@@ -27,13 +33,6 @@ std::wstring ClassOf(HWND hwnd) {
   wchar_t name[64] = L"";
   GetClassNameW(hwnd, name, 64);
   return name;
-}
-
-std::wstring TextOf(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 // A control's place and size in its window's client coordinates.
@@ -545,6 +544,118 @@ TEST_F(ChooseTest, ACancelledDialogDoesNothing) {
   EXPECT_TRUE(asked);
   EXPECT_FALSE(IsWindowVisible(form_.ControlHandle("MemoFertig")));
   EXPECT_TRUE(dir_.Names().empty());
+}
+
+// A change of DPI gives every control a font of the new DPI before the fonts of the old one
+// go: until then each old font is still a font, as a control repaints with what it holds.
+TEST(Fonts, TheFontsOfTheDpiBeforeLiveUntilDropped) {
+  FontSet fonts;
+  const HFONT before = fonts.Get(16, false, 96);
+  const HFONT after = fonts.Get(16, false, 144);
+  EXPECT_NE(before, after);
+  EXPECT_EQ(GetObjectType(before), static_cast<DWORD>(OBJ_FONT));
+  fonts.DropRetired();
+  EXPECT_EQ(GetObjectType(before), 0u);
+  EXPECT_EQ(GetObjectType(after), static_cast<DWORD>(OBJ_FONT));
+}
+
+TEST(MainWindow, EveryControlHoldsALiveFontAfterAChangeOfDpi) {
+  TForm1 form;
+  RECT suggested{0, 0, Scaled(1009, 144), Scaled(760, 144)};
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+               reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(form.Dpi(), 144);
+  for (const form::Control& control : form::MainWindow().controls) {
+    const auto font =
+        reinterpret_cast<HFONT>(SendMessageW(form.ControlHandle(control.name), WM_GETFONT, 0, 0));
+    EXPECT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT)) << control.name;
+  }
+}
+
+// The windows whose destruction a hook of this thread has seen, in order.
+std::vector<HWND> destroyedWindows;
+
+LRESULT CALLBACK NoteDestruction(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_DESTROYWND) destroyedWindows.push_back(reinterpret_cast<HWND>(wParam));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The tooltip goes before the window that owns it, not after it with the window's own end.
+TEST(MainWindow, TheTooltipIsDestroyedBeforeItsWindow) {
+  auto form = std::make_unique<TForm1>();
+  const HWND main = form->Handle();
+  struct Search {
+    HWND owner;
+    HWND tip = nullptr;
+  } search{main};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(found);
+        if (ClassOf(window) != TOOLTIPS_CLASSW || GetWindow(window, GW_OWNER) != s.owner) {
+          return TRUE;
+        }
+        s.tip = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  ASSERT_NE(search.tip, nullptr);
+  destroyedWindows.clear();
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, NoteDestruction, nullptr, GetCurrentThreadId());
+  form.reset();
+  UnhookWindowsHookEx(hook);
+  const auto at = [](HWND window) {
+    return std::find(destroyedWindows.begin(), destroyedWindows.end(), window) -
+           destroyedWindows.begin();
+  };
+  ASSERT_LT(at(main), static_cast<std::ptrdiff_t>(destroyedWindows.size()));
+  EXPECT_LT(at(search.tip), at(main));
+}
+
+// Refuses to make the windows of one class, as a system short of resources would.
+LRESULT CALLBACK RefuseTheOverwriteBox(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) {
+    const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+    if (HIWORD(reinterpret_cast<ULONG_PTR>(create->lpszClass)) != 0 &&
+        std::wstring_view(create->lpszClass) == L"TLoeschenBox") {
+      return 1;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A box the system cannot make is a failure the user is told of, not a silent "Nein".
+TEST_F(ChooseTest, AnOverwriteBoxThatCannotBeMadeIsReported) {
+  const std::string input = dir_.File("ch_Original.txt");
+  testing::WriteBytes(input, "8.1,47.2,\"12345 ORT;Parkplatz\"\r\n");
+  std::wstring caption;
+  std::wstring report;
+  const auto closeReport = [&] {
+    HWND box = OpenDialog();
+    if (box == nullptr || !report.empty() || TextOf(box) != L"Kalvora") return;
+    caption = TextOf(box);
+    report = TextOf(GetDlgItem(box, 0xFFFF));
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+  };
+  std::vector<std::function<void()>> steps = {[&] {
+    HWND dialog = OpenDialog();
+    if (dialog == nullptr) return;
+    SetDlgItemTextW(dialog, kFileNameBox, Wide(input).c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  }};
+  steps.insert(steps.end(), 200, closeReport);
+  const HHOOK hook =
+      SetWindowsHookExW(WH_CBT, RefuseTheOverwriteBox, nullptr, GetCurrentThreadId());
+  Script script(std::move(steps));
+  PostClick(form_.ControlHandle("SpeedButtonAsc"));
+  const bool reported = PumpUntil([&] { return !report.empty() && OpenDialog() == nullptr; });
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(report.rfind(L"Fenster konnte nicht ge\u00F6ffnet werden: ", 0), 0u) << Utf8(report);
+  EXPECT_FALSE(form_.OverwriteConfirmed());
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch_Original.txt"});
 }
 
 TEST(VersionResource, NamesTheProductAndItsVersion) {

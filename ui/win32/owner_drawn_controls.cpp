@@ -1,21 +1,16 @@
-#include "controls.h"
+#include "owner_drawn_controls.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
 #include <vsstyle.h>
 #include <windowsx.h>
 
-#include <algorithm>
-#include <cwchar>
+#include "form.h"
+#include "gdi_guards.h"
+#include "resources.h"
 
 namespace kalvora::win32 {
 namespace {
-
-constexpr wchar_t kBitmapFont[] = L"MS Sans Serif";
-constexpr wchar_t kScalableFont[] = L"Microsoft Sans Serif";
-constexpr int kFirstControlId = 100;
-
-HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 // The brush a control's parent paints its background with.
 HBRUSH ParentBackground(HWND hwnd) {
@@ -25,13 +20,6 @@ HBRUSH ParentBackground(HWND hwnd) {
 // Repaints a control and then what lies on it, such as a step number on a button face.
 void Repaint(HWND hwnd) {
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-}
-
-std::wstring TextOf(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 // The state of a control of one of the form's own classes, kept with its window.
@@ -124,7 +112,7 @@ void PaintSpeedButton(HWND hwnd, HDC dc, ControlState& state) {
   }
 
   const int dpi = static_cast<int>(GetDpiForWindow(hwnd));
-  const HGDIOBJ oldFont = SelectObject(dc, state.font);
+  const SelectedObject font(dc, state.font);
   const std::wstring caption = TextOf(hwnd);
   RECT text{0, 0, 0, 0};
   DrawTextW(dc, caption.c_str(), -1, &text, DT_CALCRECT | DT_NOPREFIX | DT_CENTER);
@@ -149,7 +137,6 @@ void PaintSpeedButton(HWND hwnd, HDC dc, ControlState& state) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ColourRef(state.control->colour));
   DrawTextW(dc, caption.c_str(), -1, &place, DT_NOPREFIX | DT_CENTER);
-  SelectObject(dc, oldFont);
 
   if (state.dropTarget) {
     // The frame of a button that takes the file dragged over it.
@@ -238,12 +225,11 @@ void PaintPanel(HWND hwnd, HDC dc, const ControlState& state) {
   GetClientRect(hwnd, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   DrawEdge(dc, &client, BDR_RAISEDINNER, BF_RECT);
-  const HGDIOBJ oldFont = SelectObject(dc, state.font);
+  const SelectedObject font(dc, state.font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ColourRef(state.control->colour));
   const std::wstring caption = TextOf(hwnd);
   DrawTextW(dc, caption.c_str(), -1, &client, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-  SelectObject(dc, oldFont);
 }
 
 LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -282,13 +268,11 @@ void PaintPicture(HWND hwnd, HDC dc, ControlState& state) {
   BITMAP info;
   if (state.bitmap == nullptr || GetObjectW(state.bitmap, sizeof info, &info) == 0) return;
   const int dpi = static_cast<int>(GetDpiForWindow(hwnd));
-  HDC source = CreateCompatibleDC(dc);
-  const HGDIOBJ old = SelectObject(source, state.bitmap);
+  const MemoryDc source(dc);
+  const SelectedObject bitmap(source.get(), state.bitmap);
   // The arrow's magenta background lets the window's own colour through.
-  TransparentBlt(dc, 0, 0, Scaled(info.bmWidth, dpi), Scaled(info.bmHeight, dpi), source, 0, 0,
-                 info.bmWidth, info.bmHeight, RGB(255, 0, 255));
-  SelectObject(source, old);
-  DeleteDC(source);
+  TransparentBlt(dc, 0, 0, Scaled(info.bmWidth, dpi), Scaled(info.bmHeight, dpi), source.get(), 0,
+                 0, info.bmWidth, info.bmHeight, RGB(255, 0, 255));
 }
 
 LRESULT CALLBACK PictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -325,8 +309,17 @@ LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+}  // namespace
+
+std::wstring TextOf(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HBRUSH background,
-                       HICON icon = nullptr) {
+                       HICON icon) {
   WNDCLASSEXW known{};
   known.cbSize = sizeof known;
   if (GetClassInfoExW(instance, name, &known)) return;
@@ -342,280 +335,12 @@ void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HB
   RegisterClassExW(&wc);
 }
 
-// Where the bitmap font has no size of the height asked for, Windows would stretch it.
-bool BitmapFontHas(HFONT font, int pixels) {
-  HDC dc = GetDC(nullptr);
-  const HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  wchar_t face[LF_FACESIZE] = L"";
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return std::wcscmp(face, kBitmapFont) == 0 &&
-         metrics.tmHeight - metrics.tmInternalLeading == pixels;
-}
-
-HFONT MakeFont(const wchar_t* face, int pixels, bool bold) {
-  LOGFONTW font{};
-  font.lfHeight = -pixels;
-  font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-  font.lfCharSet = DEFAULT_CHARSET;
-  font.lfQuality = DEFAULT_QUALITY;
-  std::wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
-  return CreateFontIndirectW(&font);
-}
-
-}  // namespace
-
-std::wstring WithCrLf(std::wstring_view text) {
-  std::wstring lines;
-  lines.reserve(text.size() + 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) lines.push_back(L'\r');
-    lines.push_back(text[i]);
-  }
-  return lines;
-}
-
 void RegisterControlClasses(HINSTANCE instance) {
   RegisterClassOnce(instance, kSpeedButtonClass, SpeedButtonProc, nullptr);
   RegisterClassOnce(instance, kPanelClass, PanelProc, nullptr);
   RegisterClassOnce(instance, kPictureClass, PictureProc, nullptr);
 }
 
-FontSet::~FontSet() {
-  Delete(fonts_);
-  Delete(retired_);
-}
-
-HFONT FontSet::Get(int height, bool bold, int dpi) {
-  if (dpi != dpi_) {
-    // The controls hold the old fonts until each is given a new one.
-    Delete(retired_);
-    retired_ = std::move(fonts_);
-    fonts_.clear();
-    dpi_ = dpi;
-  }
-  const auto key = std::make_pair(height, bold);
-  if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
-  const int pixels = Scaled(height, dpi);
-  HFONT font = MakeFont(kBitmapFont, pixels, bold);
-  if (!BitmapFontHas(font, pixels)) {
-    DeleteObject(font);
-    font = MakeFont(kScalableFont, pixels, bold);
-  }
-  fonts_.emplace(key, font);
-  return font;
-}
-
-void FontSet::DropRetired() { Delete(retired_); }
-
-void FontSet::Delete(Fonts& fonts) {
-  for (const auto& [key, font] : fonts) DeleteObject(font);
-  fonts.clear();
-}
-
-FormWindow::~FormWindow() {
-  if (handle_ != nullptr) DestroyWindow(handle_);
-}
-
-HWND FormWindow::ControlHandle(std::string_view name) const {
-  for (const Placed& placed : controls_) {
-    if (placed.control->name == name) return placed.handle;
-  }
-  return nullptr;
-}
-
-const form::Control* FormWindow::ControlOf(HWND handle) const {
-  for (const Placed& placed : controls_) {
-    if (placed.handle == handle) return placed.control;
-  }
-  return nullptr;
-}
-
-void FormWindow::Create(const wchar_t* className, HBRUSH background, DWORD style, DWORD exStyle,
-                        HWND owner) {
-  const HINSTANCE instance = Instance();
-  RegisterControlClasses(instance);
-  RegisterClassOnce(instance, className, WindowProc, background,
-                    LoadIconW(instance, MAKEINTRESOURCEW(kIconId)));
-  background_ = background;
-  CreateWindowExW(exStyle, className, Wide(window_.caption).c_str(), style, CW_USEDEFAULT,
-                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, instance, this);
-  if (handle_ == nullptr) return;
-  dpi_ = static_cast<int>(GetDpiForWindow(handle_));
-  CreateControls();
-  PlaceWindow();
-  ApplyDpi(dpi_);
-}
-
-void FormWindow::CreateControls() {
-  int id = kFirstControlId;
-  for (const form::Control& control : window_.controls) {
-    HWND parent = handle_;
-    const wchar_t* className = L"Static";
-    // A control never paints over one that lies above it, as "zurück" lies on its memo.
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (control.visibleAtStart ? WS_VISIBLE : 0);
-    DWORD exStyle = 0;
-    int controlId = id++;
-    switch (control.kind) {
-      case form::Kind::kSpeedButton:
-        className = kSpeedButtonClass;
-        break;
-      case form::Kind::kLabel:
-        style |= SS_LEFT | SS_NOPREFIX;
-        // A label that lies on a button is drawn over its face, as the button's child.
-        for (const Placed& placed : controls_) {
-          const form::Control& under = *placed.control;
-          if (under.kind == form::Kind::kSpeedButton && control.left >= under.left &&
-              control.top >= under.top &&
-              control.left + control.width <= under.left + under.width &&
-              control.top + control.height <= under.top + under.height) {
-            parent = placed.handle;
-          }
-        }
-        break;
-      case form::Kind::kPicture:
-        className = kPictureClass;
-        break;
-      case form::Kind::kMemo:
-        className = L"Edit";
-        style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
-        exStyle |= WS_EX_CLIENTEDGE;
-        break;
-      case form::Kind::kPanel:
-        className = kPanelClass;
-        break;
-      case form::Kind::kPushButton:
-        className = L"Button";
-        style |= WS_TABSTOP | BS_DEFPUSHBUTTON;
-        controlId = IDOK;
-        break;
-      case form::Kind::kReadOnlyText:
-        className = L"Edit";
-        style |= WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
-        break;
-    }
-    HWND handle =
-        CreateWindowExW(exStyle, className, InitialText(control).c_str(), style, 0, 0, 0, 0, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), Instance(),
-                        const_cast<form::Control*>(&control));
-    if (control.kind == form::Kind::kMemo) SetWindowSubclass(handle, MemoProc, 0, 0);
-    controls_.push_back({&control, handle});
-  }
-}
-
-std::wstring FormWindow::InitialText(const form::Control& control) const {
-  const std::wstring text = Wide(control.caption);
-  const bool edit = control.kind == form::Kind::kMemo || control.kind == form::Kind::kReadOnlyText;
-  return edit ? WithCrLf(text) : text;
-}
-
-void FormWindow::ApplyDpi(int dpi) {
-  dpi_ = dpi;
-  for (const Placed& placed : controls_) {
-    const form::Control& control = *placed.control;
-    POINT origin{Scaled(control.left, dpi), Scaled(control.top, dpi)};
-    if (HWND parent = GetParent(placed.handle); parent != handle_) {
-      const form::Control* under = ControlOf(parent);
-      origin.x -= Scaled(under->left, dpi);
-      origin.y -= Scaled(under->top, dpi);
-    }
-    SetWindowPos(placed.handle, nullptr, origin.x, origin.y, Scaled(control.width, dpi),
-                 Scaled(control.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(placed.handle, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(fonts_.Get(control.fontHeight, control.bold, dpi)), TRUE);
-    if (control.kind == form::Kind::kLabel) FitLabel(placed.handle, control);
-  }
-  fonts_.DropRetired();
-  InvalidateRect(handle_, nullptr, TRUE);
-}
-
-void FormWindow::FitLabel(HWND label, const form::Control& control) {
-  HDC dc = GetDC(label);
-  const HGDIOBJ old = SelectObject(dc, fonts_.Get(control.fontHeight, control.bold, dpi_));
-  const std::wstring text = TextOf(label);
-  RECT size{0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), -1, &size, DT_CALCRECT | DT_NOPREFIX | DT_LEFT | DT_EXPANDTABS);
-  SelectObject(dc, old);
-  ReleaseDC(label, dc);
-  SetWindowPos(label, nullptr, 0, 0, size.right, size.bottom,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void FormWindow::PlaceWindow() {
-  const auto style = static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_STYLE));
-  const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(handle_, GWL_EXSTYLE));
-  RECT frame{0, 0, Scaled(window_.width, dpi_), Scaled(window_.height, dpi_)};
-  AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi_));
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  // Centred on the screen means the whole box, its frame included.
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor);
-  const RECT& work = monitor.rcWork;
-  SetWindowPos(handle_, nullptr, work.left + (work.right - work.left - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CTLCOLORSTATIC: {
-      const auto control = reinterpret_cast<HWND>(lParam);
-      const form::Control* entry = ControlOf(control);
-      const auto dc = reinterpret_cast<HDC>(wParam);
-      if (entry == nullptr) break;
-      SetTextColor(dc, ColourRef(entry->colour));
-      if (entry->kind == form::Kind::kReadOnlyText) {
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-      }
-      // Labels are transparent: on the window's colour, or on the face of their button.
-      SetBkMode(dc, TRANSPARENT);
-      if (GetParent(control) != handle_) {
-        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-      }
-      return reinterpret_cast<LRESULT>(background_);
-    }
-    case WM_CTLCOLOREDIT: {
-      const form::Control* entry = ControlOf(reinterpret_cast<HWND>(lParam));
-      if (entry == nullptr) break;
-      const auto dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, ColourRef(entry->colour));
-      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-    }
-    case WM_DPICHANGED: {
-      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
-                   suggested->right - suggested->left, suggested->bottom - suggested->top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      ApplyDpi(HIWORD(wParam));
-      return 0;
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(handle_, message, wParam, lParam);
-}
-
-LRESULT CALLBACK FormWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->handle_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
-  const LRESULT result = self->HandleMessage(message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->handle_ = nullptr;
-  }
-  return result;
-}
+void KeepTabOutOf(HWND memo) { SetWindowSubclass(memo, MemoProc, 0, 0); }
 
 }  // namespace kalvora::win32
