@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "garmin_drive.h"
 #include "io_error.h"
@@ -41,39 +41,31 @@ constexpr std::string_view kUsage =
     "2 falscher Aufruf.\n"
     "Alles Weitere, auch die Texte von check: man kalvora-convert\n";
 
-// The kinds of work the converter does, one per kind name.
-enum class Work { kOriginal, kNuvi, kCsv, kAsc, kGpi, kGpx, kCheck };
+// What the converter does with each file: the Original run, the check, or a target run.
+struct Work {
+  enum class Kind { kOriginal, kCheck, kTarget };
+  Kind kind = Kind::kOriginal;
+  TargetKind target = TargetKind::Nuvi;  // the run of kTarget
+
+  // True for the target run of target.
+  bool Is(TargetKind other) const noexcept { return kind == Kind::kTarget && target == other; }
+};
+
+// The target runs by the names the converter takes for them.
+constexpr std::pair<std::string_view, TargetKind> kTargetNames[] = {{"nuvi", TargetKind::Nuvi},
+                                                                    {"csv", TargetKind::Csv},
+                                                                    {"asc", TargetKind::Asc},
+                                                                    {"gpi", TargetKind::Gpi},
+                                                                    {"gpx", TargetKind::Gpx}};
 
 // The work a kind's name stands for, or nothing for an unknown name.
 std::optional<Work> WorkNamed(std::string_view name) {
-  if (name == "original") return Work::kOriginal;
-  if (name == "nuvi") return Work::kNuvi;
-  if (name == "csv") return Work::kCsv;
-  if (name == "asc") return Work::kAsc;
-  if (name == "gpi") return Work::kGpi;
-  if (name == "gpx") return Work::kGpx;
-  if (name == "check") return Work::kCheck;
-  return std::nullopt;
-}
-
-// The target run of a work that is one.
-TargetKind TargetOf(Work work) {
-  switch (work) {
-    case Work::kNuvi:
-      return TargetKind::Nuvi;
-    case Work::kCsv:
-      return TargetKind::Csv;
-    case Work::kAsc:
-      return TargetKind::Asc;
-    case Work::kGpi:
-      return TargetKind::Gpi;
-    case Work::kGpx:
-      return TargetKind::Gpx;
-    case Work::kOriginal:
-    case Work::kCheck:
-      break;
+  if (name == "original") return Work{Work::Kind::kOriginal};
+  if (name == "check") return Work{Work::Kind::kCheck};
+  for (const auto& [targetName, target] : kTargetNames) {
+    if (name == targetName) return Work{Work::Kind::kTarget, target};
   }
-  throw std::logic_error("no target run");
+  return std::nullopt;
 }
 
 // The time a GPI says it was written: SOURCE_DATE_EPOCH where it is set, as for files that
@@ -90,7 +82,7 @@ std::optional<std::int64_t> FixedTime() {
 
 struct Request {
   std::string kind;
-  Work work = Work::kOriginal;
+  Work work;
   bool yes = false;
   bool bytes = false;
   bool device = false;
@@ -129,7 +121,7 @@ bool Parse(const std::vector<std::string>& args, Request& request, std::string& 
     problem = "unbekannte Umwandlung " + request.kind;
   } else if (request.files.empty()) {
     problem = "keine Datei angegeben";
-  } else if (request.device && *work != Work::kGpi) {
+  } else if (request.device && !work->Is(TargetKind::Gpi)) {
     problem = "--device gilt nur für gpi";
   } else {
     request.work = *work;
@@ -184,22 +176,21 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
       request.bytes ? LineChunkReader::Decoding::kBytes : LineChunkReader::Decoding::kDetect;
   ListReading reading;
   try {
-    switch (request.work) {
-      case Work::kCheck:
+    switch (request.work.kind) {
+      case Work::Kind::kCheck:
         return CheckOne(file, out, err, files, decoding);
-      case Work::kOriginal:
+      case Work::Kind::kOriginal:
         out << RunOriginal(file, files, decoding, &reading) << '\n' << std::flush;
         NoteDecoding(file, reading, err);
         return true;
-      default:
+      case Work::Kind::kTarget:
         break;
     }
     // The window asks before an ASC list is replaced; here --yes is that answer, and without it
     // the list is refused also when it appears while the new one is written.
     const Replace replace =
-        request.work == Work::kAsc && !request.yes ? Replace::kRefused : Replace::kAllowed;
-    out << RunTarget(TargetOf(request.work), file, replace, files, decoding, &reading, options)
-        << '\n'
+        request.work.Is(TargetKind::Asc) && !request.yes ? Replace::kRefused : Replace::kAllowed;
+    out << RunTarget(request.work.target, file, replace, files, decoding, &reading, options) << '\n'
         << std::flush;
     NoteDecoding(file, reading, err);
     NoteLeftOut(file, reading, err);
