@@ -134,17 +134,15 @@ constexpr std::uint64_t Joined(std::int32_t first, std::int32_t second) {
 }
 
 // The order that makes the index the same wherever it is built: along one coordinate, then
-// the other, then the list's order.
-constexpr auto ByLatitude = [](const Pitch& a, const Pitch& b) {
-  const std::uint64_t x = Joined(a.latitude, a.longitude);
-  const std::uint64_t y = Joined(b.latitude, b.longitude);
-  return x < y || (x == y && a.text < b.text);
+// the other, then the list's order, as one number for each pitch.
+__extension__ typedef unsigned __int128 OrderKey;
+
+constexpr auto kLatitudeKey = [](const Pitch& p) noexcept {
+  return OrderKey{Joined(p.latitude, p.longitude)} << 32 | p.text;
 };
 
-constexpr auto ByLongitude = [](const Pitch& a, const Pitch& b) {
-  const std::uint64_t x = Joined(a.longitude, a.latitude);
-  const std::uint64_t y = Joined(b.longitude, b.latitude);
-  return x < y || (x == y && a.text < b.text);
+constexpr auto kLongitudeKey = [](const Pitch& p) noexcept {
+  return OrderKey{Joined(p.longitude, p.latitude)} << 32 | p.text;
 };
 
 constexpr std::uint64_t kAreaOwnSize = kNestingHeaderSize + kAreaFieldsSize;
@@ -167,22 +165,65 @@ Area BoxOf(const PitchList& list, std::size_t begin, std::size_t end) {
   return area;
 }
 
+// Puts at nth the pitch the order of key puts there, none after it before it and none before
+// it after it, as std::nth_element does. Its partitions do not branch on the comparisons, which
+// are as good as random here; where pivots keep splitting badly, as among many equal points,
+// std::nth_element finishes the work.
+template <typename Key>
+void SelectNth(Pitch* first, Pitch* nth, Pitch* last, Key key) {
+  const auto less = [&key](const Pitch& a, const Pitch& b) { return key(a) < key(b); };
+  constexpr int kBadSplitsAllowed = 3;
+  int badSplits = 0;
+  while (last - first > 16) {
+    // The median of three as the pivot, at the end.
+    Pitch* middle = first + (last - first) / 2;
+    if (less(*middle, *first)) std::swap(*middle, *first);
+    if (less(last[-1], *middle)) std::swap(last[-1], *middle);
+    if (less(*middle, *first)) std::swap(*middle, *first);
+    std::swap(*middle, last[-1]);
+    const OrderKey pivot = key(last[-1]);
+    Pitch* store = first;
+    for (Pitch* p = first; p != last - 1; ++p) {
+      const Pitch moved = *p;
+      const bool below = key(moved) < pivot;
+      *p = *store;
+      *store = moved;
+      store += below;
+    }
+    std::swap(*store, last[-1]);
+    if (store == nth) return;
+    const std::ptrdiff_t eighth = (last - first) / 8;
+    if ((store - first < eighth || last - store < eighth) && ++badSplits > kBadSplitsAllowed) {
+      nth < store ? std::nth_element(first, nth, store, less)
+                  : std::nth_element(store + 1, nth, last, less);
+      return;
+    }
+    if (nth < store) {
+      last = store;
+    } else {
+      first = store + 1;
+    }
+  }
+  std::sort(first, last, less);
+}
+
 // Orders the pitches of area: a leaf's all along its longer side, another's about the median
 // of that side, which it returns.
 std::size_t Order(PitchList& list, const Area& area) {
-  const auto first = list.pitches.begin() + static_cast<std::ptrdiff_t>(area.begin);
-  const auto last = list.pitches.begin() + static_cast<std::ptrdiff_t>(area.end);
+  Pitch* const first = list.pitches.data() + area.begin;
+  Pitch* const last = list.pitches.data() + area.end;
   const bool byLatitude = static_cast<std::int64_t>(area.maxLatitude) - area.minLatitude >=
                           static_cast<std::int64_t>(area.maxLongitude) - area.minLongitude;
-  // Each order apart, so that its comparison is inlined.
-  const auto ordered = [&](auto sort) { byLatitude ? sort(ByLatitude) : sort(ByLongitude); };
+  // Each order apart, so that its key is inlined.
+  const auto ordered = [&](auto work) { byLatitude ? work(kLatitudeKey) : work(kLongitudeKey); };
   if (area.end - area.begin <= kMostPitchesInArea) {
-    ordered([&](auto order) { std::sort(first, last, order); });
+    ordered([&](auto key) {
+      std::sort(first, last, [&key](const Pitch& a, const Pitch& b) { return key(a) < key(b); });
+    });
     return area.end;
   }
   const std::size_t middle = area.begin + (area.end - area.begin) / 2;
-  const auto median = list.pitches.begin() + static_cast<std::ptrdiff_t>(middle);
-  ordered([&](auto order) { std::nth_element(first, median, last, order); });
+  ordered([&](auto key) { SelectNth(first, list.pitches.data() + middle, last, key); });
   return middle;
 }
 

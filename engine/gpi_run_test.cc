@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -243,6 +244,25 @@ TEST_F(GpiRunTest, ManyPointsAreIndexedInNestedAreas) {
   EXPECT_LE(gpi.mostPoisInArea, kMostPitchesInArea);
   EXPECT_GE(gpi.areas, 5000 / kMostPitchesInArea);
   EXPECT_GE(gpi.depth, 3u);
+}
+
+// Lists a selection finds hard are indexed whole, each area within its limit: sorted, reversed,
+// and one point over and over, with its texts and without.
+TEST_F(GpiRunTest, ListsInHardOrdersAreIndexedWhole) {
+  const std::vector<std::function<std::string(int)>> lines = {
+      [](int i) { return std::to_string(i * 0.001) + ",47.1,\"" + std::to_string(i) + " A;b\""; },
+      [](int i) { return std::to_string(9 - i * 0.001) + ",47.1,\"1 A;b\""; },
+      [](int) { return std::string("8.1,47.1,\"1 A;b\""); },
+      [](int) { return std::string("8.1,47.1,\"\""); }};
+  for (std::size_t kind = 0; kind < lines.size(); ++kind) {
+    SCOPED_TRACE(kind);
+    std::string list;
+    for (int i = 0; i < 5000; ++i) list += lines[kind](i) + "\r\n";
+    const WalkedGpi gpi = Convert(list);
+    EXPECT_EQ(gpi.pois.size(), 5000u);
+    EXPECT_LE(gpi.mostPoisInArea, kMostPitchesInArea);
+    EXPECT_GE(gpi.areas, 5000 / kMostPitchesInArea);
+  }
 }
 
 // The same list at the same time gives the same bytes.
