@@ -42,6 +42,9 @@ export WINEDEBUG=-all
 # A Wine prefix of the build's own, so that the user's ~/.wine stays as it was.
 mkdir -p build-win
 export WINEPREFIX=$PWD/build-win/wine-prefix
+# Wine keeps its servers' folders in TMPDIR; one in the build's folder leaves /tmp as it was.
+export TMPDIR=$PWD/build-win/tmp
+mkdir -p "$TMPDIR"
 # The Wine prefix is made once, before the test programs start in parallel.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
