@@ -15,11 +15,16 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build" >/dev/null
 package=$(ls "$build"/kalvora_*_amd64.deb)
 echo "package: $(basename "$package")"
 if command -v lintian >/dev/null; then
+  # lintian leaves a database of its own in TMPDIR; one of this check's goes with it.
+  lintian_tmp=$(mktemp -d)
   # Run as root, lintian says so; that is no finding about the package.
-  if ! lintian --fail-on error,warning "$package" 2> >(grep -v 'root privileges' >&2); then
+  if ! TMPDIR=$lintian_tmp lintian --fail-on error,warning "$package" \
+    2> >(grep -v 'root privileges' >&2); then
+    rm -rf "$lintian_tmp"
     echo "FAIL lintian has errors or warnings for the package"
     exit 1
   fi
+  rm -rf "$lintian_tmp"
   echo "ok   lintian: no error and no warning"
 fi
 if [[ $(id -u) -ne 0 ]] && ! sudo -n true 2>/dev/null; then
