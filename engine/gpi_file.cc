@@ -254,13 +254,12 @@ std::vector<Area> IndexOf(PitchList& list) {
   std::vector<Area> areas;
   areas.reserve(2 * (list.pitches.size() / kMostPitchesInArea + 1));
   const std::size_t end = list.pitches.size();
-  areas.push_back(BoxOf(list, 0, end));
-  const std::size_t middle = Order(list, areas[0]);
-  if (middle == end) {
-    areas.clear();
+  if (end <= kMostPitchesInArea) {
     BuildIndex(list, 0, end, areas);
     return areas;
   }
+  areas.push_back(BoxOf(list, 0, end));
+  const std::size_t middle = Order(list, areas[0]);
   std::vector<Area> highAreas;
   highAreas.reserve(areas.capacity() / 2 + 1);
   RunBeside(

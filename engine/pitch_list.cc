@@ -1,9 +1,9 @@
 #include "pitch_list.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "byte_buffers.h"
 #include "byte_sink.h"
 #include "list_line.h"
 #include "nuvi_fit.h"
@@ -23,14 +23,6 @@ std::uint16_t KeptSize(PitchList& list, std::size_t since) {
   list.text.resize(since + kMostPitchTextBytes);
   ++list.reading.cutTexts;
   return static_cast<std::uint16_t>(kMostPitchTextBytes);
-}
-
-// Room in items for more, growing as push_back would.
-template <typename Items>
-void MakeRoom(Items& items, std::size_t more) {
-  if (items.capacity() - items.size() < more) {
-    items.reserve(std::max(items.size() + more, 2 * items.capacity()));
-  }
 }
 
 // One chunk and the pitches it gave, its lines numbered from the chunk's start.
@@ -109,8 +101,8 @@ PitchList ReadPitches(LineChunkReader& reader) {
           throw IoError(kListTooLarge);
         }
         // The room first, so that a take that runs out of memory has taken nothing.
-        MakeRoom(list.text, c.list.text.size());
-        MakeRoom(list.pitches, c.list.pitches.size());
+        MakeRoomFor(list.text, c.list.text.size());
+        MakeRoomFor(list.pitches, c.list.pitches.size());
         list.text.append(c.list.text);
         for (Pitch pitch : c.list.pitches) {
           pitch.text += static_cast<std::uint32_t>(offset);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "byte_buffers.h"
 #include "platform_files.h"
 
 namespace kalvora {
@@ -77,9 +78,7 @@ void PlaceRepeats::Reserve(std::uint64_t count) {
 
 void PlaceRepeats::MakeRoom(std::size_t count, std::uint64_t line) {
   if (count == 0) return;
-  if (places_.capacity() - places_.size() < count) {
-    places_.reserve(std::max(places_.size() + count, 2 * places_.capacity()));
-  }
+  MakeRoomFor(places_, count);
   const auto words = static_cast<std::size_t>((line - 1) / 64 + 1);
   if (words > lineBits_.size()) lineBits_.resize(std::max(words, 2 * lineBits_.size()));
 }
