@@ -62,8 +62,7 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                          },
                          [&writer](ChunkWork& w, Lane lane) {
                            if (lane == Lane::kAside) writer.WriteRaw(w.out.View());
-                         },
-                         InOrderWork::kWritesOut);
+                         });
 }
 
 void LeftOutLines::Add(std::uint64_t number) {

@@ -346,8 +346,7 @@ void AppendAreas(ByteSink& out, const PitchList& list, const std::vector<Area>& 
       },
       [&](AreaSpan& span, Lane lane) {
         if (lane == Lane::kAside) out.Append(span.bytes);
-      },
-      InOrderWork::kWritesOut);
+      });
 }
 
 std::uint64_t RowBytes(const GpiIcon& icon) { return (icon.width + 3u) & ~3u; }

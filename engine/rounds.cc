@@ -1,101 +1,18 @@
 #include "rounds.h"
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <utility>
+#include <thread>
+#include <vector>
 
 #include "platform_files.h"
 
 namespace kalvora {
-namespace {
-
-// A second thread that works on slots while the caller works on another and does the reading
-// and the taking. Both claim the slots of a round one at a time, so that neither waits long
-// for the other however their shares of the work differ.
-class RoundHelper {
- public:
-  explicit RoundHelper(const std::function<void(std::size_t, Lane)>& work)
-      : work_(work), thread_([this] { Work(); }) {}
-  RoundHelper(const RoundHelper&) = delete;
-  RoundHelper& operator=(const RoundHelper&) = delete;
-  // Lets the work in hand finish first.
-  ~RoundHelper() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-  }
-
-  // Offers the slots from first up to end; the caller leaves them alone until Wait, but for
-  // those it claims itself.
-  void Start(std::size_t first, std::size_t end) {
-    {
-      const std::lock_guard lock(mutex_);
-      next_.store(first, std::memory_order_relaxed);
-      end_ = end;
-      busy_ = true;
-    }
-    wake_.notify_all();
-  }
-
-  // Takes the next slot offered, if one is left.
-  bool Claim(std::size_t& slot) noexcept {
-    slot = next_.fetch_add(1, std::memory_order_relaxed);
-    return slot < end_;
-  }
-
-  // Waits until the helper is done with what Start offered; rethrows what it threw.
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return !busy_; });
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-  }
-
- private:
-  void Work() {
-    // An interrupt is handled on the caller's thread, which knows the files it is making.
-    platform::KeepSignalsAway();
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return busy_ || stop_; });
-      if (!busy_) return;
-      lock.unlock();
-      std::exception_ptr error;
-      try {
-        for (std::size_t slot = 0; Claim(slot);) work_(slot, Lane::kAside);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-      error_ = error;
-      busy_ = false;
-      wake_.notify_all();
-    }
-  }
-
-  const std::function<void(std::size_t, Lane)>& work_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::atomic<std::size_t> next_ = 0;
-  std::size_t end_ = 0;  // set before the helper wakes and left alone until it is done
-  bool busy_ = false;
-  std::exception_ptr error_;
-  bool stop_ = false;
-  platform::HelperThread thread_;  // last, so that it is joined before the rest goes
-};
-
-// A round's slots: the caller works on the first; the helper and then the caller too claim the
-// others.
-constexpr std::size_t kRoundSize = kRoundSlots / 2;
-
-}  // namespace
-
 namespace {
 
 // Whether error is memory that ran out, which a second thread's stack may have taken.
@@ -109,7 +26,208 @@ bool RanOutOfMemory(const std::exception_ptr& error) {
   }
 }
 
+// The items of a run as they go round the slots: the caller fills them, the helpers and the
+// caller claim them in fill's order and work on them, and the caller takes them in that order.
+// Item n is in slot n % slots. Nothing waits for a whole round: the caller fills a slot as soon
+// as its item was taken, and works on one itself only when it has nothing to fill or take.
+class Rounds {
+ public:
+  Rounds(const std::function<bool(std::size_t)>& fill,
+         const std::function<void(std::size_t, Lane)>& work,
+         const std::function<void(std::size_t, Lane)>& take, std::size_t helpers)
+      : fill_(fill), work_(work), take_(take), helpers_(helpers), slots_(SlotsFor(helpers)) {}
+  Rounds(const Rounds&) = delete;
+  Rounds& operator=(const Rounds&) = delete;
+  // Lets the helpers finish the work in hand.
+  ~Rounds() { StopHelpers(); }
+
+  // Fills, works on and takes every item; throws as RunInRounds says.
+  void Run();
+
+ private:
+  struct Slot {
+    bool done = false;
+    Lane lane = Lane::kAside;
+    std::exception_ptr error;
+  };
+
+  // The slot that holds item.
+  std::size_t SlotOf(std::uint64_t item) const noexcept {
+    return static_cast<std::size_t>(item % slots_.size());
+  }
+  // Works on item on this thread and notes that it is done.
+  void WorkOn(std::uint64_t item, Lane lane);
+  // A helper's loop: claims items and works on them until it is stopped.
+  void Help();
+  // Starts up to helpers_ threads; alone where the system has none to spare.
+  void StartHelpers();
+  // Lets the helpers finish the items they claimed and ends their threads.
+  void StopHelpers() noexcept;
+  // Ends the helpers and goes on with the caller's thread alone, whose items are then worked on
+  // in order.
+  void GoOnAlone() noexcept;
+  // Takes the oldest item, which is done.
+  void TakeOldest(Slot done);
+
+  const std::function<bool(std::size_t)>& fill_;
+  const std::function<void(std::size_t, Lane)>& work_;
+  const std::function<void(std::size_t, Lane)>& take_;
+  const std::size_t helpers_;
+  bool alone_ = false;  // no helper is started any more
+  // Shared with the helpers, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable forHelpers_;  // an item to claim, or the end
+  std::condition_variable forCaller_;   // an item done
+  std::vector<Slot> slots_;
+  std::uint64_t filled_ = 0;  // items filled
+  std::uint64_t claimed_ = 0;
+  std::uint64_t taken_ = 0;
+  bool failed_ = false;  // an item failed: nothing more is claimed
+  bool stop_ = false;
+  bool callerWaits_ = false;
+  // Last, so that they are joined before the rest goes.
+  std::vector<std::unique_ptr<platform::HelperThread>> threads_;
+};
+
+void Rounds::WorkOn(std::uint64_t item, Lane lane) {
+  std::exception_ptr error;
+  try {
+    work_(SlotOf(item), lane);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  const std::lock_guard lock(mutex_);
+  Slot& slot = slots_[SlotOf(item)];
+  slot.done = true;
+  slot.lane = lane;
+  slot.error = error;
+  failed_ = failed_ || error != nullptr;
+  if (callerWaits_) forCaller_.notify_one();
+}
+
+void Rounds::Help() {
+  // An interrupt is handled on the caller's thread, which knows the files it is making.
+  platform::KeepSignalsAway();
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    forHelpers_.wait(lock, [this] { return stop_ || (!failed_ && claimed_ < filled_); });
+    if (stop_) return;
+    const std::uint64_t item = claimed_++;
+    lock.unlock();
+    WorkOn(item, Lane::kAside);
+    lock.lock();
+  }
+}
+
+void Rounds::StartHelpers() {
+  threads_.reserve(helpers_);
+  for (std::size_t i = 0; i < helpers_; ++i) {
+    try {
+      threads_.push_back(std::make_unique<platform::HelperThread>([this] { Help(); }));
+    } catch (const std::exception&) {  // no thread to spare, or no memory for its stack
+      break;
+    }
+  }
+  alone_ = threads_.empty();
+}
+
+void Rounds::StopHelpers() noexcept {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  forHelpers_.notify_all();
+  threads_.clear();
+}
+
+void Rounds::GoOnAlone() noexcept {
+  StopHelpers();
+  alone_ = true;
+}
+
+void Rounds::TakeOldest(Slot done) {
+  const std::size_t slot = SlotOf(taken_);
+  if (done.error) {
+    // With the helpers' stacks given back, the memory may be there for the item alone.
+    if (done.lane == Lane::kInOrder || !RanOutOfMemory(done.error)) {
+      std::rethrow_exception(done.error);
+    }
+    GoOnAlone();
+    {
+      const std::lock_guard lock(mutex_);
+      failed_ = false;
+    }
+    work_(slot, Lane::kInOrder);
+    done.lane = Lane::kInOrder;
+  }
+  try {
+    take_(slot, done.lane);
+  } catch (const std::bad_alloc&) {
+    if (threads_.empty()) throw;
+    GoOnAlone();
+    take_(slot, done.lane);
+  }
+  const std::lock_guard lock(mutex_);
+  slots_[slot] = Slot();
+  ++taken_;
+}
+
+void Rounds::Run() {
+  bool more = true;  // fill may have another item
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (taken_ < filled_ && slots_[SlotOf(taken_)].done) {
+      const Slot done = slots_[SlotOf(taken_)];
+      lock.unlock();
+      TakeOldest(done);
+      lock.lock();
+      continue;
+    }
+    // Alone, an item is filled only once the one before it was taken, so that it is worked
+    // on in order.
+    const bool room = filled_ - taken_ < slots_.size() && (!alone_ || filled_ == taken_);
+    if (more && room) {
+      lock.unlock();
+      try {
+        more = fill_(SlotOf(filled_));
+      } catch (const std::bad_alloc&) {
+        // A fill that ran out of memory took nothing; it is made again alone.
+        if (threads_.empty()) throw;
+        GoOnAlone();
+        lock.lock();
+        continue;
+      }
+      lock.lock();
+      if (!more) continue;
+      ++filled_;
+      lock.unlock();
+      // A single item is worked on without a second thread.
+      if (threads_.empty() && !alone_ && filled_ - taken_ == 2) StartHelpers();
+      forHelpers_.notify_one();
+      lock.lock();
+      continue;
+    }
+    if (taken_ == filled_) return;
+    if (!failed_ && claimed_ < filled_) {
+      const std::uint64_t item = claimed_++;
+      const Lane lane = threads_.empty() && item == taken_ ? Lane::kInOrder : Lane::kAside;
+      lock.unlock();
+      WorkOn(item, lane);
+      lock.lock();
+      continue;
+    }
+    callerWaits_ = true;
+    forCaller_.wait(lock, [this] { return slots_[SlotOf(taken_)].done; });
+    callerWaits_ = false;
+  }
+}
+
 }  // namespace
+
+std::size_t HelpersHere() noexcept {
+  const std::size_t processors = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(processors > 0 ? processors - 1 : 1, 1, kMostHelpers);
+}
 
 void RunBeside(const std::function<void()>& aside, const std::function<void()>& here) {
   std::exception_ptr asideError;
@@ -144,109 +262,10 @@ void RunBeside(const std::function<void()>& aside, const std::function<void()>& 
   if (asideError) std::rethrow_exception(asideError);
 }
 
-// While the helper works on the next round, the caller takes this one and then works on the
-// next round's first slot. Where memory runs out while the helper is there, its stack is given
-// back and the rounds go on with one thread: a fill, a take and the round's work are made again.
 void RunSlotsInRounds(const std::function<bool(std::size_t)>& fill,
                       const std::function<void(std::size_t, Lane)>& work,
-                      const std::function<void(std::size_t, Lane)>& take, InOrderWork inOrder) {
-  // A single item is worked on without a second thread, and so is everything where the system
-  // has no thread to spare (a process limit, or too little memory for its stack).
-  std::unique_ptr<RoundHelper> helper;
-  bool alone = false;
-  const auto goOnAlone = [&] {
-    helper.reset();
-    alone = true;
-  };
-  const auto fillRound = [&](std::size_t first) {
-    std::size_t filled = 0;
-    while (filled < kRoundSize) {
-      bool more = false;
-      try {
-        more = fill(first + filled);
-      } catch (const std::bad_alloc&) {
-        if (helper == nullptr) throw;
-        goOnAlone();
-        continue;
-      }
-      if (!more) break;
-      ++filled;
-    }
-    return filled;
-  };
-  std::array<std::size_t, 2> filled = {fillRound(0), 0};
-  const auto startHelper = [&](std::size_t first, std::size_t count) {
-    if (count < 2 || alone) return;
-    if (helper == nullptr) {
-      try {
-        helper = std::make_unique<RoundHelper>(work);
-      } catch (const std::exception&) {
-        alone = true;
-        return;
-      }
-    }
-    helper->Start(first + 1, first + count);
-  };
-  startHelper(0, filled[0]);
-  for (std::size_t now = 0; filled[now] > 0; now = 1 - now) {
-    const std::size_t first = now * kRoundSize;
-    const bool helped = filled[now] > 1 && !alone;
-    bool inOrderDone = false;
-    std::exception_ptr error;
-    try {
-      work(first, Lane::kInOrder);
-      inOrderDone = true;
-      if (helped) {
-        for (std::size_t slot = 0; helper->Claim(slot);) work(slot, Lane::kAside);
-      } else {
-        for (std::size_t slot = first + 1; slot < first + filled[now]; ++slot) {
-          work(slot, Lane::kAside);
-        }
-      }
-    } catch (...) {
-      error = std::current_exception();
-    }
-    std::exception_ptr helperError;
-    if (helped) {
-      try {
-        helper->Wait();
-      } catch (...) {
-        helperError = std::current_exception();
-      }
-    }
-    const bool redo = helped && (inOrderDone || inOrder == InOrderWork::kRedoable) &&
-                      (error || helperError) && (!error || RanOutOfMemory(error)) &&
-                      (!helperError || RanOutOfMemory(helperError));
-    if (redo) {
-      goOnAlone();
-      if (!inOrderDone) work(first, Lane::kInOrder);
-      for (std::size_t slot = first + 1; slot < first + filled[now]; ++slot) {
-        work(slot, Lane::kAside);
-      }
-    } else if (error) {
-      std::rethrow_exception(error);
-    } else if (helperError) {
-      std::rethrow_exception(helperError);
-    }
-    const std::size_t next = 1 - now;
-    filled[next] = fillRound(next * kRoundSize);
-    startHelper(next * kRoundSize, filled[next]);
-    for (std::size_t i = 0; i < filled[now]; ++i) {
-      const Lane lane = i == 0 ? Lane::kInOrder : Lane::kAside;
-      try {
-        take(first + i, lane);
-      } catch (const std::bad_alloc&) {
-        if (helper == nullptr) throw;
-        // The helper's work on the next round is done again by the caller.
-        try {
-          helper->Wait();
-        } catch (const std::bad_alloc&) {
-        }
-        goOnAlone();
-        take(first + i, lane);
-      }
-    }
-  }
+                      const std::function<void(std::size_t, Lane)>& take, std::size_t helpers) {
+  Rounds(fill, work, take, helpers).Run();
 }
 
 }  // namespace kalvora
