@@ -26,10 +26,10 @@ bool RanOutOfMemory(const std::exception_ptr& error) {
   }
 }
 
-// The items of a run as they go round the slots: the caller fills them, the helpers and the
-// caller claim them in fill's order and work on them, and the caller takes them in that order.
-// Item n is in slot n % slots. Nothing waits for a whole round: the caller fills a slot as soon
-// as its item was taken, and works on one itself only when it has nothing to fill or take.
+// The items of a run as they go round the slots: any thread fills the next one, one at a time,
+// as soon as its slot was taken; the helpers and the caller claim them in fill's order and work
+// on them; the caller takes them in that order. Item n is in slot n % slots. The caller, which
+// takes, works on an item only when it has nothing else to do.
 class Rounds {
  public:
   Rounds(const std::function<bool(std::size_t)>& fill,
@@ -55,6 +55,13 @@ class Rounds {
   std::size_t SlotOf(std::uint64_t item) const noexcept {
     return static_cast<std::size_t>(item % slots_.size());
   }
+  // Whether a thread may fill the next item now; with mutex_ held.
+  bool CanFill() const noexcept;
+  // Whether an item is filled that no thread works on yet; with mutex_ held.
+  bool CanClaim() const noexcept;
+  // Fills the next item on this thread, the lock released meanwhile, and notes what came of it;
+  // alone, where no helper is there, so that memory run out is not made up for by ending them.
+  void FillNext(std::unique_lock<std::mutex>& lock, bool alone);
   // Works on item on this thread and notes that it is done.
   void WorkOn(std::uint64_t item, Lane lane);
   // A helper's loop: claims items and works on them until it is stopped.
@@ -82,7 +89,11 @@ class Rounds {
   std::uint64_t filled_ = 0;  // items filled
   std::uint64_t claimed_ = 0;
   std::uint64_t taken_ = 0;
-  bool failed_ = false;  // an item failed: nothing more is claimed
+  bool filling_ = false;          // a thread fills the next item
+  bool more_ = true;              // fill may have another item
+  std::exception_ptr fillError_;  // what the fill of the next item threw
+  bool fillRedoable_ = false;     // it ran out of memory with helpers there
+  bool failed_ = false;           // an item failed: nothing more is claimed
   bool stop_ = false;
   bool callerWaits_ = false;
   // Last, so that they are joined before the rest goes.
@@ -105,13 +116,52 @@ void Rounds::WorkOn(std::uint64_t item, Lane lane) {
   if (callerWaits_) forCaller_.notify_one();
 }
 
+bool Rounds::CanFill() const noexcept {
+  // Alone, an item is filled only once the one before it was taken, so that it is worked on in
+  // order.
+  return more_ && !filling_ && !fillError_ && !failed_ && filled_ - taken_ < slots_.size() &&
+         (!alone_ || filled_ == taken_);
+}
+
+bool Rounds::CanClaim() const noexcept { return !failed_ && claimed_ < filled_; }
+
+void Rounds::FillNext(std::unique_lock<std::mutex>& lock, bool alone) {
+  filling_ = true;
+  const std::uint64_t item = filled_;
+  lock.unlock();
+  bool filled = false;
+  std::exception_ptr error;
+  try {
+    filled = fill_(SlotOf(item));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  lock.lock();
+  filling_ = false;
+  if (error) {
+    fillError_ = error;
+    fillRedoable_ = !alone && RanOutOfMemory(error);
+  } else if (filled) {
+    ++filled_;
+  } else {
+    more_ = false;
+  }
+  forHelpers_.notify_one();
+  if (callerWaits_) forCaller_.notify_one();
+}
+
 void Rounds::Help() {
   // An interrupt is handled on the caller's thread, which knows the files it is making.
   platform::KeepSignalsAway();
   std::unique_lock lock(mutex_);
   for (;;) {
-    forHelpers_.wait(lock, [this] { return stop_ || (!failed_ && claimed_ < filled_); });
+    forHelpers_.wait(lock, [this] { return stop_ || CanFill() || CanClaim(); });
     if (stop_) return;
+    // The fills are what the others wait for, so they come first.
+    if (CanFill()) {
+      FillNext(lock, false);
+      continue;
+    }
     const std::uint64_t item = claimed_++;
     lock.unlock();
     WorkOn(item, Lane::kAside);
@@ -173,42 +223,40 @@ void Rounds::TakeOldest(Slot done) {
 }
 
 void Rounds::Run() {
-  bool more = true;  // fill may have another item
   std::unique_lock lock(mutex_);
   for (;;) {
     if (taken_ < filled_ && slots_[SlotOf(taken_)].done) {
       const Slot done = slots_[SlotOf(taken_)];
       lock.unlock();
       TakeOldest(done);
-      lock.lock();
-      continue;
-    }
-    // Alone, an item is filled only once the one before it was taken, so that it is worked
-    // on in order.
-    const bool room = filled_ - taken_ < slots_.size() && (!alone_ || filled_ == taken_);
-    if (more && room) {
-      lock.unlock();
-      try {
-        more = fill_(SlotOf(filled_));
-      } catch (const std::bad_alloc&) {
-        // A fill that ran out of memory took nothing; it is made again alone.
-        if (threads_.empty()) throw;
-        GoOnAlone();
-        lock.lock();
-        continue;
-      }
-      lock.lock();
-      if (!more) continue;
-      ++filled_;
-      lock.unlock();
-      // A single item is worked on without a second thread.
-      if (threads_.empty() && !alone_ && filled_ - taken_ == 2) StartHelpers();
+      // Its slot may be filled again.
       forHelpers_.notify_one();
       lock.lock();
       continue;
     }
-    if (taken_ == filled_) return;
-    if (!failed_ && claimed_ < filled_) {
+    const bool allTaken = taken_ == filled_ && !filling_;
+    if (allTaken && fillError_) {
+      // A fill that ran out of memory took nothing; it is made again alone.
+      if (!fillRedoable_) std::rethrow_exception(fillError_);
+      fillError_ = nullptr;
+      fillRedoable_ = false;
+      lock.unlock();
+      GoOnAlone();
+      lock.lock();
+      continue;
+    }
+    if (allTaken && !more_) return;
+    if (CanFill()) {
+      FillNext(lock, threads_.empty());
+      // A single item is worked on without a second thread.
+      if (threads_.empty() && !alone_ && filled_ - taken_ == 2) {
+        lock.unlock();
+        StartHelpers();
+        lock.lock();
+      }
+      continue;
+    }
+    if (CanClaim()) {
       const std::uint64_t item = claimed_++;
       const Lane lane = threads_.empty() && item == taken_ ? Lane::kInOrder : Lane::kAside;
       lock.unlock();
@@ -217,7 +265,10 @@ void Rounds::Run() {
       continue;
     }
     callerWaits_ = true;
-    forCaller_.wait(lock, [this] { return slots_[SlotOf(taken_)].done; });
+    forCaller_.wait(lock, [this] {
+      return (taken_ < filled_ && slots_[SlotOf(taken_)].done) ||
+             (taken_ == filled_ && !filling_) || CanFill() || CanClaim();
+    });
     callerWaits_ = false;
   }
 }
