@@ -51,8 +51,9 @@ struct ChunkWork {
 // written by then.
 void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert) {
-  RunInRounds<ChunkWork>([&reader](ChunkWork& w) { return reader.Next(w.chunk); },
+  RunInRounds<ChunkWork>([&reader](ChunkWork& w) { return reader.NextPart(w.chunk); },
                          [&](ChunkWork& w, Lane lane) {
+                           reader.Load(w.chunk);
                            if (lane == Lane::kInOrder) {
                              convert(w.chunk, writer);
                              return;
@@ -60,8 +61,10 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                            w.out.Clear();
                            convert(w.chunk, w.out);
                          },
-                         [&writer](ChunkWork& w, Lane lane) {
-                           if (lane == Lane::kAside) writer.WriteRaw(w.out.View());
+                         [&](ChunkWork& w, Lane lane) {
+                           if (lane == Lane::kAside && reader.Holds(w.chunk)) {
+                             writer.WriteRaw(w.out.View());
+                           }
                          });
 }
 
@@ -107,8 +110,9 @@ void ConvertPointLines(LineChunkReader& reader, LineWriter& writer, const PointL
   const ListEncoding encoding = reader.Encoding();
   std::uint64_t before = 0;  // the line ends before the next chunk to take
   RunInRounds<PointWork>(
-      [&reader](PointWork& w) { return reader.Next(w.chunk); },
+      [&reader](PointWork& w) { return reader.NextPart(w.chunk); },
       [&](PointWork& w, Lane) {
+        reader.Load(w.chunk);
         w.out.Clear();
         w.reading = {};
         w.ends = w.chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
@@ -120,6 +124,7 @@ void ConvertPointLines(LineChunkReader& reader, LineWriter& writer, const PointL
         });
       },
       [&](PointWork& w, Lane) {
+        if (!reader.Holds(w.chunk)) return;
         writer.WriteRaw(w.out.View());
         reading.leftOut.Append(w.reading.leftOut, before);
         reading.folds.approximated += w.reading.folds.approximated;

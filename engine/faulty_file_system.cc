@@ -3,6 +3,7 @@
 namespace kalvora::testing {
 
 void FaultyFileSystem::Enter(FsCall call) {
+  const std::lock_guard lock(mutex_);
   int& earlier = calls_[call];
   if (before) before(call, earlier);
   ++earlier;
@@ -10,6 +11,7 @@ void FaultyFileSystem::Enter(FsCall call) {
 }
 
 bool FaultyFileSystem::Interrupted(FsCall call) {
+  const std::lock_guard lock(mutex_);
   const auto left = interruptions.find(call);
   if (left == interruptions.end() || left->second == 0) return false;
   --left->second;
@@ -26,6 +28,14 @@ Outcome FaultyFileSystem::Read(const File& file, char* data, std::size_t size, s
   read = 0;
   if (Interrupted(FsCall::kRead)) return Outcome::kInterrupted;
   return system_.Read(file, data, size, read);
+}
+
+Outcome FaultyFileSystem::ReadAt(const File& file, std::uint64_t offset, char* data,
+                                 std::size_t size, std::size_t& read) {
+  Enter(FsCall::kRead);
+  read = 0;
+  if (Interrupted(FsCall::kRead)) return Outcome::kInterrupted;
+  return system_.ReadAt(file, offset, data, size, read);
 }
 
 // Never fails, as the system's does not: it reports what it cannot tell as unknown.
@@ -91,9 +101,7 @@ Outcome FaultyFileSystem::Link(const std::string& from, const std::string& to) {
 
 bool FaultyFileSystem::Exists(const std::string& path) noexcept { return system_.Exists(path); }
 
-bool FaultyFileSystem::IsFolder(const std::string& path) noexcept {
-  return system_.IsFolder(path);
-}
+bool FaultyFileSystem::IsFolder(const std::string& path) noexcept { return system_.IsFolder(path); }
 
 void FaultyFileSystem::SyncFolderOf(const std::string& path) {
   Enter(FsCall::kSyncFolder);

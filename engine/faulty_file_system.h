@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,16 @@ class FaultyFileSystem final : public FileSystem {
   std::map<FsCall, int> interruptions;
   // Runs before every call with its name and how many calls of that name came before it.
   std::function<void(FsCall call, int earlier)> before;
+  // Lets a sync run beside the writes where the system does; before is then called on either
+  // thread, one call at a time.
+  bool syncsBeside = false;
 
   File OpenForReading(const std::string& path) override;
   Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
+  // Its counts are for one thread: the readers read it in order.
+  bool ReadsAtPlaces() const noexcept override { return false; }
+  Outcome ReadAt(const File& file, std::uint64_t offset, char* data, std::size_t size,
+                 std::size_t& read) override;
   FileState StateOf(const File& file) noexcept override;
   void Rewind(const File& file) override;
   File CreateScratch() override;
@@ -37,6 +45,7 @@ class FaultyFileSystem final : public FileSystem {
                 std::size_t& written) override;
   void StartWriteBack(const File& file, std::uint64_t offset, std::uint64_t size) noexcept override;
   Outcome Sync(const File& file) override;
+  bool SyncsBeside() const noexcept override { return syncsBeside && system_.SyncsBeside(); }
   void Close(File& file) override;
   Outcome Rename(const std::string& from, const std::string& to, Replace replace) override;
   Outcome Link(const std::string& from, const std::string& to) override;
@@ -60,6 +69,7 @@ class FaultyFileSystem final : public FileSystem {
   bool Interrupted(FsCall call);
 
   FileSystem& system_ = platform::SystemFiles();
+  std::mutex mutex_;  // for the counts, where a sync runs beside
   std::map<FsCall, int> calls_;
 };
 

@@ -24,6 +24,14 @@ std::size_t ReadSome(FileSystem& files, const File& file, char* data, std::size_
   return read;
 }
 
+std::size_t ReadSomeAt(FileSystem& files, const File& file, std::uint64_t offset, char* data,
+                       std::size_t size) {
+  std::size_t read = 0;
+  while (files.ReadAt(file, offset, data, size, read) == Outcome::kInterrupted) {
+  }
+  return read;
+}
+
 void WriteAll(FileSystem& files, const File& file, const char* data, std::size_t size) {
   while (size > 0) {
     std::size_t written = 0;

@@ -86,6 +86,12 @@ class FileSystem {
   virtual File OpenForReading(const std::string& path) = 0;
   // Reads up to size bytes into data and sets read to how many; 0 only at the end.
   virtual Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) = 0;
+  // Whether ReadAt may be called on several threads at once for the same open plain file.
+  virtual bool ReadsAtPlaces() const noexcept = 0;
+  // Reads up to size bytes from offset of an open plain file into data, as Read does, and
+  // sets read to how many; 0 only at the end. Leaves the position Read reads from alone.
+  virtual Outcome ReadAt(const File& file, std::uint64_t offset, char* data, std::size_t size,
+                         std::size_t& read) = 0;
   // The size, time of change and kind of an open file; all zero when the system cannot tell.
   virtual FileState StateOf(const File& file) noexcept = 0;
   // Goes back to the start of an open plain file.
@@ -111,6 +117,8 @@ class FileSystem {
                               std::uint64_t size) noexcept = 0;
   // Waits until what was written to the file is on the disk.
   virtual Outcome Sync(const File& file) = 0;
+  // Whether Sync may run on another thread while the same file is written.
+  virtual bool SyncsBeside() const noexcept = 0;
   // Closes the file, which is closed also when this throws.
   virtual void Close(File& file) = 0;
   // Renames from to to. With Replace::kRefused a file at to stays, and kNameTaken says so;
@@ -149,6 +157,10 @@ class FileSystem {
 
 // Reads up to size bytes, again as long as a signal interrupts; 0 only at the end.
 std::size_t ReadSome(FileSystem& files, const File& file, char* data, std::size_t size);
+
+// Reads up to size bytes from offset, as ReadSome does.
+std::size_t ReadSomeAt(FileSystem& files, const File& file, std::uint64_t offset, char* data,
+                       std::size_t size);
 
 // Writes all size bytes however few each write takes, again where a signal interrupts.
 void WriteAll(FileSystem& files, const File& file, const char* data, std::size_t size);

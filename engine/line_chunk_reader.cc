@@ -105,6 +105,10 @@ void LineChunkReader::Restart() {
   stopped_ = false;
   endedWithCr_ = false;
   droppedOddByte_ = false;
+  // UTF-16 is turned into UTF-8 as it comes, and one part would be too few to share.
+  atPlaces_ = files_.ReadsAtPlaces() && opened_.regular && !wide_ && opened_.size > mark_ + chunk_;
+  nextPlace_ = mark_;
+  endMark_ = LineChunk::kRead;
 }
 
 void LineChunkReader::Rewind() { Restart(); }
@@ -202,6 +206,103 @@ bool LineChunkReader::Next(LineChunk& chunk) {
   const std::string_view held = bytes.View();
   endedWithCr_ = !held.empty() && held.back() == kCr;
   return !held.empty();
+}
+
+bool LineChunkReader::NextPart(LineChunk& chunk) {
+  if (!atPlaces_) {
+    chunk.place_ = LineChunk::kRead;
+    return Next(chunk);
+  }
+  // A part that starts after an end mark holds nothing of the list.
+  if (nextPlace_ >= opened_.size || nextPlace_ > endMark_.load(std::memory_order_relaxed)) {
+    ThrowIfChanged();
+    return false;
+  }
+  chunk.place_ = nextPlace_;
+  chunk.bytes_.Clear();
+  chunk.afterCr_ = false;
+  nextPlace_ += chunk_;
+  return true;
+}
+
+void LineChunkReader::ReadPlace(SpillBuffer& bytes, std::uint64_t offset, std::uint64_t end) const {
+  while (offset < end) {
+    const auto size = static_cast<std::size_t>(end - offset);
+    char* room = bytes.Room(size);
+    const std::size_t got = ReadSomeAt(files_, file_, offset, room, size);
+    // The file is shorter than when it was opened.
+    if (got == 0) throw IoError(kInputChanged);
+    bytes.Keep(bytes.View().size() + got);
+    offset += got;
+  }
+}
+
+// The parts cut the list where lines start after an LF, which no NUL and no end mark can move:
+// a part holds the lines that start from its first such place up to the next part's, so that
+// each loads its own lines and none of another's, and never starts after a CR.
+void LineChunkReader::Load(LineChunk& chunk) {
+  if (chunk.place_ == LineChunk::kRead) return;
+  SpillBuffer& bytes = chunk.bytes_;
+  bytes.Clear();
+  const std::uint64_t size = opened_.size;
+  const std::uint64_t from = chunk.place_;
+  const std::uint64_t to = std::min<std::uint64_t>(from + chunk_, size);
+  chunk.start_ = size;
+  // The byte before the part tells whether a line starts at its first.
+  const std::uint64_t readFrom = from > mark_ ? from - 1 : from;
+  ReadPlace(bytes, readFrom, to);
+  std::size_t start = 0;
+  if (from > mark_) {
+    const void* lf = std::memchr(bytes.data(), kLf, static_cast<std::size_t>(to - from));
+    // No line starts in the part: the one before holds its bytes.
+    if (lf == nullptr) {
+      bytes.Clear();
+      return;
+    }
+    start = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+  }
+  chunk.start_ = readFrom + start;
+  if (chunk.start_ > endMark_.load(std::memory_order_relaxed)) {
+    bytes.Clear();
+    return;
+  }
+  // The last line goes on up to the first line start at or after the part's end.
+  std::size_t end = bytes.View().size();
+  if (to < size) {
+    std::size_t searched = static_cast<std::size_t>(to - 1 - readFrom);
+    std::uint64_t more = chunk_;
+    for (;;) {
+      const std::size_t held = bytes.View().size();
+      if (const void* lf = std::memchr(bytes.data() + searched, kLf, held - searched)) {
+        end = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+        break;
+      }
+      if (readFrom + held >= size) {
+        end = held;
+        break;
+      }
+      searched = held;
+      ReadPlace(bytes, readFrom + held, std::min(readFrom + held + more, size));
+      more *= 2;
+    }
+  }
+  // Nothing after the first end mark is part of the list, in this chunk or after it.
+  if (const void* mark = std::memchr(bytes.data() + start, kEndMark, end - start)) {
+    end = static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data());
+    const std::uint64_t at = readFrom + end;
+    std::uint64_t first = endMark_.load(std::memory_order_relaxed);
+    while (at < first && !endMark_.compare_exchange_weak(first, at, std::memory_order_relaxed)) {
+    }
+  }
+  char* data = bytes.data();
+  std::memmove(data, data + start, end - start);
+  bool stopped = false;
+  bytes.Keep(FilterRead(data, end - start, stopped));
+}
+
+bool LineChunkReader::Holds(const LineChunk& chunk) const noexcept {
+  return chunk.place_ == LineChunk::kRead ||
+         chunk.start_ <= endMark_.load(std::memory_order_relaxed);
 }
 
 }  // namespace kalvora

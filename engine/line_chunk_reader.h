@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -77,9 +78,14 @@ class LineChunk {
     }
   }
 
+  // The place of a chunk that Next read.
+  static constexpr std::uint64_t kRead = ~std::uint64_t{0};
+
   SpillBuffer bytes_;
   SpillBuffer marks_;
-  bool afterCr_ = false;  // the chunk before ended with a CR
+  bool afterCr_ = false;         // the chunk before ended with a CR
+  std::uint64_t place_ = kRead;  // where the part that NextPart marked out starts in the file
+  std::uint64_t start_ = 0;      // where its first line starts, once loaded
 };
 
 // Reads a list in chunks of whole lines, as the runs and the check read it: NUL bytes dropped,
@@ -131,6 +137,22 @@ class LineChunkReader {
   // and std::bad_alloc having taken nothing, so that a call with more memory goes on.
   bool Next(LineChunk& chunk);
 
+  // Marks out the next part of the list in chunk for Load to read: only its place, where the
+  // list is a plain file in Windows-1252 or UTF-8 that the system reads at places on several
+  // threads at once, else its lines as Next reads them. False once nothing is left; throws as
+  // Next does.
+  bool NextPart(LineChunk& chunk);
+
+  // Reads into chunk the lines that start in the part NextPart marked out, whole, as Next
+  // would read them; on any thread, beside other loads. Throws IoError, and std::bad_alloc
+  // after which it may be called again.
+  void Load(LineChunk& chunk);
+
+  // Whether the lines of a loaded chunk are the list's: not where an end mark came before
+  // them. Asked of each chunk in the order NextPart marked them out, once those before it are
+  // loaded.
+  bool Holds(const LineChunk& chunk) const noexcept;
+
   // The open file's size in bytes, or 0 when the system cannot tell.
   std::uint64_t FileSize() const noexcept { return opened_.size; }
 
@@ -154,6 +176,9 @@ class LineChunkReader {
   void Detect();
   // Starts a reading at the list's first byte.
   void Restart();
+  // Adds the bytes of the file from offset up to end to bytes; throws IoError(kInputChanged)
+  // where the file ends before.
+  void ReadPlace(SpillBuffer& bytes, std::uint64_t offset, std::uint64_t end) const;
 
   File file_;
   FileState opened_;        // the file as it was when opened
@@ -167,6 +192,9 @@ class LineChunkReader {
   SpillBuffer carry_;  // the start of a line that the last chunk did not end
   bool stopped_ = true;
   bool endedWithCr_ = false;  // the last chunk's last byte was a CR
+  bool atPlaces_ = false;     // NextPart marks out places for Load
+  std::uint64_t nextPlace_ = 0;
+  std::atomic<std::uint64_t> endMark_ = LineChunk::kRead;  // the first found, in the file
 };
 
 }  // namespace kalvora

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -23,6 +26,7 @@ namespace {
 using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WriteBytes;
 
+using model::NumberedPartLines;
 using model::NumberedReaderLines;
 using model::ReaderLines;
 
@@ -41,6 +45,8 @@ TEST_P(ReadLineTest, ChunksHandOverTheseLines) {
   EXPECT_EQ(model::Lines(GetParam().bytes), GetParam().lines);
   for (std::size_t chunk = 1; chunk <= 17; ++chunk) {
     EXPECT_EQ(ReaderLines(path, chunk), GetParam().lines) << "chunk " << chunk;
+    EXPECT_EQ(NumberedPartLines(path, chunk), model::NumberedLines(GetParam().bytes))
+        << "chunk " << chunk;
   }
   EXPECT_EQ(ReaderLines(path, LineChunkReader::kDefaultChunk), GetParam().lines);
 }
@@ -84,6 +90,8 @@ TEST_F(LineChunkReaderTest, BufferedReadingMatchesThePlainRules) {
       ASSERT_EQ(ReaderLines(path, chunk), model::Lines(bytes))
           << "round " << round << " chunk " << chunk;
       ASSERT_EQ(NumberedReaderLines(path, chunk), model::NumberedLines(bytes))
+          << "round " << round << " chunk " << chunk;
+      ASSERT_EQ(NumberedPartLines(path, chunk), model::NumberedLines(bytes))
           << "round " << round << " chunk " << chunk;
     }
   }
@@ -137,6 +145,7 @@ TEST_F(LineChunkReaderTest, ChunkedLineNumbersCountEveryLineEndOnce) {
   ASSERT_EQ(model::NumberedLines(bytes), expected);
   for (std::size_t chunk = 1; chunk <= 5; ++chunk) {
     EXPECT_EQ(NumberedReaderLines(Write(bytes), chunk), expected) << "chunk " << chunk;
+    EXPECT_EQ(NumberedPartLines(Write(bytes), chunk), expected) << "chunk " << chunk;
   }
 }
 
@@ -259,10 +268,41 @@ TEST_F(LineChunkReaderTest, ListsInUtf8AndUtf16AreReadAsUtf8Lines) {
         piece.ForEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
       }
       EXPECT_EQ(lines, c.lines) << c.name << ", chunk " << chunk;
+      std::vector<std::string> partLines;
+      for (const auto& numbered :
+           NumberedPartLines(path, chunk, LineChunkReader::Decoding::kDetect)) {
+        partLines.push_back(numbered.first);
+      }
+      partLines.pop_back();
+      EXPECT_EQ(partLines, c.lines) << c.name << ", chunk " << chunk << ", in parts";
     }
     LineChunkReader bytes;
     bytes.Open(path, LineChunkReader::Decoding::kBytes);
     EXPECT_EQ(bytes.Encoding(), ListEncoding::kWindows1252) << c.name;
+  }
+}
+
+// A list cut short after its parts were marked out, or grown, fails the reading rather than
+// giving what the file holds by then.
+TEST_F(LineChunkReaderTest, AListChangedUnderItsPartsIsReportedAsChanged) {
+  std::string list;
+  for (int i = 0; list.size() < 1000; ++i) list += "line " + std::to_string(i) + "\r\n";
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut);
+    const std::string path = Write(list);
+    LineChunkReader reader(100);
+    reader.Open(path);
+    std::deque<LineChunk> parts(1);
+    while (parts.size() < 5 && reader.NextPart(parts.back())) parts.emplace_back();
+    ASSERT_EQ(parts.size(), 5u);
+    if (cut) {
+      std::filesystem::resize_file(::kalvora::testing::FsPath(path), 250);
+      reader.Load(parts[0]);
+      EXPECT_IO_ERROR(reader.Load(parts[3]), kInputChanged);
+      continue;
+    }
+    std::ofstream(::kalvora::testing::FsPath(path), std::ios::binary | std::ios::app) << "more\r\n";
+    EXPECT_IO_ERROR(while (reader.NextPart(parts.back())) reader.Load(parts.back()), kInputChanged);
   }
 }
 

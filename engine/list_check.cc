@@ -66,22 +66,27 @@ CheckSummary CheckLines(const std::string& path, const std::function<void(const 
   {
     places.Reserve(reader.FileSize() / kUsualLineBytes);
     std::uint64_t before = 0;  // the line ends before the next chunk to take
-    RunInRounds<MarkedChunk>(
-        [&reader](MarkedChunk& m) { return reader.Next(m.chunk); },
-        [kind, encoding](MarkedChunk& m, Lane) { MarkChunk(kind, encoding, m); },
-        [&](MarkedChunk& m, Lane) {
-          // The room first, so that a take that runs out of memory has taken nothing.
-          if (!m.marked.empty() && marked.size() < before + m.marked.back()) {
-            marked.resize(before + m.marked.back());
-          }
-          if (!m.placeLines.empty()) places.MakeRoom(m.places.size(), before + m.placeLines.back());
-          for (std::uint64_t line : m.marked) Mark(marked, before + line);
-          for (std::size_t i = 0; i < m.places.size(); ++i) {
-            places.Add(m.places[i], before + m.placeLines[i]);
-          }
-          lines = std::max(lines, before + m.lastLine);
-          before += m.ends;
-        });
+    RunInRounds<MarkedChunk>([&reader](MarkedChunk& m) { return reader.NextPart(m.chunk); },
+                             [&reader, kind, encoding](MarkedChunk& m, Lane) {
+                               reader.Load(m.chunk);
+                               MarkChunk(kind, encoding, m);
+                             },
+                             [&](MarkedChunk& m, Lane) {
+                               if (!reader.Holds(m.chunk)) return;
+                               // The room first, so that a take that runs out of memory has taken
+                               // nothing.
+                               if (!m.marked.empty() && marked.size() < before + m.marked.back()) {
+                                 marked.resize(before + m.marked.back());
+                               }
+                               if (!m.placeLines.empty())
+                                 places.MakeRoom(m.places.size(), before + m.placeLines.back());
+                               for (std::uint64_t line : m.marked) Mark(marked, before + line);
+                               for (std::size_t i = 0; i < m.places.size(); ++i) {
+                                 places.Add(m.places[i], before + m.placeLines[i]);
+                               }
+                               lines = std::max(lines, before + m.lastLine);
+                               before += m.ends;
+                             });
     lines = std::max(lines, before);
   }
   std::vector<Repeat> repeats = places.Repeats();

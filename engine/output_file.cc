@@ -1,6 +1,10 @@
 #include "output_file.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "path_names.h"
@@ -11,9 +15,80 @@ namespace {
 constexpr std::size_t kWriteBuffer = 128 * 1024;
 // The disk takes the output while the run goes on, so little is left for the final flush.
 constexpr std::uint64_t kWriteBackStep = 8 * 1024 * 1024;
+// Making the output durable costs about as much for every byte written, so a large output is
+// synced every so often beside the writing, and the last sync waits only for the rest.
+constexpr std::uint64_t kSyncStep = 8 * 1024 * 1024;
 constexpr int kTempNameAttempts = 64;
 
 }  // namespace
+
+// A thread that syncs an output whenever asked to, while the output is written on.
+class SyncBeside {
+ public:
+  // Starts the thread for file; throws where the system has no thread to spare.
+  SyncBeside(FileSystem& files, const File& file)
+      : files_(files), file_(file), thread_(std::in_place, [this] { Work(); }) {}
+  SyncBeside(const SyncBeside&) = delete;
+  SyncBeside& operator=(const SyncBeside&) = delete;
+  // Lets a sync in hand finish; what it threw is dropped.
+  ~SyncBeside() { Stop(); }
+
+  // Asks for a sync of what was written so far, unless one is waiting to start.
+  void Ask() {
+    {
+      const std::lock_guard lock(mutex_);
+      asked_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  // Waits for the sync in hand and rethrows the first failure of any sync, which a later
+  // sync of the same file might not report again.
+  void Finish() {
+    Stop();
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  void Stop() noexcept {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.reset();
+  }
+
+  void Work() {
+    // An interrupt is handled on the writer's thread, which knows the temporary file.
+    platform::KeepSignalsAway();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return asked_ || stop_; });
+      if (stop_) return;
+      asked_ = false;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        while (files_.Sync(file_) == Outcome::kInterrupted) {
+        }
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      if (error && !error_) error_ = error;
+    }
+  }
+
+  FileSystem& files_;
+  const File& file_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool asked_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::optional<platform::HelperThread> thread_;  // last, so that it is joined first
+};
 
 // A name in the output's folder that nobody can guess, so that the temporary file is never one
 // somebody placed there.
@@ -25,6 +100,8 @@ std::string LineWriter::TemporaryPathBeside(const std::string& path) {
   for (unsigned char byte : random) name += kDigits[byte & 31];
   return name + ".tmp";
 }
+
+LineWriter::LineWriter(FileSystem& files) noexcept : files_(files) {}
 
 LineWriter::~LineWriter() { Abandon(); }
 
@@ -49,7 +126,7 @@ void LineWriter::Create(const std::string& path, Replace replace) {
   replace_ = replace;
   buffer_.Resize(kWriteBuffer);
   SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
-  written_ = writtenBack_ = 0;
+  written_ = writtenBack_ = syncedTo_ = 0;
 }
 
 void LineWriter::Overflow(std::string_view bytes) {
@@ -72,12 +149,25 @@ void LineWriter::Flush() {
     files_.StartWriteBack(file_, writtenBack_, written_ - writtenBack_);
     writtenBack_ = written_;
   }
+  if (written_ - syncedTo_ >= kSyncStep) SyncSoFar();
+}
+
+void LineWriter::SyncSoFar() noexcept {
+  syncedTo_ = written_;
+  if (!files_.SyncsBeside()) return;
+  try {
+    if (syncBeside_ == nullptr) syncBeside_ = std::make_unique<SyncBeside>(files_, file_);
+    syncBeside_->Ask();
+  } catch (const std::exception&) {
+    // Without a thread for it, Close makes all of the output durable.
+  }
 }
 
 void LineWriter::Close() {
   if (!file_.IsOpen()) return;
   try {
     Flush();
+    if (syncBeside_ != nullptr) std::exchange(syncBeside_, nullptr)->Finish();
     CloseDurably(files_, file_);
     PutInPlace(files_, tempPath_, path_, replace_);
   } catch (const FolderNotSyncedError& e) {
@@ -97,6 +187,7 @@ void LineWriter::Close() {
 }
 
 void LineWriter::Abandon() noexcept {
+  syncBeside_.reset();
   file_ = File();
   if (!tempPath_.empty()) files_.RemoveTemporary(tempPath_);
   tempPath_.clear();

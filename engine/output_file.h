@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,13 +12,15 @@
 
 namespace kalvora {
 
+class SyncBeside;
+
 // Writes an output file through a buffer without ever exposing half a file: the bytes go to a
 // fresh temporary file beside the output, and only Close puts it in the output's place. Until
 // then, and after any failure, a file already at the output path stays exactly as it was.
 class LineWriter final : public ByteSink {
  public:
   // A writer into files.
-  explicit LineWriter(FileSystem& files = platform::SystemFiles()) noexcept : files_(files) {}
+  explicit LineWriter(FileSystem& files = platform::SystemFiles()) noexcept;
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
   // Abandons an output that was not closed.
@@ -41,6 +44,9 @@ class LineWriter final : public ByteSink {
  private:
   void Overflow(std::string_view bytes) override;
   void Flush();
+  // Has what was written so far made durable on another thread, where the system allows it,
+  // so that little is left for Close to wait for.
+  void SyncSoFar() noexcept;
   std::string TemporaryPathBeside(const std::string& path);
 
   FileSystem& files_;
@@ -53,6 +59,8 @@ class LineWriter final : public ByteSink {
   ByteBuffer buffer_;
   std::uint64_t written_ = 0;
   std::uint64_t writtenBack_ = 0;
+  std::uint64_t syncedTo_ = 0;  // where the last sync beside was asked for
+  std::unique_ptr<SyncBeside> syncBeside_;
 };
 
 }  // namespace kalvora

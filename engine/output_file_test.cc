@@ -8,12 +8,17 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "faulty_file_system.h"
 #include "io_error.h"
+#include "platform_files.h"
 #include "recording_file_system.h"
 #include "test_support.h"
 
@@ -186,6 +191,47 @@ TEST_F(OutputFileTest, WriterWritesTheBytesAsTheyAre) {
   writer.WriteRaw(std::string(300000, 'y'));
   writer.Close();
   EXPECT_EQ(ReadBytes(path), "A\r\nB\n" + std::string(300000, 'y'));
+}
+
+// A large output is synced beside the writing as it grows, and a failure of such a sync fails
+// Close even where the last sync goes through, leaving the old file.
+TEST_F(OutputFileTest, AFailedSyncBesideTheWritingFailsTheClose) {
+  if (!platform::SystemFiles().SyncsBeside()) GTEST_SKIP() << "no sync beside the writes here";
+  const std::string piece(1 << 20, 'n');
+  // The ninth piece passes the step at which a sync is asked for.
+  constexpr int kPiecesBeforeSync = 9;
+  constexpr int kPieces = 12;
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    const std::string path = dir_.File("list.csv");
+    WriteBytes(path, "old");
+    ::kalvora::testing::FaultyFileSystem files;
+    files.syncsBeside = true;
+    std::atomic<int> syncs = 0;
+    files.before = [&](FsCall call, int) {
+      if (call == FsCall::kSync && ++syncs == 1 && failing) throw IoError(kDiskFull);
+    };
+    LineWriter writer(files);
+    writer.Create(path);
+    for (int i = 0; i < kPiecesBeforeSync; ++i) writer.WriteRaw(piece);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (syncs == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    ASSERT_EQ(syncs, 1);
+    for (int i = kPiecesBeforeSync; i < kPieces; ++i) writer.WriteRaw(piece);
+    if (failing) {
+      EXPECT_IO_ERROR(writer.Close(), kDiskFull);
+      EXPECT_EQ(ReadBytes(path), "old");
+      EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
+      continue;
+    }
+    writer.Close();
+    EXPECT_EQ(syncs, 2);
+    EXPECT_TRUE(ReadBytes(path) == [&] {
+      std::string all;
+      for (int i = 0; i < kPieces; ++i) all += piece;
+      return all;
+    }());
+  }
 }
 
 TEST_F(OutputFileTest, ExistingFileChangesOnlyWhenTheWriterCloses) {

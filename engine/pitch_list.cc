@@ -93,9 +93,13 @@ PitchList ReadPitches(LineChunkReader& reader) {
   platform::PreferLargePages(list.pitches.data(), list.pitches.capacity() * sizeof(Pitch));
   std::uint64_t before = 0;  // the line ends before the next chunk to take
   RunInRounds<PitchChunk>(
-      [&reader](PitchChunk& c) { return reader.Next(c.chunk); },
-      [encoding = list.reading.encoding](PitchChunk& c, Lane) { ReadChunk(encoding, c); },
+      [&reader](PitchChunk& c) { return reader.NextPart(c.chunk); },
+      [&reader, encoding = list.reading.encoding](PitchChunk& c, Lane) {
+        reader.Load(c.chunk);
+        ReadChunk(encoding, c);
+      },
       [&](PitchChunk& c, Lane) {
+        if (!reader.Holds(c.chunk)) return;
         const std::uint64_t offset = list.text.size();
         if (offset + c.list.text.size() > std::numeric_limits<std::uint32_t>::max()) {
           throw IoError(kListTooLarge);

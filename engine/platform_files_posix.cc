@@ -184,6 +184,17 @@ class PosixFiles final : public FileSystem {
     throw SystemError(errno);
   }
 
+  bool ReadsAtPlaces() const noexcept override { return true; }
+
+  Outcome ReadAt(const File& file, std::uint64_t offset, char* data, std::size_t size,
+                 std::size_t& read) override {
+    const ssize_t n = ::pread(Fd(file), data, size, static_cast<off_t>(offset));
+    read = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n >= 0) return Outcome::kDone;
+    if (errno == EINTR) return Outcome::kInterrupted;
+    throw SystemError(errno);
+  }
+
   FileState StateOf(const File& file) noexcept override {
     struct stat info {};
     if (::fstat(Fd(file), &info) != 0) return {};
@@ -306,6 +317,8 @@ class PosixFiles final : public FileSystem {
     (void)size;
 #endif
   }
+
+  bool SyncsBeside() const noexcept override { return true; }
 
   Outcome Sync(const File& file) override {
     if (::fsync(Fd(file)) == 0) return Outcome::kDone;

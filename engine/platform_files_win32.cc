@@ -110,6 +110,26 @@ class Win32Files final : public FileSystem {
     return Outcome::kDone;
   }
 
+  bool ReadsAtPlaces() const noexcept override { return true; }
+
+  // A read that names its offset does not share a position with the others, so that several
+  // threads may read one handle at once.
+  Outcome ReadAt(const File& file, std::uint64_t offset, char* data, std::size_t size,
+                 std::size_t& read) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    read = 0;
+    if (!::ReadFile(Handle(file), data, Chunk(size), &done, &at)) {
+      const DWORD err = ::GetLastError();
+      if (err == ERROR_HANDLE_EOF) return Outcome::kDone;
+      throw SystemError(static_cast<int>(err));
+    }
+    read = done;
+    return Outcome::kDone;
+  }
+
   FileState StateOf(const File& file) noexcept override {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(Handle(file), &info)) return {};
@@ -213,6 +233,10 @@ class Win32Files final : public FileSystem {
 
   // Windows writes its cache back on its own and offers no call to start it for a range.
   void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept override {}
+
+  // A handle opened for plain, synchronous writes takes one call at a time, so that a flush
+  // beside the writes would only hold them up.
+  bool SyncsBeside() const noexcept override { return false; }
 
   Outcome Sync(const File& file) override {
     if (!::FlushFileBuffers(Handle(file))) throw LastError();

@@ -1,6 +1,7 @@
 #include "reading_model.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "line_chunk_reader.h"
 
@@ -57,6 +58,26 @@ std::vector<std::pair<std::string, std::uint64_t>> NumberedReaderLines(const std
   std::uint64_t before = 0;
   while (reader.Next(chunk)) {
     before += chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
+      lines.emplace_back(line, before + in + 1);
+    });
+  }
+  lines.emplace_back("", std::max(before, lines.empty() ? 0 : lines.back().second));
+  return lines;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> NumberedPartLines(
+    const std::string& path, std::size_t chunkBytes, LineChunkReader::Decoding decoding) {
+  LineChunkReader reader(chunkBytes);
+  reader.Open(path, decoding);
+  std::deque<LineChunk> parts(1);
+  while (reader.NextPart(parts.back())) parts.emplace_back();
+  parts.pop_back();
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) reader.Load(*part);
+  std::vector<std::pair<std::string, std::uint64_t>> lines;
+  std::uint64_t before = 0;
+  for (LineChunk& part : parts) {
+    if (!reader.Holds(part)) continue;
+    before += part.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
       lines.emplace_back(line, before + in + 1);
     });
   }

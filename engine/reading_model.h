@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "line_chunk_reader.h"
+
 // The reading rules of a list stated plainly, one byte at a time, for the tests and the fuzz
 // targets to hold the readers against.
 namespace kalvora::model {
@@ -24,5 +26,12 @@ std::vector<std::pair<std::string, std::uint64_t>> NumberedLines(std::string_vie
 std::vector<std::string> ReaderLines(const std::string& path, std::size_t chunkBytes);
 std::vector<std::pair<std::string, std::uint64_t>> NumberedReaderLines(const std::string& path,
                                                                        std::size_t chunkBytes);
+
+// The numbered reading through the parts of LineChunkReader::NextPart, all marked out first
+// and loaded last to first, as threads might load them, and then taken in order where the
+// reader holds them.
+std::vector<std::pair<std::string, std::uint64_t>> NumberedPartLines(
+    const std::string& path, std::size_t chunkBytes,
+    LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kBytes);
 
 }  // namespace kalvora::model

@@ -40,6 +40,17 @@ Outcome RecordingFileSystem::Read(const File& file, char* data, std::size_t size
   return Outcome::kDone;
 }
 
+Outcome RecordingFileSystem::ReadAt(const File& file, std::uint64_t offset, char* data,
+                                    std::size_t size, std::size_t& read) {
+  read = 0;
+  if (Interrupt()) return Outcome::kInterrupted;
+  const std::string& bytes = files.at(Opened(file).path);
+  if (offset >= bytes.size()) return Outcome::kDone;
+  read = std::min({size, mostPerCall, static_cast<std::size_t>(bytes.size() - offset)});
+  std::memcpy(data, bytes.data() + offset, read);
+  return Outcome::kDone;
+}
+
 FileState RecordingFileSystem::StateOf(const File& file) noexcept {
   const auto opened = open_.find(file.Native());
   if (opened == open_.end()) return {};

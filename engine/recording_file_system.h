@@ -46,6 +46,10 @@ class RecordingFileSystem final : public FileSystem {
 
   File OpenForReading(const std::string& path) override;
   Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
+  // Its records and faults are for one thread: the readers read it in order.
+  bool ReadsAtPlaces() const noexcept override { return false; }
+  Outcome ReadAt(const File& file, std::uint64_t offset, char* data, std::size_t size,
+                 std::size_t& read) override;
   FileState StateOf(const File& file) noexcept override;
   void Rewind(const File& file) override;
   File CreateScratch() override;
@@ -56,6 +60,7 @@ class RecordingFileSystem final : public FileSystem {
                 std::size_t& written) override;
   void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept override {}
   Outcome Sync(const File& file) override;
+  bool SyncsBeside() const noexcept override { return false; }
   void Close(File& file) override;
   Outcome Rename(const std::string& from, const std::string& to, Replace replace) override;
   Outcome Link(const std::string& from, const std::string& to) override;
