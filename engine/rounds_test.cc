@@ -278,6 +278,7 @@ TEST(RunInRoundsTest, TheHelpersKeepTheEndingSignalsAway) {
           WaitFor([&] { return helperDone.load(); });
           return;
         }
+        if (helperDone) return;
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) helperBlocks.push_back(blocked(signal));
         helperDone = true;
       },
