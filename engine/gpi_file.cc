@@ -248,37 +248,45 @@ std::size_t BuildIndex(PitchList& list, std::size_t begin, std::size_t end,
   return index;
 }
 
-// The index of all pitches, its root first and every area before the areas it holds; the
-// two halves of the root are built side by side.
-std::vector<Area> IndexOf(PitchList& list) {
-  std::vector<Area> areas;
-  areas.reserve(2 * (list.pitches.size() / kMostPitchesInArea + 1));
-  const std::size_t end = list.pitches.size();
-  if (end <= kMostPitchesInArea) {
-    BuildIndex(list, 0, end, areas);
-    return areas;
-  }
-  areas.push_back(BoxOf(list, 0, end));
-  const std::size_t middle = Order(list, areas[0]);
+// Builds the index of the pitches from begin to end into areas as BuildIndex does, the two
+// halves of each split side by side down to depth splits.
+std::size_t BuildIndexBeside(PitchList& list, std::size_t begin, std::size_t end,
+                             std::vector<Area>& areas, int depth) {
+  if (depth == 0 || end - begin <= kMostPitchesInArea) return BuildIndex(list, begin, end, areas);
+  const std::size_t index = areas.size();
+  areas.push_back(BoxOf(list, begin, end));
+  const std::size_t middle = Order(list, areas[index]);
   std::vector<Area> highAreas;
-  highAreas.reserve(areas.capacity() / 2 + 1);
   RunBeside(
       [&] {
         highAreas.clear();
-        BuildIndex(list, middle, end, highAreas);
+        highAreas.reserve(2 * ((end - middle) / kMostPitchesInArea + 1));
+        BuildIndexBeside(list, middle, end, highAreas, depth - 1);
       },
-      [&] { BuildIndex(list, 0, middle, areas); });
-  const std::size_t shift = areas.size();
+      [&] { BuildIndexBeside(list, begin, middle, areas, depth - 1); });
+  const std::size_t low = index + 1;
+  const std::size_t high = areas.size();
   for (Area area : highAreas) {
     if (area.low != 0) {
-      area.low += shift;
-      area.high += shift;
+      area.low += high;
+      area.high += high;
     }
     areas.push_back(area);
   }
-  areas[0].low = 1;
-  areas[0].high = shift;
-  areas[0].size = kAreaOwnSize + areas[1].size + areas[shift].size;
+  areas[index].low = low;
+  areas[index].high = high;
+  areas[index].size = kAreaOwnSize + areas[low].size + areas[high].size;
+  return index;
+}
+
+// The index of all pitches, its root first and every area before the areas it holds; the
+// halves of its top splits are built side by side, one thread for each.
+std::vector<Area> IndexOf(PitchList& list) {
+  std::vector<Area> areas;
+  areas.reserve(2 * (list.pitches.size() / kMostPitchesInArea + 1));
+  int depth = 0;
+  for (std::size_t threads = HelpersHere() + 1; threads > 1; threads /= 2) ++depth;
+  BuildIndexBeside(list, 0, list.pitches.size(), areas, depth);
   return areas;
 }
 
@@ -299,7 +307,7 @@ void AppendArea(ByteSink& out, const PitchList& list, const Area& area) {
   constexpr std::size_t kAhead = 8;
   for (std::size_t i = area.begin; i < area.end; ++i) {
     if (i + kAhead < area.end) {
-      __builtin_prefetch(list.text.data() + list.pitches[i + kAhead].text);
+      __builtin_prefetch(list.NameOf(list.pitches[i + kAhead]).data());
     }
     AppendPoi(out, list, list.pitches[i]);
   }
