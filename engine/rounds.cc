@@ -64,7 +64,7 @@ class Rounds {
   void FillNext(std::unique_lock<std::mutex>& lock, bool alone);
   // Works on item on this thread and notes that it is done.
   void WorkOn(std::uint64_t item, Lane lane);
-  // A helper's loop: claims items and works on them until it is stopped.
+  // A helper's loop: fills the next item or works on one until it is stopped.
   void Help();
   // Starts up to helpers_ threads; alone where the system has none to spare.
   void StartHelpers();
@@ -80,7 +80,7 @@ class Rounds {
   const std::function<void(std::size_t, Lane)>& work_;
   const std::function<void(std::size_t, Lane)>& take_;
   const std::size_t helpers_;
-  bool alone_ = false;  // no helper is started any more
+  bool alone_ = false;  // no helper is started any more; read by the helpers
   // Shared with the helpers, under mutex_.
   std::mutex mutex_;
   std::condition_variable forHelpers_;  // an item to claim, or the end
@@ -178,7 +178,8 @@ void Rounds::StartHelpers() {
       break;
     }
   }
-  alone_ = threads_.empty();
+  // Once a helper runs it reads alone_, so it is set only where none does.
+  if (threads_.empty()) alone_ = true;
 }
 
 void Rounds::StopHelpers() noexcept {
