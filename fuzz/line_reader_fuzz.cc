@@ -1,6 +1,6 @@
 // The chunk reader that the runs and the check read with hands over the same lines, with the
-// same numbers, whatever its chunk size and however the bytes fall across chunks, and they are
-// the lines the reading rules give one byte at a time.
+// same numbers, whatever its chunk size and however the bytes fall across chunks or parts, and
+// they are the lines the reading rules give one byte at a time.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto model = kalvora::model::NumberedLines(bytes);
   if (kalvora::model::NumberedReaderLines(path, chunk) != model)
     Fail("tiny chunks differ from the model");
+  if (kalvora::model::NumberedPartLines(path, chunk) != model)
+    Fail("tiny parts differ from the model");
   if (kalvora::model::NumberedReaderLines(path, kalvora::LineChunkReader::kDefaultChunk) != model) {
     Fail("default chunks differ from the model");
   }
