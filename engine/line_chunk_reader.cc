@@ -108,7 +108,7 @@ void LineChunkReader::Restart() {
   // UTF-16 is turned into UTF-8 as it comes, and one part would be too few to share.
   atPlaces_ = files_.ReadsAtPlaces() && opened_.regular && !wide_ && opened_.size > mark_ + chunk_;
   nextPlace_ = mark_;
-  endMark_ = LineChunk::kRead;
+  endMark_ = kNoEndMark;
 }
 
 void LineChunkReader::Rewind() { Restart(); }
@@ -166,6 +166,7 @@ std::size_t LineChunkReader::ReadText(SpillBuffer& bytes, std::size_t before) {
 bool LineChunkReader::Next(LineChunk& chunk) {
   SpillBuffer& bytes = chunk.bytes_;
   bytes.Clear();
+  chunk.first_ = 0;
   chunk.afterCr_ = endedWithCr_;
   bytes.Append(carry_.View().data(), carry_.View().size());
   carry_.Clear();
@@ -220,6 +221,7 @@ bool LineChunkReader::NextPart(LineChunk& chunk) {
   }
   chunk.place_ = nextPlace_;
   chunk.bytes_.Clear();
+  chunk.first_ = 0;
   chunk.afterCr_ = false;
   nextPlace_ += chunk_;
   return true;
@@ -244,6 +246,7 @@ void LineChunkReader::Load(LineChunk& chunk) {
   if (chunk.place_ == LineChunk::kRead) return;
   SpillBuffer& bytes = chunk.bytes_;
   bytes.Clear();
+  chunk.first_ = 0;
   const std::uint64_t size = opened_.size;
   const std::uint64_t from = chunk.place_;
   const std::uint64_t to = std::min<std::uint64_t>(from + chunk_, size);
@@ -294,10 +297,10 @@ void LineChunkReader::Load(LineChunk& chunk) {
     while (at < first && !endMark_.compare_exchange_weak(first, at, std::memory_order_relaxed)) {
     }
   }
-  char* data = bytes.data();
-  std::memmove(data, data + start, end - start);
+  // The lines stay where they were read, after the byte before the part.
   bool stopped = false;
-  bytes.Keep(FilterRead(data, end - start, stopped));
+  bytes.Keep(start + FilterRead(bytes.data() + start, end - start, stopped));
+  chunk.first_ = start;
 }
 
 bool LineChunkReader::Holds(const LineChunk& chunk) const noexcept {

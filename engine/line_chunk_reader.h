@@ -30,7 +30,7 @@ class LineChunk {
   // Hands each non-empty line to onLine in order, as the standard loop of a reader would.
   template <typename OnLine>
   void ForEachLine(OnLine onLine) {
-    const std::string_view bytes = bytes_.View();
+    const std::string_view bytes = Bytes();
     ForEachPiece([&bytes, &onLine](std::size_t pos, std::size_t stop) {
       if (stop > pos) onLine(bytes.substr(pos, stop - pos));
     });
@@ -41,7 +41,7 @@ class LineChunk {
   // the CR ended the chunk before. Returns the line ends in the chunk.
   template <typename OnLine>
   std::uint64_t ForEachNumberedLine(OnLine onLine) {
-    const std::string_view bytes = bytes_.View();
+    const std::string_view bytes = Bytes();
     std::uint64_t ends = 0;
     ForEachPiece([&](std::size_t pos, std::size_t stop) {
       if (stop > pos) onLine(bytes.substr(pos, stop - pos), ends);
@@ -59,7 +59,7 @@ class LineChunk {
   // end after it, or the chunk's size for the last piece when no line end follows it.
   template <typename OnPiece>
   void ForEachPiece(OnPiece onPiece) {
-    const std::string_view bytes = bytes_.View();
+    const std::string_view bytes = Bytes();
     const std::size_t words = (bytes.size() + kMarkGroup - 1) / kMarkGroup;
     marks_.Clear();
     auto* marks = reinterpret_cast<std::uint64_t*>(marks_.Room(words * sizeof(std::uint64_t)));
@@ -81,7 +81,11 @@ class LineChunk {
   // The place of a chunk that Next read.
   static constexpr std::uint64_t kRead = ~std::uint64_t{0};
 
+  // The bytes of its lines.
+  std::string_view Bytes() const noexcept { return bytes_.View().substr(first_); }
+
   SpillBuffer bytes_;
+  std::size_t first_ = 0;  // where its lines start in bytes_: a loaded part read a byte before
   SpillBuffer marks_;
   bool afterCr_ = false;         // the chunk before ended with a CR
   std::uint64_t place_ = kRead;  // where the part that NextPart marked out starts in the file
@@ -194,7 +198,9 @@ class LineChunkReader {
   bool endedWithCr_ = false;  // the last chunk's last byte was a CR
   bool atPlaces_ = false;     // NextPart marks out places for Load
   std::uint64_t nextPlace_ = 0;
-  std::atomic<std::uint64_t> endMark_ = LineChunk::kRead;  // the first found, in the file
+  // The place of the first end mark found in the file, or kNoEndMark.
+  static constexpr std::uint64_t kNoEndMark = ~std::uint64_t{0};
+  std::atomic<std::uint64_t> endMark_ = kNoEndMark;
 };
 
 }  // namespace kalvora
