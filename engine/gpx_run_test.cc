@@ -105,13 +105,14 @@ TEST_F(GpxRunTest, TheSchemaAcceptsItAndGpsBabelReadsIt) {
   GTEST_SKIP() << "xmllint and GPSBabel read the files on Linux; windows_checks.sh compares bytes";
 #endif
   const std::string gpx = dir_.File("ch.gpx");
-  if (!std::filesystem::exists(std::filesystem::path(KALVORA_GPX_SCHEMA))) {
-    GTEST_SKIP() << "the GPX schema " KALVORA_GPX_SCHEMA " is not beside the project";
+  // GPSBabel reads the file whether or not the schema is beside the project.
+  const bool withSchema = std::filesystem::exists(std::filesystem::path(KALVORA_GPX_SCHEMA));
+  if (withSchema) {
+    ASSERT_TRUE(::kalvora::testing::OnPath("xmllint")) << "xmllint (libxml2-utils) is missing";
+    const auto lint = ::kalvora::testing::RunCommand(
+        {"xmllint", "--noout", "--schema", KALVORA_GPX_SCHEMA, gpx}, dir_);
+    EXPECT_EQ(lint.status, 0) << lint.err;
   }
-  ASSERT_TRUE(::kalvora::testing::OnPath("xmllint")) << "xmllint (libxml2-utils) is missing";
-  const auto lint = ::kalvora::testing::RunCommand(
-      {"xmllint", "--noout", "--schema", KALVORA_GPX_SCHEMA, gpx}, dir_);
-  EXPECT_EQ(lint.status, 0) << lint.err;
   if (!::kalvora::testing::OnPath("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
   const auto babel = ::kalvora::testing::RunCommand(
       {"gpsbabel", "-i", "gpx", "-f", gpx, "-o", "unicsv", "-F", dir_.File("read.csv")}, dir_);
@@ -123,6 +124,8 @@ TEST_F(GpxRunTest, TheSchemaAcceptsItAndGpsBabelReadsIt) {
       << read.substr(0, 300);
   EXPECT_NE(read.find(",-90.000000,-180.000000,\"1 A\",\"b\""), std::string::npos);
   EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 2002);
+  if (!withSchema)
+    GTEST_SKIP() << "the GPX schema " KALVORA_GPX_SCHEMA " is not beside the project";
 }
 
 }  // namespace
