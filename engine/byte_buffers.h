@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <utility>
+
+#include "byte_sink.h"
 
 namespace kalvora {
 
@@ -74,6 +77,41 @@ class SpillBuffer {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+};
+
+// A sink that collects bytes in memory of its own, growing as needed, so that most pieces are
+// copied without a call.
+class GrowingSink final : public ByteSink {
+ public:
+  // Forgets the bytes and keeps the memory, with room for at least room bytes; throws
+  // std::bad_alloc.
+  void Clear(std::size_t room = kFirstRoom);
+  // The bytes so far.
+  std::string_view View() noexcept;
+
+ private:
+  static constexpr std::size_t kFirstRoom = 64 * 1024;
+
+  void Overflow(std::string_view bytes) override;
+
+  SpillBuffer bytes_;
+};
+
+// A sink that puts its bytes into the room a PlacingSink left, from a place on, a buffer at a
+// time.
+class PlacingBuffer final : public ByteSink {
+ public:
+  // Puts bytes into out from offset on, through a buffer of size bytes (at least 1).
+  PlacingBuffer(PlacingSink& out, std::uint64_t offset, std::size_t size);
+  // Puts the bytes still held into their place.
+  void Finish();
+
+ private:
+  void Overflow(std::string_view bytes) override;
+
+  PlacingSink& out_;
+  std::uint64_t offset_;
+  ByteBuffer buffer_;
 };
 
 }  // namespace kalvora

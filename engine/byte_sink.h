@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -37,6 +38,21 @@ class ByteSink {
  private:
   char* next_ = nullptr;
   char* end_ = nullptr;
+};
+
+// A sink that can also leave room for bytes that other threads put in later, each at its own
+// place, while the sink goes on after the room.
+class PlacingSink : public ByteSink {
+ public:
+  // Whether PlaceAt may be called on several threads at once.
+  virtual bool PlacesBeside() const noexcept = 0;
+  // Leaves the next size bytes to PlaceAt and goes on after them; returns where they start.
+  virtual std::uint64_t Skip(std::uint64_t size) = 0;
+  // Puts bytes at offset, inside the room that Skip left.
+  virtual void PlaceAt(std::uint64_t offset, std::string_view bytes) = 0;
+
+ protected:
+  ~PlacingSink() = default;
 };
 
 // A sink that collects the bytes in a string.

@@ -10,39 +10,10 @@
 namespace kalvora {
 namespace {
 
-// A sink that collects a chunk's bytes, growing as needed.
-class ChunkSink final : public ByteSink {
- public:
-  // Forgets the bytes and keeps the memory.
-  void Clear() {
-    bytes_.Clear();
-    char* room = bytes_.Room(kFirstRoom);
-    SetSpace(room, room + bytes_.Capacity());
-  }
-  // The bytes so far.
-  std::string_view View() {
-    bytes_.Keep(static_cast<std::size_t>(Next() - bytes_.data()));
-    return bytes_.View();
-  }
-
- private:
-  static constexpr std::size_t kFirstRoom = 64 * 1024;
-
-  void Overflow(std::string_view bytes) override {
-    const auto size = static_cast<std::size_t>(Next() - bytes_.data());
-    bytes_.Keep(size);
-    char* room = bytes_.Room(std::max(bytes.size(), size));
-    std::memcpy(room, bytes.data(), bytes.size());
-    SetSpace(room + bytes.size(), bytes_.data() + bytes_.Capacity());
-  }
-
-  SpillBuffer bytes_;
-};
-
 // One chunk and what its conversion made of it.
 struct ChunkWork {
   LineChunk chunk;
-  ChunkSink out;
+  GrowingSink out;
 };
 
 }  // namespace
@@ -97,7 +68,7 @@ namespace {
 // One chunk of a run of points and what it made, its lines numbered from the chunk's start.
 struct PointWork {
   LineChunk chunk;
-  ChunkSink out;
+  GrowingSink out;
   std::uint64_t ends = 0;
   ListReading reading;
   std::string cp1252;

@@ -73,6 +73,14 @@ Outcome FaultyFileSystem::Write(const File& file, const char* data, std::size_t 
   return system_.Write(file, data, size, written);
 }
 
+Outcome FaultyFileSystem::WriteAt(const File& file, std::uint64_t offset, const char* data,
+                                  std::size_t size, std::size_t& written) {
+  Enter(FsCall::kWrite);
+  written = 0;
+  if (Interrupted(FsCall::kWrite)) return Outcome::kInterrupted;
+  return system_.WriteAt(file, offset, data, size, written);
+}
+
 void FaultyFileSystem::StartWriteBack(const File& file, std::uint64_t offset,
                                       std::uint64_t size) noexcept {
   system_.StartWriteBack(file, offset, size);

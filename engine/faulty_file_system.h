@@ -28,6 +28,9 @@ class FaultyFileSystem final : public FileSystem {
   // Lets a sync run beside the writes where the system does; before is then called on either
   // thread, one call at a time.
   bool syncsBeside = false;
+  // Lets writes at places run on several threads where the system does; before is then called
+  // on any of them, one call at a time.
+  bool writesAtPlaces = false;
 
   File OpenForReading(const std::string& path) override;
   Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
@@ -43,6 +46,11 @@ class FaultyFileSystem final : public FileSystem {
   File CreateTemporary(const std::string& path, const ExistingOutput& like) override;
   Outcome Write(const File& file, const char* data, std::size_t size,
                 std::size_t& written) override;
+  bool WritesAtPlaces() const noexcept override {
+    return writesAtPlaces && system_.WritesAtPlaces();
+  }
+  Outcome WriteAt(const File& file, std::uint64_t offset, const char* data, std::size_t size,
+                  std::size_t& written) override;
   void StartWriteBack(const File& file, std::uint64_t offset, std::uint64_t size) noexcept override;
   Outcome Sync(const File& file) override;
   bool SyncsBeside() const noexcept override { return syncsBeside && system_.SyncsBeside(); }

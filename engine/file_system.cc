@@ -43,6 +43,18 @@ void WriteAll(FileSystem& files, const File& file, const char* data, std::size_t
   }
 }
 
+void WriteAllAt(FileSystem& files, const File& file, std::uint64_t offset, const char* data,
+                std::size_t size) {
+  while (size > 0) {
+    std::size_t written = 0;
+    if (files.WriteAt(file, offset, data, size, written) == Outcome::kInterrupted) continue;
+    if (written == 0) throw IoError(kDiskFull);
+    data += written;
+    size -= written;
+    offset += written;
+  }
+}
+
 void CloseDurably(FileSystem& files, File& file) {
   try {
     while (files.Sync(file) == Outcome::kInterrupted) {

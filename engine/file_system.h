@@ -111,6 +111,14 @@ class FileSystem {
   // Writes up to size bytes of data and sets written to how many, which may be fewer.
   virtual Outcome Write(const File& file, const char* data, std::size_t size,
                         std::size_t& written) = 0;
+  // Whether WriteAt may be called on several threads at once for the same file, each for
+  // bytes of its own.
+  virtual bool WritesAtPlaces() const noexcept = 0;
+  // Writes up to size bytes of data at offset of a file open for writing, as Write does, and
+  // sets written to how many. Leaves the position Write writes at alone, or moves it: a file
+  // written at places is written only so from then on.
+  virtual Outcome WriteAt(const File& file, std::uint64_t offset, const char* data,
+                          std::size_t size, std::size_t& written) = 0;
   // Asks the system to start writing the size bytes from offset to the disk, without waiting;
   // a hint that correctness never needs, so it reports nothing.
   virtual void StartWriteBack(const File& file, std::uint64_t offset,
@@ -164,6 +172,10 @@ std::size_t ReadSomeAt(FileSystem& files, const File& file, std::uint64_t offset
 
 // Writes all size bytes however few each write takes, again where a signal interrupts.
 void WriteAll(FileSystem& files, const File& file, const char* data, std::size_t size);
+
+// Writes all size bytes at offset as WriteAll writes them.
+void WriteAllAt(FileSystem& files, const File& file, std::uint64_t offset, const char* data,
+                std::size_t size);
 
 // Makes what was written durable, again where a signal interrupts, and closes the file; it is
 // closed also on failure.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 #include <tuple>
 
+#include "byte_buffers.h"
 #include "io_error.h"
 #include "rounds.h"
 
@@ -122,8 +124,7 @@ struct Area {
   std::int32_t minLatitude;
   std::int32_t minLongitude;
   std::uint64_t size = 0;  // of its record, nested records included
-  std::size_t low = 0;     // the areas it holds, by their index; 0 for a leaf
-  std::size_t high = 0;
+  bool leaf = true;        // it holds its pitches, not two areas
 };
 
 // Both coordinates in one number that orders by first, then by second.
@@ -147,7 +148,22 @@ constexpr auto kLongitudeKey = [](const Pitch& p) noexcept {
 
 constexpr std::uint64_t kAreaOwnSize = kNestingHeaderSize + kAreaFieldsSize;
 
-// The area of the pitches from begin to end, without its size.
+// How many areas the index of count pitches has: it splits them at the middle, and so does
+// each area it splits them into.
+std::uint64_t AreasFor(std::size_t count) {
+  if (count <= kMostPitchesInArea) return 1;
+  return 1 + AreasFor(count / 2) + AreasFor(count - count / 2);
+}
+
+// The bytes of the index of the pitches from begin to end, whatever their order: its record
+// with every area and pitch it holds.
+std::uint64_t IndexBytes(const PitchList& list, std::size_t begin, std::size_t end) {
+  std::uint64_t size = AreasFor(end - begin) * kAreaOwnSize;
+  for (std::size_t i = begin; i < end; ++i) size += PoiSize(list, list.pitches[i]);
+  return size;
+}
+
+// The area of the pitches from begin to end, with the size of its index.
 Area BoxOf(const PitchList& list, std::size_t begin, std::size_t end) {
   Area area{begin,
             end,
@@ -155,13 +171,16 @@ Area BoxOf(const PitchList& list, std::size_t begin, std::size_t end) {
             std::numeric_limits<std::int32_t>::min(),
             std::numeric_limits<std::int32_t>::max(),
             std::numeric_limits<std::int32_t>::max()};
+  std::uint64_t pois = 0;
   for (std::size_t i = begin; i < end; ++i) {
     const Pitch& p = list.pitches[i];
     area.maxLatitude = std::max(area.maxLatitude, p.latitude);
     area.maxLongitude = std::max(area.maxLongitude, p.longitude);
     area.minLatitude = std::min(area.minLatitude, p.latitude);
     area.minLongitude = std::min(area.minLongitude, p.longitude);
+    pois += PoiSize(list, p);
   }
+  area.size = AreasFor(end - begin) * kAreaOwnSize + pois;
   return area;
 }
 
@@ -227,73 +246,6 @@ std::size_t Order(PitchList& list, const Area& area) {
   return middle;
 }
 
-// Builds the index of the pitches from begin to end into areas, splitting each box that holds
-// too many at the median of its longer side; returns its root's index in areas.
-std::size_t BuildIndex(PitchList& list, std::size_t begin, std::size_t end,
-                       std::vector<Area>& areas) {
-  const std::size_t index = areas.size();
-  areas.push_back(BoxOf(list, begin, end));
-  const std::size_t middle = Order(list, areas[index]);
-  if (middle == end) {
-    std::uint64_t size = kAreaOwnSize;
-    for (std::size_t i = begin; i < end; ++i) size += PoiSize(list, list.pitches[i]);
-    areas[index].size = size;
-    return index;
-  }
-  const std::size_t low = BuildIndex(list, begin, middle, areas);
-  const std::size_t high = BuildIndex(list, middle, end, areas);
-  areas[index].low = low;
-  areas[index].high = high;
-  areas[index].size = kAreaOwnSize + areas[low].size + areas[high].size;
-  return index;
-}
-
-// Builds the index of the pitches from begin to end into areas as BuildIndex does, the two
-// halves of each split side by side down to depth splits.
-std::size_t BuildIndexBeside(PitchList& list, std::size_t begin, std::size_t end,
-                             std::vector<Area>& areas, int depth) {
-  if (depth == 0 || end - begin <= kMostPitchesInArea) return BuildIndex(list, begin, end, areas);
-  const std::size_t index = areas.size();
-  areas.push_back(BoxOf(list, begin, end));
-  const std::size_t middle = Order(list, areas[index]);
-  std::vector<Area> highAreas;
-  RunBeside(
-      [&] {
-        highAreas.clear();
-        highAreas.reserve(2 * ((end - middle) / kMostPitchesInArea + 1));
-        BuildIndexBeside(list, middle, end, highAreas, depth - 1);
-      },
-      [&] { BuildIndexBeside(list, begin, middle, areas, depth - 1); });
-  const std::size_t low = index + 1;
-  const std::size_t high = areas.size();
-  for (Area area : highAreas) {
-    if (area.low != 0) {
-      area.low += high;
-      area.high += high;
-    }
-    areas.push_back(area);
-  }
-  areas[index].low = low;
-  areas[index].high = high;
-  areas[index].size = kAreaOwnSize + areas[low].size + areas[high].size;
-  return index;
-}
-
-// The index of all pitches, its root first and every area before the areas it holds; the
-// halves of its top splits are built side by side, one thread for each.
-std::vector<Area> IndexOf(PitchList& list) {
-  std::vector<Area> areas;
-  areas.reserve(2 * (list.pitches.size() / kMostPitchesInArea + 1));
-  int depth = 0;
-  for (std::size_t threads = HelpersHere() + 1; threads > 1; threads /= 2) ++depth;
-  BuildIndexBeside(list, 0, list.pitches.size(), areas, depth);
-  return areas;
-}
-
-// The bytes of area's own record that come before the areas it holds: with its pitches, for a
-// leaf.
-std::uint64_t OwnBytes(const Area& area) { return area.low == 0 ? area.size : kAreaOwnSize; }
-
 void AppendArea(ByteSink& out, const PitchList& list, const Area& area) {
   AppendHeader(out, kArea, area.size, kAreaFieldsSize);
   AppendI32(out, area.maxLatitude);
@@ -301,7 +253,7 @@ void AppendArea(ByteSink& out, const PitchList& list, const Area& area) {
   AppendI32(out, area.minLatitude);
   AppendI32(out, area.minLongitude);
   out.Append(std::string_view("\0\0\0\0\1\0\0", 7));
-  if (area.low != 0) return;
+  if (!area.leaf) return;
   // The index takes the texts out of the list's order: each is asked for a few points ahead,
   // so that the memory is there by the time it is copied.
   constexpr std::size_t kAhead = 8;
@@ -313,48 +265,65 @@ void AppendArea(ByteSink& out, const PitchList& list, const Area& area) {
   }
 }
 
-// Areas that follow each other in the file, and their bytes where they were made aside.
-struct AreaSpan {
-  std::size_t first = 0;
-  std::size_t end = 0;
-  std::uint64_t size = 0;  // of its bytes
-  std::string bytes;
-};
+// The area of the pitches from begin to end, ordered about its split: a leaf with its pitches
+// in order, or one that splits them in two at the middle it returns.
+std::pair<Area, std::size_t> SplitArea(PitchList& list, std::size_t begin, std::size_t end) {
+  Area area = BoxOf(list, begin, end);
+  const std::size_t middle = Order(list, area);
+  area.leaf = middle == end;
+  return {area, middle};
+}
 
-// About how many bytes of areas are made at a time.
-constexpr std::uint64_t kSpanBytes = 256 * 1024;
+// Writes the index of the pitches from begin to end in the file's order as it is built: each
+// box that holds too many is split at the median of its longer side, and each area comes
+// before the areas it holds.
+void WriteIndex(PitchList& list, std::size_t begin, std::size_t end, ByteSink& out) {
+  const auto [area, middle] = SplitArea(list, begin, end);
+  AppendArea(out, list, area);
+  if (area.leaf) return;
+  WriteIndex(list, begin, middle, out);
+  WriteIndex(list, middle, end, out);
+}
 
-// Below this many bytes of areas, the memory of the spans made aside would cost more than the
-// second thread saves.
-constexpr std::uint64_t kLeastBytesBeside = 16 * kSpanBytes;
+// How many bytes of areas a thread makes before it puts them in their place.
+constexpr std::size_t kPlacedBytes = 256 * 1024;
 
-// Every area, in the file's order, the spans of a large index made on two threads.
-void AppendAreas(ByteSink& out, const PitchList& list, const std::vector<Area>& areas) {
-  if (areas[0].size < kLeastBytesBeside) {
-    for (const Area& area : areas) AppendArea(out, list, area);
+// Below this many bytes of areas, the threads would cost more than they save.
+constexpr std::uint64_t kLeastBytesBeside = 4 * 1024 * 1024;
+
+// Puts the index of the pitches from begin to end into out at offset: the halves of its top
+// splits side by side down to depth splits, then each part's index written as it is built on
+// the thread that split it off.
+void PlaceIndex(PitchList& list, std::size_t begin, std::size_t end, std::uint64_t offset,
+                int depth, PlacingSink& out) {
+  if (depth == 0 || end - begin <= kMostPitchesInArea) {
+    PlacingBuffer to(out, offset, kPlacedBytes);
+    WriteIndex(list, begin, end, to);
+    to.Finish();
     return;
   }
-  std::size_t next = 0;
-  RunInRounds<AreaSpan>(
-      [&](AreaSpan& span) {
-        span.first = next;
-        span.size = 0;
-        for (; next < areas.size() && span.size < kSpanBytes; ++next) {
-          span.size += OwnBytes(areas[next]);
-        }
-        span.end = next;
-        return span.end > span.first;
-      },
-      [&](AreaSpan& span, Lane lane) {
-        span.bytes.clear();
-        if (lane == Lane::kAside) span.bytes.reserve(static_cast<std::size_t>(span.size));
-        StringSink aside(span.bytes);
-        ByteSink& to = lane == Lane::kInOrder ? out : aside;
-        for (std::size_t i = span.first; i < span.end; ++i) AppendArea(to, list, areas[i]);
-      },
-      [&](AreaSpan& span, Lane lane) {
-        if (lane == Lane::kAside) out.Append(span.bytes);
-      });
+  const auto [area, middle] = SplitArea(list, begin, end);
+  std::string own;
+  StringSink ownSink(own);
+  AppendArea(ownSink, list, area);
+  out.PlaceAt(offset, own);
+  const std::uint64_t high = offset + kAreaOwnSize + IndexBytes(list, begin, middle);
+  RunBeside([&] { PlaceIndex(list, middle, end, high, depth - 1, out); },
+            [&] { PlaceIndex(list, begin, middle, offset + kAreaOwnSize, depth - 1, out); });
+}
+
+// Every area in the file's order, size bytes; a large index is split among as many threads as
+// there are processors, each putting its part in its place.
+void AppendAreas(PlacingSink& out, PitchList& list, std::uint64_t size) {
+  if (size < kLeastBytesBeside || !out.PlacesBeside()) {
+    WriteIndex(list, 0, list.pitches.size(), out);
+    return;
+  }
+  int depth = 0;
+  for (std::size_t threads = std::thread::hardware_concurrency(); threads > 1; threads /= 2) {
+    ++depth;
+  }
+  PlaceIndex(list, 0, list.pitches.size(), out.Skip(size), depth, out);
 }
 
 std::uint64_t RowBytes(const GpiIcon& icon) { return (icon.width + 3u) & ~3u; }
@@ -395,10 +364,10 @@ std::uint32_t GarminTime(std::int64_t unixTime) {
 
 }  // namespace
 
-void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, ByteSink& out) {
+void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, PlacingSink& out) {
   const std::string_view name = Limited(header.name);
   const std::string_view fileName = header.fileName.substr(0, 0xFFFF);
-  const std::vector<Area> areas = IndexOf(list);
+  const std::uint64_t indexSize = IndexBytes(list, 0, list.pitches.size());
 
   const std::uint64_t fileHeaderSize = kHeaderSize + 6 + 2 + 4 + 2 + 2 + fileName.size();
   AppendHeader(out, kFileHeader, fileHeaderSize);
@@ -418,14 +387,14 @@ void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, Byt
 
   const std::uint64_t categoryMain = 2 + TranslatedSize(name);
   const std::uint64_t categorySize = kNestingHeaderSize + categoryMain + kReferenceSize;
-  const std::uint64_t groupMain = TranslatedSize(name) + areas[0].size;
+  const std::uint64_t groupMain = TranslatedSize(name) + indexSize;
   const std::uint64_t groupSize = kNestingHeaderSize + groupMain + categorySize + BitmapSize(icon);
   if (groupSize - kNestingHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
     throw IoError(kListTooLarge);
   }
   AppendHeader(out, kGroup, groupSize, groupMain);
   AppendTranslated(out, name);
-  AppendAreas(out, list, areas);
+  AppendAreas(out, list, indexSize);
   AppendHeader(out, kCategory, categorySize, categoryMain);
   AppendU16(out, kCategoryId);
   AppendTranslated(out, name);

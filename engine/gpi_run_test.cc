@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "bmp_icon.h"
+#include "faulty_file_system.h"
+#include "file_system_calls.h"
 #include "gpi_walker.h"
 #include "io_error.h"
 #include "pitch_list.h"
@@ -20,6 +22,7 @@
 namespace kalvora {
 namespace {
 
+using ::kalvora::testing::FsCall;
 using ::kalvora::testing::ReadBytes;
 using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WalkedGpi;
@@ -263,6 +266,43 @@ TEST_F(GpiRunTest, ListsInHardOrdersAreIndexedWhole) {
     EXPECT_LE(gpi.mostPoisInArea, kMostPitchesInArea);
     EXPECT_GE(gpi.areas, 5000 / kMostPitchesInArea);
   }
+}
+
+// An index too large for one thread is written at its places by several, as the same bytes as
+// written in order; a write that fails there fails the run and keeps the old GPI.
+TEST_F(GpiRunTest, AnIndexPlacedOnThreadsIsTheIndexWrittenInOrder) {
+  std::string list;
+  constexpr int kPoints = 60000;  // about 6 MB of records
+  for (int i = 0; i < kPoints; ++i) {
+    // Points scattered over a box, every tenth the same point, each with a name of its own.
+    const int at = i % 10 == 0 ? 0 : i * 7919 % 49999;
+    list += std::to_string(5 + at % 223 * 0.01) + "," + std::to_string(45 + at / 223 * 0.01) +
+            ",\"" + std::to_string(i) + " ORT;Stellplatz am See\"\r\n";
+  }
+  const WalkedGpi placed = Convert(list);
+  EXPECT_EQ(placed.pois.size(), static_cast<std::size_t>(kPoints));
+  const std::string bytes = ReadBytes(dir_.File("ch.gpi"));
+  TargetOptions options;
+  options.unixTime = kFixedTime;
+  ::kalvora::testing::FaultyFileSystem inOrder;
+  ASSERT_FALSE(inOrder.WritesAtPlaces());
+  RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed, inOrder,
+            LineChunkReader::Decoding::kDetect, nullptr, options);
+  EXPECT_TRUE(ReadBytes(dir_.File("ch.gpi")) == bytes);
+
+  ::kalvora::testing::FaultyFileSystem failing;
+  failing.writesAtPlaces = true;
+  failing.syncsBeside = true;
+  // The first write is the file's start; those after it are the threads' places.
+  failing.before = [](FsCall call, int earlier) {
+    if (call == FsCall::kWrite && earlier == 5) throw IoError(kDiskFull);
+  };
+  WriteBytes(dir_.File("ch.gpi"), "old");
+  EXPECT_IO_ERROR(RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed, failing,
+                            LineChunkReader::Decoding::kDetect, nullptr, options),
+                  kDiskFull);
+  EXPECT_EQ(ReadBytes(dir_.File("ch.gpi")), "old");
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.gpi", "ch_Original.txt"}));
 }
 
 // The same list at the same time gives the same bytes.

@@ -127,12 +127,14 @@ void LineWriter::Create(const std::string& path, Replace replace) {
   buffer_.Resize(kWriteBuffer);
   SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
   written_ = writtenBack_ = syncedTo_ = 0;
+  atPlaces_ = false;
+  placed_ = 0;
 }
 
 void LineWriter::Overflow(std::string_view bytes) {
   Flush();
   if (bytes.size() >= buffer_.size()) {
-    WriteAll(files_, file_, bytes.data(), bytes.size());
+    WriteHere(bytes.data(), bytes.size());
     written_ += bytes.size();
     return;
   }
@@ -143,13 +145,48 @@ void LineWriter::Overflow(std::string_view bytes) {
 void LineWriter::Flush() {
   const auto size = static_cast<std::size_t>(Next() - buffer_.data());
   SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
-  WriteAll(files_, file_, buffer_.data(), size);
+  WriteHere(buffer_.data(), size);
   written_ += size;
   if (written_ - writtenBack_ >= kWriteBackStep) {
     files_.StartWriteBack(file_, writtenBack_, written_ - writtenBack_);
     writtenBack_ = written_;
   }
   if (written_ - syncedTo_ >= kSyncStep) SyncSoFar();
+}
+
+void LineWriter::WriteHere(const char* data, std::size_t size) {
+  if (atPlaces_) {
+    WriteAllAt(files_, file_, written_, data, size);
+  } else {
+    WriteAll(files_, file_, data, size);
+  }
+}
+
+std::uint64_t LineWriter::Skip(std::uint64_t size) {
+  Flush();
+  // The thread that syncs beside is there before any other thread places bytes.
+  if (files_.SyncsBeside() && syncBeside_ == nullptr) {
+    try {
+      syncBeside_ = std::make_unique<SyncBeside>(files_, file_);
+    } catch (const std::exception&) {
+      // Without a thread for it, Close makes all of the output durable.
+    }
+  }
+  const std::uint64_t start = written_;
+  written_ += size;
+  // The room is the placing threads' to write back and to count for the syncs.
+  writtenBack_ += size;
+  syncedTo_ += size;
+  atPlaces_ = true;
+  return start;
+}
+
+void LineWriter::PlaceAt(std::uint64_t offset, std::string_view bytes) {
+  WriteAllAt(files_, file_, offset, bytes.data(), bytes.size());
+  const std::uint64_t before = placed_.fetch_add(bytes.size(), std::memory_order_relaxed);
+  if (syncBeside_ != nullptr && (before + bytes.size()) / kSyncStep != before / kSyncStep) {
+    syncBeside_->Ask();
+  }
 }
 
 void LineWriter::SyncSoFar() noexcept {
@@ -188,6 +225,7 @@ void LineWriter::Close() {
 
 void LineWriter::Abandon() noexcept {
   syncBeside_.reset();
+  atPlaces_ = false;
   file_ = File();
   if (!tempPath_.empty()) files_.RemoveTemporary(tempPath_);
   tempPath_.clear();

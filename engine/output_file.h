@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ class SyncBeside;
 // Writes an output file through a buffer without ever exposing half a file: the bytes go to a
 // fresh temporary file beside the output, and only Close puts it in the output's place. Until
 // then, and after any failure, a file already at the output path stays exactly as it was.
-class LineWriter final : public ByteSink {
+class LineWriter final : public PlacingSink {
  public:
   // A writer into files.
   explicit LineWriter(FileSystem& files = platform::SystemFiles()) noexcept;
@@ -34,6 +35,14 @@ class LineWriter final : public ByteSink {
   // Writes the bytes of s and nothing else.
   void WriteRaw(std::string_view s) { Append(s); }
 
+  // Whether the file system writes at places on several threads at once.
+  bool PlacesBeside() const noexcept override { return files_.WritesAtPlaces(); }
+  // Leaves room for size bytes and goes on after it; the bytes written from then on go to
+  // their places too. Returns where the room starts.
+  std::uint64_t Skip(std::uint64_t size) override;
+  // Writes bytes at offset inside a room that Skip left; where PlacesBeside, on any thread.
+  void PlaceAt(std::uint64_t offset, std::string_view bytes) override;
+
   // Writes what is buffered, makes it durable and puts the complete file at the output path;
   // on failure throws IoError and leaves the path as it was.
   void Close();
@@ -44,6 +53,8 @@ class LineWriter final : public ByteSink {
  private:
   void Overflow(std::string_view bytes) override;
   void Flush();
+  // Writes size bytes of data where the output goes on.
+  void WriteHere(const char* data, std::size_t size);
   // Has what was written so far made durable on another thread, where the system allows it,
   // so that little is left for Close to wait for.
   void SyncSoFar() noexcept;
@@ -59,7 +70,9 @@ class LineWriter final : public ByteSink {
   ByteBuffer buffer_;
   std::uint64_t written_ = 0;
   std::uint64_t writtenBack_ = 0;
-  std::uint64_t syncedTo_ = 0;  // where the last sync beside was asked for
+  std::uint64_t syncedTo_ = 0;            // where the last sync beside was asked for
+  bool atPlaces_ = false;                 // since a Skip, every write goes to its place
+  std::atomic<std::uint64_t> placed_{0};  // the bytes PlaceAt wrote
   std::unique_ptr<SyncBeside> syncBeside_;
 };
 

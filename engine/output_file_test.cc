@@ -193,6 +193,58 @@ TEST_F(OutputFileTest, WriterWritesTheBytesAsTheyAre) {
   EXPECT_EQ(ReadBytes(path), "A\r\nB\n" + std::string(300000, 'y'));
 }
 
+// Rooms that Skip leaves take the bytes placed in them, in pieces and in any order, on threads
+// where the file system allows it; the output goes on after each room, also in large writes.
+// Recorded, every write is short.
+TEST_F(OutputFileTest, RoomsHoldWhatIsPlacedInThemAndTheOutputGoesOnAfterThem) {
+  // Each part is of a byte of its own and of an odd size; together they pass a sync's step.
+  constexpr int kParts = 4;
+  constexpr std::size_t kPart = 3 * 1024 * 1024 + 7;
+  const auto place = [&](PlacingSink& writer, std::uint64_t room, int part) {
+    PlacingBuffer to(writer, room + part * kPart, 1000);
+    const std::string bytes(kPart, static_cast<char>('a' + part));
+    to.Append(std::string_view(bytes).substr(0, 10));
+    to.Append(std::string_view(bytes).substr(10, 5000));
+    to.Append(std::string_view(bytes).substr(5010));
+    to.Finish();
+  };
+  const auto write = [&](LineWriter& writer, const std::string& path) {
+    writer.Create(path);
+    writer.WriteRaw("head");
+    const std::uint64_t room = writer.Skip(kParts * kPart);
+    EXPECT_EQ(room, 4u);
+    writer.WriteRaw("tail");
+    writer.WriteRaw(std::string(300000, 'z'));
+    const std::uint64_t small = writer.Skip(5);
+    writer.WriteRaw("end");
+    std::vector<std::thread> threads;
+    for (int part = kParts - 1; part >= 0; --part) {
+      if (writer.PlacesBeside()) {
+        threads.emplace_back([&, part] { place(writer, room, part); });
+      } else {
+        place(writer, room, part);
+      }
+    }
+    for (std::thread& thread : threads) thread.join();
+    writer.PlaceAt(small, "12345");
+    writer.Close();
+  };
+  std::string expected = "head";
+  for (int part = 0; part < kParts; ++part) expected += std::string(kPart, 'a' + part);
+  expected += "tail" + std::string(300000, 'z') + "12345end";
+
+  const std::string path = dir_.File("list.gpi");
+  LineWriter onDisk;
+  write(onDisk, path);
+  EXPECT_TRUE(ReadBytes(path) == expected);
+
+  RecordingFileSystem files;
+  files.mostPerCall = 4099;
+  LineWriter recorded(files);
+  write(recorded, kOutput);
+  EXPECT_TRUE(files.files.at(kOutput) == expected);
+}
+
 // A large output is synced beside the writing as it grows, and a failure of such a sync fails
 // Close even where the last sync goes through, leaving the old file.
 TEST_F(OutputFileTest, AFailedSyncBesideTheWritingFailsTheClose) {

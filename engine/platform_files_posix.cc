@@ -306,6 +306,17 @@ class PosixFiles final : public FileSystem {
     throw SystemError(errno);
   }
 
+  bool WritesAtPlaces() const noexcept override { return true; }
+
+  Outcome WriteAt(const File& file, std::uint64_t offset, const char* data, std::size_t size,
+                  std::size_t& written) override {
+    const ssize_t n = ::pwrite(Fd(file), data, size, static_cast<off_t>(offset));
+    written = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n >= 0) return Outcome::kDone;
+    if (errno == EINTR) return Outcome::kInterrupted;
+    throw SystemError(errno);
+  }
+
   void StartWriteBack(const File& file, std::uint64_t offset,
                       std::uint64_t size) noexcept override {
 #ifdef SYNC_FILE_RANGE_WRITE

@@ -231,6 +231,21 @@ class Win32Files final : public FileSystem {
     return Outcome::kDone;
   }
 
+  // A synchronous handle takes one call at a time, but each write at an offset lands there.
+  bool WritesAtPlaces() const noexcept override { return true; }
+
+  Outcome WriteAt(const File& file, std::uint64_t offset, const char* data, std::size_t size,
+                  std::size_t& written) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    written = 0;
+    if (!::WriteFile(Handle(file), data, Chunk(size), &done, &at)) throw LastError();
+    written = done;
+    return Outcome::kDone;
+  }
+
   // Windows writes its cache back on its own and offers no call to start it for a range.
   void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept override {}
 

@@ -102,6 +102,26 @@ Outcome RecordingFileSystem::Write(const File& file, const char* data, std::size
   return Outcome::kDone;
 }
 
+Outcome RecordingFileSystem::WriteAt(const File& file, std::uint64_t offset, const char* data,
+                                     std::size_t size, std::size_t& written) {
+  written = 0;
+  if (Interrupt()) return Outcome::kInterrupted;
+  OpenFile& opened = Opened(file);
+  written = std::min(size, mostPerCall);
+  if (written_ + written > diskRoom) {
+    written = static_cast<std::size_t>(diskRoom - written_);
+    if (written == 0) throw IoError(kDiskFull);
+  }
+  Call(FsCall::kWrite,
+       "write " + opened.path + " " + std::to_string(written) + " at " + std::to_string(offset));
+  std::string& bytes = files.at(opened.path);
+  const auto at = static_cast<std::size_t>(offset);
+  if (bytes.size() < at + written) bytes.resize(at + written, '\0');
+  bytes.replace(at, written, data, written);
+  written_ += written;
+  return Outcome::kDone;
+}
+
 Outcome RecordingFileSystem::Sync(const File& file) {
   if (Interrupt()) return Outcome::kInterrupted;
   Call(FsCall::kSync, "sync " + Opened(file).path);

@@ -58,6 +58,10 @@ class RecordingFileSystem final : public FileSystem {
   File CreateTemporary(const std::string& path, const ExistingOutput& like) override;
   Outcome Write(const File& file, const char* data, std::size_t size,
                 std::size_t& written) override;
+  // Its files and calls are for one thread.
+  bool WritesAtPlaces() const noexcept override { return false; }
+  Outcome WriteAt(const File& file, std::uint64_t offset, const char* data, std::size_t size,
+                  std::size_t& written) override;
   void StartWriteBack(const File&, std::uint64_t, std::uint64_t) noexcept override {}
   Outcome Sync(const File& file) override;
   bool SyncsBeside() const noexcept override { return false; }
