@@ -50,6 +50,13 @@ class SpillBuffer {
   SpillBuffer() = default;
   SpillBuffer(const SpillBuffer&) = delete;
   SpillBuffer& operator=(const SpillBuffer&) = delete;
+  // Takes the bytes and memory of other, which is left empty.
+  SpillBuffer(SpillBuffer&& other) noexcept { Swap(other); }
+  // Trades bytes and memory with other.
+  SpillBuffer& operator=(SpillBuffer&& other) noexcept {
+    Swap(other);
+    return *this;
+  }
   ~SpillBuffer();
 
   // Forgets the bytes and keeps the memory.
@@ -64,6 +71,8 @@ class SpillBuffer {
   void Keep(std::size_t size) noexcept { size_ = size; }
   // The first byte.
   char* data() noexcept { return data_; }
+  // The first byte.
+  const char* data() const noexcept { return data_; }
   // Trades bytes and memory with other.
   void Swap(SpillBuffer& other) noexcept {
     std::swap(data_, other.data_);

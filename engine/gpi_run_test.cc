@@ -305,6 +305,33 @@ TEST_F(GpiRunTest, AnIndexPlacedOnThreadsIsTheIndexWrittenInOrder) {
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.gpi", "ch_Original.txt"}));
 }
 
+// A list read in parts on several threads gives the texts that reading it in order gives, also
+// where each character of a UTF-8 list grows into more bytes of Windows-1252 and the names are
+// cut: "Ⅷ", three bytes, is "VIII".
+TEST_F(GpiRunTest, AListReadInPartsGivesTheTextsOfAListReadInOrder) {
+  std::string eights;
+  for (int i = 0; i < 60; ++i) eights += "\xE2\x85\xA7";
+  const std::vector<std::string> lines = {
+      ",\"3920 ZERMATT TAESCH BAHNHOF;Stellplatz [Strom, WC]\"\r\n",
+      ",\"" + eights + ";" + eights + "\"\n"};
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    std::string list;
+    for (int i = 0; i < 2000; ++i) {
+      list += std::to_string(5 + i % 97 * 0.01) + "," + std::to_string(45 + i / 97 * 0.01) + line;
+    }
+    Convert(list);
+    const std::string inParts = ReadBytes(dir_.File("ch.gpi"));
+    TargetOptions options;
+    options.unixTime = kFixedTime;
+    ::kalvora::testing::FaultyFileSystem inOrder;
+    ASSERT_FALSE(inOrder.ReadsAtPlaces());
+    RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed, inOrder,
+              LineChunkReader::Decoding::kDetect, nullptr, options);
+    EXPECT_TRUE(ReadBytes(dir_.File("ch.gpi")) == inParts);
+  }
+}
+
 // The same list at the same time gives the same bytes.
 TEST_F(GpiRunTest, TheSameListGivesTheSameBytes) {
   std::string list;

@@ -27,6 +27,11 @@ void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noex
 // pieces around it.
 class LineChunk {
  public:
+  // Where the first line of a loaded part starts in the file.
+  std::uint64_t Start() const noexcept { return start_; }
+  // How many bytes its lines hold, line ends included.
+  std::size_t Size() const noexcept { return Bytes().size(); }
+
   // Hands each non-empty line to onLine in order, as the standard loop of a reader would.
   template <typename OnLine>
   void ForEachLine(OnLine onLine) {
@@ -146,6 +151,9 @@ class LineChunkReader {
   // threads at once, else its lines as Next reads them. False once nothing is left; throws as
   // Next does.
   bool NextPart(LineChunk& chunk);
+
+  // Whether NextPart marks out parts of the open list for Load to read, not its lines.
+  bool ReadsParts() const noexcept { return atPlaces_; }
 
   // Reads into chunk the lines that start in the part NextPart marked out, whole, as Next
   // would read them; on any thread, beside other loads. Throws IoError, and std::bad_alloc

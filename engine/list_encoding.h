@@ -103,6 +103,12 @@ void DecodeCp1252Line(std::string_view utf8, std::string& out, OnEvent onEvent,
 // adds to counts what Windows-1252 lacked.
 void Cp1252Line(std::string_view utf8, std::string& out, FoldCounts& counts);
 
+// The most bytes Cp1252Line makes of utf8Bytes bytes: no character stands for more than four
+// thirds of its own bytes.
+constexpr std::uint64_t MostCp1252Bytes(std::uint64_t utf8Bytes) noexcept {
+  return utf8Bytes * 4 / 3;
+}
+
 // The byte that stands for a broken piece of UTF-16 in the UTF-8 made of it: never part of
 // UTF-8, so that it reads as a broken sequence, which Windows-1252 writes as "?".
 inline constexpr char kBrokenUtf16 = '\xFF';

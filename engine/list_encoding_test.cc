@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cp1252_fold_table.h"
+
 namespace kalvora {
 namespace {
 
@@ -166,6 +168,29 @@ TEST(ListEncodingTest, DecodesToWindows1252WhereverThePiecesSplit) {
       if (c.encoding == ListEncoding::kUtf8) break;
     }
   }
+}
+
+// No character of UTF-8 gives more Windows-1252 bytes than MostCp1252Bytes allows for its own,
+// so that a line's room for its texts follows from its size.
+TEST(ListEncodingTest, NoCharacterGrowsPastTheMostBytesAllowed) {
+  std::string all;
+  for (const Cp1252Fold& fold : kCp1252Folds) {
+    std::string utf8;
+    AppendUtf8(fold.character, utf8);
+    std::string out;
+    FoldCounts counts;
+    Cp1252Line(utf8, out, counts);
+    ASSERT_LE(out.size(), MostCp1252Bytes(utf8.size()))
+        << std::hex << static_cast<std::uint32_t>(fold.character);
+    all += utf8;
+  }
+  std::string out;
+  FoldCounts counts;
+  Cp1252Line(all, out, counts);
+  EXPECT_LE(out.size(), MostCp1252Bytes(all.size()));
+  // The bound is no wider than it must be: some character takes all of it.
+  Cp1252Line("\xE2\x85\xA7", out, counts);
+  EXPECT_EQ(out, "VIII");
 }
 
 TEST(ListEncodingTest, EachCharacterIsExactApproximatedOrReplaced) {

@@ -1,7 +1,9 @@
 #include "pitch_list.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "byte_buffers.h"
 #include "byte_sink.h"
@@ -16,34 +18,46 @@ namespace {
 
 constexpr std::uint64_t kUsualLineBytes = 64;
 
-// The size of the text added since size, cut to the format's limit; counts a cut in list.
-std::uint16_t KeptSize(PitchList& list, std::size_t since) {
-  const std::size_t size = list.text.size() - since;
+// The size of the text added since size, cut to the format's limit; counts a cut in lines.
+std::uint16_t KeptSize(PitchLines& lines, std::size_t since) {
+  const std::size_t size = lines.text.size() - since;
   if (size <= kMostPitchTextBytes) return static_cast<std::uint16_t>(size);
-  list.text.resize(since + kMostPitchTextBytes);
-  ++list.reading.cutTexts;
+  lines.text.resize(since + kMostPitchTextBytes);
+  ++lines.reading.cutTexts;
   return static_cast<std::uint16_t>(kMostPitchTextBytes);
+}
+
+// The most bytes of names and comments that size bytes of lines in encoding give: a line's
+// coordinates make room for what a cut name adds, and Windows-1252 lines are never longer than
+// MostCp1252Bytes of their UTF-8.
+std::uint64_t TextRoom(ListEncoding encoding, std::uint64_t size) noexcept {
+  return encoding == ListEncoding::kWindows1252 ? size : MostCp1252Bytes(size);
 }
 
 // One chunk and the pitches it gave, its lines numbered from the chunk's start.
 struct PitchChunk {
+  static constexpr std::uint64_t kNotPlaced = ~std::uint64_t{0};
+
   LineChunk chunk;
   std::uint64_t ends = 0;
-  PitchList list;
+  PitchLines lines;
   std::string cp1252;
+  // Where its texts start in the list's text, once there; kNotPlaced while they are only its.
+  std::uint64_t placed = kNotPlaced;
 };
 
 void ReadChunk(ListEncoding encoding, PitchChunk& c) {
-  c.list.pitches.clear();
-  c.list.text.clear();
-  c.list.reading = {};
+  c.lines.pitches.clear();
+  c.lines.text.clear();
+  c.lines.reading = {};
+  c.placed = PitchChunk::kNotPlaced;
   c.ends = c.chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t before) {
     if (encoding != ListEncoding::kWindows1252) {
-      Cp1252Line(line, c.cp1252, c.list.reading.folds);
+      Cp1252Line(line, c.cp1252, c.lines.reading.folds);
       line = c.cp1252;
     }
     if (IsCommentLine(line)) return;
-    if (!AddNuviPitch(line, c.list)) c.list.reading.leftOut.Add(before + 1);
+    if (!AddNuviPitch(line, c.lines)) c.lines.reading.leftOut.Add(before + 1);
   });
 }
 
@@ -56,67 +70,87 @@ std::int32_t Semicircles(double degrees) noexcept {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-bool AddNuviPitch(std::string_view line, PitchList& list) {
+bool AddNuviPitch(std::string_view line, PitchLines& lines) {
   const std::optional<Degrees> point = ValidCoordinates(FieldsOf(line));
   if (!point) return false;
   const OriginalLineSplit split(line);
   const FittedName fitted = FitNuviName(split.place, split.info);
   // A chunk's text stays small: each pitch keeps at most two texts cut to kMostPitchTextBytes.
   Pitch pitch{Semicircles(point->latitude), Semicircles(point->longitude),
-              static_cast<std::uint32_t>(list.text.size()), 0, 0};
-  StringSink sink(list.text);
+              static_cast<std::uint32_t>(lines.text.size()), 0, 0};
+  StringSink sink(lines.text);
   fitted.AppendPlace(sink);
   // The enclosing quotes of the description: the name's first byte, the comment's last.
-  if (list.text.size() > pitch.text && list.text[pitch.text] == '"') {
-    list.text.erase(pitch.text, 1);
+  if (lines.text.size() > pitch.text && lines.text[pitch.text] == '"') {
+    lines.text.erase(pitch.text, 1);
   }
-  pitch.nameSize = KeptSize(list, pitch.text);
-  const std::size_t comment = list.text.size();
+  pitch.nameSize = KeptSize(lines, pitch.text);
+  const std::size_t comment = lines.text.size();
   fitted.AppendInfo(sink);
-  if (list.text.size() > comment && list.text.back() == '"') list.text.pop_back();
-  if (!split.hasPlace && list.text.size() > comment && list.text[comment] == '"') {
-    list.text.erase(comment, 1);
+  if (lines.text.size() > comment && lines.text.back() == '"') lines.text.pop_back();
+  if (!split.hasPlace && lines.text.size() > comment && lines.text[comment] == '"') {
+    lines.text.erase(comment, 1);
   }
-  pitch.commentSize = KeptSize(list, comment);
-  list.pitches.push_back(pitch);
+  pitch.commentSize = KeptSize(lines, comment);
+  lines.pitches.push_back(pitch);
   return true;
 }
 
 PitchList ReadPitches(LineChunkReader& reader) {
   PitchList list;
-  list.reading.encoding = reader.Encoding();
-  // Names and comments are never longer than the lines they come from.
-  list.text.reserve(reader.FileSize());
+  const ListEncoding encoding = reader.Encoding();
+  list.reading.encoding = encoding;
+  // A list read in parts has each part put its texts where its lines are, in room made for
+  // all of them at once, so that their fresh memory is filled on every thread; the texts of
+  // any other are added in order.
+  const std::uint64_t room = TextRoom(encoding, reader.FileSize());
+  const bool placing = reader.ReadsParts() && room <= std::numeric_limits<std::uint32_t>::max();
+  std::uint64_t textSize = 0;  // the end of the texts added in order
+  list.text.Room(static_cast<std::size_t>(placing ? room : reader.FileSize()));
   list.pitches.reserve(reader.FileSize() / kUsualLineBytes);
   // Each is filled once, and the small pages of a large list would cost more than reading it.
-  platform::PreferLargePages(list.text.data(), list.text.capacity());
+  platform::PreferLargePages(list.text.data(), list.text.Capacity());
   platform::PreferLargePages(list.pitches.data(), list.pitches.capacity() * sizeof(Pitch));
   std::uint64_t before = 0;  // the line ends before the next chunk to take
   RunInRounds<PitchChunk>(
       [&reader](PitchChunk& c) { return reader.NextPart(c.chunk); },
-      [&reader, encoding = list.reading.encoding](PitchChunk& c, Lane) {
+      [&](PitchChunk& c, Lane) {
         reader.Load(c.chunk);
         ReadChunk(encoding, c);
+        if (!placing) return;
+        const std::uint64_t start = TextRoom(encoding, c.chunk.Start());
+        const std::uint64_t end = TextRoom(encoding, c.chunk.Start() + c.chunk.Size());
+        // Never so: a part's texts would run into those of the next.
+        if (c.lines.text.size() > end - start) {
+          throw std::logic_error("the texts of a part passed the room of its lines");
+        }
+        std::memcpy(list.text.data() + start, c.lines.text.data(), c.lines.text.size());
+        c.placed = start;
       },
       [&](PitchChunk& c, Lane) {
         if (!reader.Holds(c.chunk)) return;
-        const std::uint64_t offset = list.text.size();
-        if (offset + c.list.text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        const bool inOrder = c.placed == PitchChunk::kNotPlaced;
+        const std::uint64_t offset = inOrder ? textSize : c.placed;
+        if (inOrder && offset + c.lines.text.size() > std::numeric_limits<std::uint32_t>::max()) {
           throw IoError(kListTooLarge);
         }
         // The room first, so that a take that runs out of memory has taken nothing.
-        MakeRoomFor(list.text, c.list.text.size());
-        MakeRoomFor(list.pitches, c.list.pitches.size());
-        list.text.append(c.list.text);
-        for (Pitch pitch : c.list.pitches) {
+        MakeRoomFor(list.pitches, c.lines.pitches.size());
+        if (inOrder) {
+          std::memcpy(list.text.Room(c.lines.text.size()), c.lines.text.data(),
+                      c.lines.text.size());
+          textSize += c.lines.text.size();
+          list.text.Keep(static_cast<std::size_t>(textSize));
+        }
+        for (Pitch pitch : c.lines.pitches) {
           pitch.text += static_cast<std::uint32_t>(offset);
           list.pitches.push_back(pitch);
         }
         ListReading& read = list.reading;
-        read.leftOut.Append(c.list.reading.leftOut, before);
-        read.cutTexts += c.list.reading.cutTexts;
-        read.folds.approximated += c.list.reading.folds.approximated;
-        read.folds.replaced += c.list.reading.folds.replaced;
+        read.leftOut.Append(c.lines.reading.leftOut, before);
+        read.cutTexts += c.lines.reading.cutTexts;
+        read.folds.approximated += c.lines.reading.folds.approximated;
+        read.folds.replaced += c.lines.reading.folds.replaced;
         before += c.ends;
       });
   return list;

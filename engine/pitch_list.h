@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_buffers.h"
 #include "convert_lines.h"
 #include "coordinates.h"
 #include "line_chunk_reader.h"
@@ -29,26 +30,50 @@ struct Pitch {
 // The most bytes a name or a comment of a pitch holds: the format's limit for one string.
 inline constexpr std::size_t kMostPitchTextBytes = 65535;
 
-// The pitches of an Original list, in the list's order, and what the reading left out.
-struct PitchList {
+// The name of pitch in the text it points into.
+inline std::string_view NameIn(const char* text, const Pitch& pitch) noexcept {
+  return {text + pitch.text, pitch.nameSize};
+}
+
+// The comment of pitch, which follows its name, in the text it points into.
+inline std::string_view CommentIn(const char* text, const Pitch& pitch) noexcept {
+  return {text + pitch.text + pitch.nameSize, pitch.commentSize};
+}
+
+// Pitches made line by line, their texts one after the other.
+struct PitchLines {
   std::vector<Pitch> pitches;
-  std::string text;     // Windows-1252; less than 4 GiB, as a GPI holds less than that
+  std::string text;     // Windows-1252
   ListReading reading;  // its cut texts are names and comments cut to kMostPitchTextBytes
 
   // The name of pitch.
-  std::string_view NameOf(const Pitch& pitch) const noexcept {
-    return std::string_view(text).substr(pitch.text, pitch.nameSize);
-  }
+  std::string_view NameOf(const Pitch& pitch) const noexcept { return NameIn(text.data(), pitch); }
   // The comment of pitch.
   std::string_view CommentOf(const Pitch& pitch) const noexcept {
-    return std::string_view(text).substr(pitch.text + pitch.nameSize, pitch.commentSize);
+    return CommentIn(text.data(), pitch);
   }
 };
 
-// Adds to list the pitch of an Original data line as the Nüvi shows it: the name is the name
+// The pitches of an Original list, in the list's order, and what the reading left out.
+struct PitchList {
+  std::vector<Pitch> pitches;
+  // Windows-1252, less than 4 GiB, as a GPI holds less than that; the bytes no pitch points
+  // to are unspecified.
+  SpillBuffer text;
+  ListReading reading;  // its cut texts are names and comments cut to kMostPitchTextBytes
+
+  // The name of pitch.
+  std::string_view NameOf(const Pitch& pitch) const noexcept { return NameIn(text.data(), pitch); }
+  // The comment of pitch.
+  std::string_view CommentOf(const Pitch& pitch) const noexcept {
+    return CommentIn(text.data(), pitch);
+  }
+};
+
+// Adds to lines the pitch of an Original data line as the Nüvi shows it: the name is the name
 // field of the Nuevi CSV line, the comment its second field, each without its enclosing
 // quotes. False, adding nothing, for a line whose coordinates are not valid.
-bool AddNuviPitch(std::string_view line, PitchList& list);
+bool AddNuviPitch(std::string_view line, PitchLines& lines);
 
 // Reads every pitch of the open Original list that reader reads, on two threads; comment lines
 // are skipped, and data lines without valid coordinates left out. A list in UTF-8 or UTF-16 is

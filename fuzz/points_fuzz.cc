@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr auto kBytes = LineChunkReader::Decoding::kBytes;
   const std::vector<std::string> lines = model::Lines(bytes);
 
-  PitchList expected;
+  PitchLines expected;
   std::string gpx;
   StringSink gpxSink(gpx);
   AppendGpxHeader("list", gpxSink);
