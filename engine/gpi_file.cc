@@ -265,20 +265,21 @@ void AppendArea(ByteSink& out, const PitchList& list, const Area& area) {
   }
 }
 
-// The area of the pitches from begin to end, ordered about its split: a leaf with its pitches
-// in order, or one that splits them in two at the middle it returns.
-std::pair<Area, std::size_t> SplitArea(PitchList& list, std::size_t begin, std::size_t end) {
-  Area area = BoxOf(list, begin, end);
+// Makes area that of the pitches from begin to end, ordered about its split: a leaf with its
+// pitches in order, or one that splits them in two at the middle it returns.
+std::size_t SplitArea(PitchList& list, std::size_t begin, std::size_t end, Area& area) {
+  area = BoxOf(list, begin, end);
   const std::size_t middle = Order(list, area);
   area.leaf = middle == end;
-  return {area, middle};
+  return middle;
 }
 
 // Writes the index of the pitches from begin to end in the file's order as it is built: each
 // box that holds too many is split at the median of its longer side, and each area comes
 // before the areas it holds.
 void WriteIndex(PitchList& list, std::size_t begin, std::size_t end, ByteSink& out) {
-  const auto [area, middle] = SplitArea(list, begin, end);
+  Area area;
+  const std::size_t middle = SplitArea(list, begin, end, area);
   AppendArea(out, list, area);
   if (area.leaf) return;
   WriteIndex(list, begin, middle, out);
@@ -302,7 +303,8 @@ void PlaceIndex(PitchList& list, std::size_t begin, std::size_t end, std::uint64
     to.Finish();
     return;
   }
-  const auto [area, middle] = SplitArea(list, begin, end);
+  Area area;
+  const std::size_t middle = SplitArea(list, begin, end, area);
   std::string own;
   StringSink ownSink(own);
   AppendArea(ownSink, list, area);
