@@ -183,6 +183,8 @@ std::uint64_t LineWriter::Skip(std::uint64_t size) {
 
 void LineWriter::PlaceAt(std::uint64_t offset, std::string_view bytes) {
   WriteAllAt(files_, file_, offset, bytes.data(), bytes.size());
+  // The disk takes each piece at once, so that a sync beside has little left to wait for.
+  files_.StartWriteBack(file_, offset, bytes.size());
   const std::uint64_t before = placed_.fetch_add(bytes.size(), std::memory_order_relaxed);
   if (syncBeside_ != nullptr && (before + bytes.size()) / kSyncStep != before / kSyncStep) {
     syncBeside_->Ask();
