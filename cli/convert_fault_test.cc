@@ -412,14 +412,20 @@ TEST(FaultTest, WithoutASecondThreadEveryWorkGivesTheSameBytes) {
 // little for the rest, the run goes on with one thread and writes the same bytes.
 TEST(FaultTest, MoreMemoryNeverFailsWhereLessSucceeded) {
   std::string list;
-  for (int i = 0; list.size() < 2 * 1000 * 1000; ++i) {
+  // Large enough that a GPI's index is built and written on several threads.
+  for (int i = 0; list.size() < 3 * 1000 * 1000; ++i) {
     list += std::to_string(i % 170) + "." + std::to_string(10000 + i) +
             ", 47.1,\"9000 ST. GALLEN " + (i % 50 == 0 ? "" : "Park") + "\"\r\n";
   }
   const TempDir free, limited, scratch;
-  for (const std::string work : {"original", "check", "gpx"}) {
+  // The GPIs of both runs say the same time.
+  struct FixedTime {
+    FixedTime() { ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1); }
+    ~FixedTime() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+  } fixedTime;
+  for (const std::string work : {"original", "check", "gpx", "gpi"}) {
     SCOPED_TRACE(work);
-    const std::string name = work == "gpx" ? "ch_Original.txt" : "ch.asc";
+    const std::string name = work == "gpx" || work == "gpi" ? "ch_Original.txt" : "ch.asc";
     WriteBytes(free.File(name), list);
     WriteBytes(limited.File(name), list);
     ASSERT_EQ(Convert({work, "--yes", free.File(name)}, scratch).status, kExitSuccess);

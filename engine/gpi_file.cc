@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <thread>
 #include <tuple>
 
@@ -325,7 +326,13 @@ void AppendAreas(PlacingSink& out, PitchList& list, std::uint64_t size) {
   for (std::size_t threads = std::thread::hardware_concurrency(); threads > 1; threads /= 2) {
     ++depth;
   }
-  PlaceIndex(list, 0, list.pitches.size(), out.Skip(size), depth, out);
+  const std::uint64_t room = out.Skip(size);
+  try {
+    PlaceIndex(list, 0, list.pitches.size(), room, depth, out);
+  } catch (const std::bad_alloc&) {
+    // With the other threads' memory given back, one thread may have enough for all of it.
+    PlaceIndex(list, 0, list.pitches.size(), room, 0, out);
+  }
 }
 
 std::uint64_t RowBytes(const GpiIcon& icon) { return (icon.width + 3u) & ~3u; }
