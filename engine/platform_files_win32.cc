@@ -37,6 +37,14 @@ DWORD Chunk(std::size_t size) noexcept {
   return static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
 }
 
+// Where a read or write at offset of a handle for synchronous calls goes.
+OVERLAPPED At(std::uint64_t offset) noexcept {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
 // The temporary files not yet in place, where a console's Ctrl-C handler, which runs on a
 // thread of its own, can find and remove them.
 struct TemporarySlot {
@@ -116,9 +124,7 @@ class Win32Files final : public FileSystem {
   // threads may read one handle at once.
   Outcome ReadAt(const File& file, std::uint64_t offset, char* data, std::size_t size,
                  std::size_t& read) override {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    OVERLAPPED at = At(offset);
     DWORD done = 0;
     read = 0;
     if (!::ReadFile(Handle(file), data, Chunk(size), &done, &at)) {
@@ -236,9 +242,7 @@ class Win32Files final : public FileSystem {
 
   Outcome WriteAt(const File& file, std::uint64_t offset, const char* data, std::size_t size,
                   std::size_t& written) override {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    OVERLAPPED at = At(offset);
     DWORD done = 0;
     written = 0;
     if (!::WriteFile(Handle(file), data, Chunk(size), &done, &at)) throw LastError();

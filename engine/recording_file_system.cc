@@ -84,17 +84,20 @@ File RecordingFileSystem::CreateTemporary(const std::string& path, const Existin
   return File(*this, nextNative_++);
 }
 
+std::size_t RecordingFileSystem::Taken(std::size_t size) const {
+  const std::size_t taken = std::min(size, mostPerCall);
+  if (written_ + taken <= diskRoom) return taken;
+  // Like the system, a write takes what still fits and fails only when nothing does.
+  if (written_ == diskRoom) throw IoError(kDiskFull);
+  return static_cast<std::size_t>(diskRoom - written_);
+}
+
 Outcome RecordingFileSystem::Write(const File& file, const char* data, std::size_t size,
                                    std::size_t& written) {
   written = 0;
   if (Interrupt()) return Outcome::kInterrupted;
   OpenFile& opened = Opened(file);
-  written = std::min(size, mostPerCall);
-  if (written_ + written > diskRoom) {
-    // Like the system, a write takes what still fits and fails only when nothing does.
-    written = static_cast<std::size_t>(diskRoom - written_);
-    if (written == 0) throw IoError(kDiskFull);
-  }
+  written = Taken(size);
   Call(FsCall::kWrite, "write " + opened.path + " " + std::to_string(written));
   files.at(opened.path).append(data, written);
   opened.position += written;
@@ -107,11 +110,7 @@ Outcome RecordingFileSystem::WriteAt(const File& file, std::uint64_t offset, con
   written = 0;
   if (Interrupt()) return Outcome::kInterrupted;
   OpenFile& opened = Opened(file);
-  written = std::min(size, mostPerCall);
-  if (written_ + written > diskRoom) {
-    written = static_cast<std::size_t>(diskRoom - written_);
-    if (written == 0) throw IoError(kDiskFull);
-  }
+  written = Taken(size);
   Call(FsCall::kWrite,
        "write " + opened.path + " " + std::to_string(written) + " at " + std::to_string(offset));
   std::string& bytes = files.at(opened.path);

@@ -92,6 +92,9 @@ class RecordingFileSystem final : public FileSystem {
   void Call(FsCall call, const std::string& record);
   // True when this read or write is to be interrupted.
   bool Interrupt();
+  // How many of size bytes a write takes: at most mostPerCall, and no more than the disk has
+  // room for; throws IoError(kDiskFull) where it has none.
+  std::size_t Taken(std::size_t size) const;
   OpenFile& Opened(const File& file);
 
   std::map<std::intptr_t, OpenFile> open_;
