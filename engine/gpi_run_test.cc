@@ -66,6 +66,14 @@ class GpiRunTest : public ::testing::Test {
     EXPECT_EQ(walked.problems, std::vector<std::string>{});
     return walked;
   }
+  // Makes the GPI of the list written last through files, at the fixed time; its bytes.
+  std::string ConvertThrough(FileSystem& files) {
+    TargetOptions options;
+    options.unixTime = kFixedTime;
+    RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed, files,
+              LineChunkReader::Decoding::kDetect, nullptr, options);
+    return ReadBytes(dir_.File("ch.gpi"));
+  }
   std::string Input() const { return dir_.File("ch_Original.txt"); }
 
   TempDir dir_;
@@ -282,13 +290,9 @@ TEST_F(GpiRunTest, AnIndexPlacedOnThreadsIsTheIndexWrittenInOrder) {
   const WalkedGpi placed = Convert(list);
   EXPECT_EQ(placed.pois.size(), static_cast<std::size_t>(kPoints));
   const std::string bytes = ReadBytes(dir_.File("ch.gpi"));
-  TargetOptions options;
-  options.unixTime = kFixedTime;
   ::kalvora::testing::FaultyFileSystem inOrder;
   ASSERT_FALSE(inOrder.WritesAtPlaces());
-  RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed, inOrder,
-            LineChunkReader::Decoding::kDetect, nullptr, options);
-  EXPECT_TRUE(ReadBytes(dir_.File("ch.gpi")) == bytes);
+  EXPECT_TRUE(ConvertThrough(inOrder) == bytes);
 
   ::kalvora::testing::FaultyFileSystem failing;
   failing.writesAtPlaces = true;
@@ -298,9 +302,7 @@ TEST_F(GpiRunTest, AnIndexPlacedOnThreadsIsTheIndexWrittenInOrder) {
     if (call == FsCall::kWrite && earlier == 5) throw IoError(kDiskFull);
   };
   WriteBytes(dir_.File("ch.gpi"), "old");
-  EXPECT_IO_ERROR(RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed, failing,
-                            LineChunkReader::Decoding::kDetect, nullptr, options),
-                  kDiskFull);
+  EXPECT_IO_ERROR(ConvertThrough(failing), kDiskFull);
   EXPECT_EQ(ReadBytes(dir_.File("ch.gpi")), "old");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.gpi", "ch_Original.txt"}));
 }
@@ -322,13 +324,9 @@ TEST_F(GpiRunTest, AListReadInPartsGivesTheTextsOfAListReadInOrder) {
     }
     Convert(list);
     const std::string inParts = ReadBytes(dir_.File("ch.gpi"));
-    TargetOptions options;
-    options.unixTime = kFixedTime;
     ::kalvora::testing::FaultyFileSystem inOrder;
     ASSERT_FALSE(inOrder.ReadsAtPlaces());
-    RunTarget(TargetKind::Gpi, Input(), Replace::kAllowed, inOrder,
-              LineChunkReader::Decoding::kDetect, nullptr, options);
-    EXPECT_TRUE(ReadBytes(dir_.File("ch.gpi")) == inParts);
+    EXPECT_TRUE(ConvertThrough(inOrder) == inParts);
   }
 }
 

@@ -165,13 +165,7 @@ void LineWriter::WriteHere(const char* data, std::size_t size) {
 std::uint64_t LineWriter::Skip(std::uint64_t size) {
   Flush();
   // The thread that syncs beside is there before any other thread places bytes.
-  if (files_.SyncsBeside() && syncBeside_ == nullptr) {
-    try {
-      syncBeside_ = std::make_unique<SyncBeside>(files_, file_);
-    } catch (const std::exception&) {
-      // Without a thread for it, Close makes all of the output durable.
-    }
-  }
+  HasSyncBeside();
   const std::uint64_t start = written_;
   written_ += size;
   // The room is the placing threads' to write back and to count for the syncs.
@@ -191,14 +185,24 @@ void LineWriter::PlaceAt(std::uint64_t offset, std::string_view bytes) {
   }
 }
 
-void LineWriter::SyncSoFar() noexcept {
-  syncedTo_ = written_;
-  if (!files_.SyncsBeside()) return;
+bool LineWriter::HasSyncBeside() noexcept {
+  if (syncBeside_ != nullptr) return true;
+  if (!files_.SyncsBeside()) return false;
   try {
-    if (syncBeside_ == nullptr) syncBeside_ = std::make_unique<SyncBeside>(files_, file_);
-    syncBeside_->Ask();
+    syncBeside_ = std::make_unique<SyncBeside>(files_, file_);
   } catch (const std::exception&) {
     // Without a thread for it, Close makes all of the output durable.
+  }
+  return syncBeside_ != nullptr;
+}
+
+void LineWriter::SyncSoFar() noexcept {
+  syncedTo_ = written_;
+  if (!HasSyncBeside()) return;
+  try {
+    syncBeside_->Ask();
+  } catch (const std::exception&) {
+    // A sync not asked for is left to Close.
   }
 }
 

@@ -55,6 +55,9 @@ class LineWriter final : public PlacingSink {
   void Flush();
   // Writes size bytes of data where the output goes on.
   void WriteHere(const char* data, std::size_t size);
+  // Starts the thread that syncs beside the writing unless it runs already; false where the
+  // system allows none or has no thread to spare.
+  bool HasSyncBeside() noexcept;
   // Has what was written so far made durable on another thread, where the system allows it,
   // so that little is left for Close to wait for.
   void SyncSoFar() noexcept;

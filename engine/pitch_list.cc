@@ -105,7 +105,6 @@ PitchList ReadPitches(LineChunkReader& reader) {
   // any other are added in order.
   const std::uint64_t room = TextRoom(encoding, reader.FileSize());
   const bool placing = reader.ReadsParts() && room <= std::numeric_limits<std::uint32_t>::max();
-  std::uint64_t textSize = 0;  // the end of the texts added in order
   list.text.Room(static_cast<std::size_t>(placing ? room : reader.FileSize()));
   list.pitches.reserve(reader.FileSize() / kUsualLineBytes);
   // Each is filled once, and the small pages of a large list would cost more than reading it.
@@ -130,18 +129,13 @@ PitchList ReadPitches(LineChunkReader& reader) {
       [&](PitchChunk& c, Lane) {
         if (!reader.Holds(c.chunk)) return;
         const bool inOrder = c.placed == PitchChunk::kNotPlaced;
-        const std::uint64_t offset = inOrder ? textSize : c.placed;
+        const std::uint64_t offset = inOrder ? list.text.View().size() : c.placed;
         if (inOrder && offset + c.lines.text.size() > std::numeric_limits<std::uint32_t>::max()) {
           throw IoError(kListTooLarge);
         }
         // The room first, so that a take that runs out of memory has taken nothing.
         MakeRoomFor(list.pitches, c.lines.pitches.size());
-        if (inOrder) {
-          std::memcpy(list.text.Room(c.lines.text.size()), c.lines.text.data(),
-                      c.lines.text.size());
-          textSize += c.lines.text.size();
-          list.text.Keep(static_cast<std::size_t>(textSize));
-        }
+        if (inOrder) list.text.Append(c.lines.text.data(), c.lines.text.size());
         for (Pitch pitch : c.lines.pitches) {
           pitch.text += static_cast<std::uint32_t>(offset);
           list.pitches.push_back(pitch);
