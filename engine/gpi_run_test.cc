@@ -290,6 +290,29 @@ TEST_F(GpiRunTest, AnIndexPlacedOnThreadsIsTheIndexWrittenInOrder) {
   const WalkedGpi placed = Convert(list);
   EXPECT_EQ(placed.pois.size(), static_cast<std::size_t>(kPoints));
   const std::string bytes = ReadBytes(dir_.File("ch.gpi"));
+  // GPSBabel finds every point's own name too.
+  if (::kalvora::testing::OnPath("gpsbabel")) {
+    const TempDir scratch;
+    const std::string csv = scratch.File("read.csv");
+    const auto babel = ::kalvora::testing::RunCommand(
+        {"gpsbabel", "-i", "garmin_gpi", "-f", dir_.File("ch.gpi"), "-o", "unicsv", "-F", csv},
+        scratch);
+    ASSERT_EQ(babel.status, 0) << babel.err;
+    std::set<std::string> names;
+    const std::string read = ReadBytes(csv);
+    std::string_view text = read;
+    text.remove_prefix(text.find('\n') + 1);
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;
+         text.remove_prefix(end + 1)) {
+      const std::vector<std::string> row = CsvFields(text.substr(0, end));
+      ASSERT_GE(row.size(), 5u);
+      EXPECT_EQ(row[4], "Stellplatz am See");
+      names.insert(row[3]);
+    }
+    std::set<std::string> expected;
+    for (int i = 0; i < kPoints; ++i) expected.insert(std::to_string(i) + " ORT");
+    EXPECT_TRUE(names == expected) << names.size() << " names read";
+  }
   ::kalvora::testing::FaultyFileSystem inOrder;
   ASSERT_FALSE(inOrder.WritesAtPlaces());
   EXPECT_TRUE(ConvertThrough(inOrder) == bytes);
