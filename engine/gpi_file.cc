@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
-#include <thread>
 #include <tuple>
 
 #include "byte_buffers.h"
 #include "io_error.h"
-#include "rounds.h"
+#include "workers.h"
 
 namespace kalvora {
 namespace {
@@ -311,28 +309,20 @@ void PlaceIndex(PitchList& list, std::size_t begin, std::size_t end, std::uint64
   AppendArea(ownSink, list, area);
   out.PlaceAt(offset, own);
   const std::uint64_t high = offset + kAreaOwnSize + IndexBytes(list, begin, middle);
-  RunBeside([&] { PlaceIndex(list, middle, end, high, depth - 1, out); },
-            [&] { PlaceIndex(list, begin, middle, offset + kAreaOwnSize, depth - 1, out); });
+  RunBoth([&] { PlaceIndex(list, middle, end, high, depth - 1, out); },
+          [&] { PlaceIndex(list, begin, middle, offset + kAreaOwnSize, depth - 1, out); });
 }
 
-// Every area in the file's order, size bytes; a large index is split among as many threads as
-// there are processors, each putting its part in its place.
-void AppendAreas(PlacingSink& out, PitchList& list, std::uint64_t size) {
-  if (size < kLeastBytesBeside || !out.PlacesBeside()) {
+// Every area in the file's order, size bytes; a large index is split among the caller's thread
+// and as many workers as there are, each putting its part in its place.
+void AppendAreas(PlacingSink& out, PitchList& list, std::uint64_t size, std::size_t workers) {
+  if (workers == 0 || size < kLeastBytesBeside || !out.PlacesBeside()) {
     WriteIndex(list, 0, list.pitches.size(), out);
     return;
   }
   int depth = 0;
-  for (std::size_t threads = std::thread::hardware_concurrency(); threads > 1; threads /= 2) {
-    ++depth;
-  }
-  const std::uint64_t room = out.Skip(size);
-  try {
-    PlaceIndex(list, 0, list.pitches.size(), room, depth, out);
-  } catch (const std::bad_alloc&) {
-    // With the other threads' memory given back, one thread may have enough for all of it.
-    PlaceIndex(list, 0, list.pitches.size(), room, 0, out);
-  }
+  for (std::size_t threads = workers + 1; threads > 1; threads /= 2) ++depth;
+  PlaceIndex(list, 0, list.pitches.size(), out.Skip(size), depth, out);
 }
 
 std::uint64_t RowBytes(const GpiIcon& icon) { return (icon.width + 3u) & ~3u; }
@@ -373,7 +363,8 @@ std::uint32_t GarminTime(std::int64_t unixTime) {
 
 }  // namespace
 
-void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, PlacingSink& out) {
+void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, PlacingSink& out,
+              std::size_t workers) {
   const std::string_view name = Limited(header.name);
   const std::string_view fileName = header.fileName.substr(0, 0xFFFF);
   const std::uint64_t indexSize = IndexBytes(list, 0, list.pitches.size());
@@ -403,7 +394,7 @@ void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, Pla
   }
   AppendHeader(out, kGroup, groupSize, groupMain);
   AppendTranslated(out, name);
-  AppendAreas(out, list, indexSize);
+  AppendAreas(out, list, indexSize, workers);
   AppendHeader(out, kCategory, categorySize, categoryMain);
   AppendU16(out, kCategoryId);
   AppendTranslated(out, name);

@@ -34,9 +34,10 @@ struct GpiHeader {
 // header.name, each with icon: the file header, the POI header for code page 1252, the group
 // with its pitches in a spatial index of areas of at most kMostPitchesInArea, its category
 // and its icon, and the end record; every string in German. Reorders list.pitches into the
-// index's order; a large index is written at its places on several threads where out places
-// beside. list must hold a pitch; IoError(kListTooLarge) where the group would pass the 4 GiB
-// a record can hold.
-void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, PlacingSink& out);
+// index's order; a large index is written at its places on the caller's thread and up to
+// workers more where out places beside. list must hold a pitch; IoError(kListTooLarge) where
+// the group would pass the 4 GiB a record can hold.
+void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, PlacingSink& out,
+              std::size_t workers);
 
 }  // namespace kalvora

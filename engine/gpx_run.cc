@@ -9,7 +9,7 @@ namespace kalvora {
 ListReading RunGpx(const std::string& inputPath, const std::string& outputPath, Replace replace,
                    FileSystem& files, LineChunkReader::Decoding decoding) {
   return WithRunFiles(inputPath, outputPath, replace, files, decoding,
-                      [&outputPath](LineChunkReader& reader, LineWriter& writer) {
+                      [&outputPath](LineChunkReader& reader, LineWriter& writer, std::size_t workers) {
                         ListReading reading;
                         reading.encoding = reader.Encoding();
                         // The list's name as the file system spells it: UTF-8, or the system's
@@ -20,7 +20,7 @@ ListReading RunGpx(const std::string& inputPath, const std::string& outputPath, 
                         FoldCounts ignored;
                         Cp1252Line(DropExtension(fileName), name, ignored);
                         AppendGpxHeader(name, writer);
-                        ConvertPointLines(reader, writer, AppendGpxWaypoint, reading);
+                        ConvertPointLines(reader, writer, AppendGpxWaypoint, reading, workers);
                         AppendGpxFooter(writer);
                         return reading;
                       });

@@ -24,6 +24,21 @@ std::size_t FilterRead(char* data, std::size_t size, bool& stopped) noexcept {
   return size;
 }
 
+// The first place from at least 1 on where a line starts in bytes, which a whole list holds
+// after the byte before bytes: after an LF, or after a CR that no LF follows. Only a byte that
+// no NUL can stand for decides, so that dropping the NUL bytes moves no such place. bytes.size()
+// where the last byte is an LF; npos where no such place is known within bytes.
+std::size_t LineStartIn(std::string_view bytes, std::size_t from) noexcept {
+  for (std::size_t at = from - 1; at < bytes.size(); ++at) {
+    at = bytes.find_first_of("\r\n", at);
+    if (at == std::string_view::npos) return at;
+    if (bytes[at] == kLf) return at + 1;
+    if (at + 1 == bytes.size()) return std::string_view::npos;
+    if (bytes[at + 1] != kLf && bytes[at + 1] != kNul) return at + 1;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 void MarkLineEnds(const char* data, std::size_t size, std::uint64_t* words) noexcept {
@@ -239,9 +254,10 @@ void LineChunkReader::ReadPlace(SpillBuffer& bytes, std::uint64_t offset, std::u
   }
 }
 
-// The parts cut the list where lines start after an LF, which no NUL and no end mark can move:
-// a part holds the lines that start from its first such place up to the next part's, so that
-// each loads its own lines and none of another's, and never starts after a CR.
+// The parts cut the list where lines start after an LF or a lone CR, which no NUL and no end
+// mark can move: a part holds the lines that start from its first such place up to the next
+// part's, so that each loads its own lines and none of another's, and never starts between a
+// CR and its LF.
 void LineChunkReader::Load(LineChunk& chunk) {
   if (chunk.place_ == LineChunk::kRead) return;
   SpillBuffer& bytes = chunk.bytes_;
@@ -256,13 +272,12 @@ void LineChunkReader::Load(LineChunk& chunk) {
   ReadPlace(bytes, readFrom, to);
   std::size_t start = 0;
   if (from > mark_) {
-    const void* lf = std::memchr(bytes.data(), kLf, static_cast<std::size_t>(to - from));
+    start = LineStartIn(bytes.View(), 1);
     // No line starts in the part: the one before holds its bytes.
-    if (lf == nullptr) {
+    if (start > static_cast<std::size_t>(to - readFrom - 1)) {
       bytes.Clear();
       return;
     }
-    start = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
   }
   chunk.start_ = readFrom + start;
   if (chunk.start_ > endMark_.load(std::memory_order_relaxed)) {
@@ -272,19 +287,16 @@ void LineChunkReader::Load(LineChunk& chunk) {
   // The last line goes on up to the first line start at or after the part's end.
   std::size_t end = bytes.View().size();
   if (to < size) {
-    std::size_t searched = static_cast<std::size_t>(to - 1 - readFrom);
+    const auto partEnd = static_cast<std::size_t>(to - readFrom);
     std::uint64_t more = chunk_;
     for (;;) {
       const std::size_t held = bytes.View().size();
-      if (const void* lf = std::memchr(bytes.data() + searched, kLf, held - searched)) {
-        end = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
-        break;
-      }
+      end = LineStartIn(bytes.View(), partEnd);
+      if (end != std::string_view::npos) break;
       if (readFrom + held >= size) {
         end = held;
         break;
       }
-      searched = held;
       ReadPlace(bytes, readFrom + held, std::min(readFrom + held + more, size));
       more *= 2;
     }

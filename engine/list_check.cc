@@ -6,7 +6,7 @@
 
 #include "line_chunk_reader.h"
 #include "path_names.h"
-#include "rounds.h"
+#include "workers.h"
 
 namespace kalvora {
 namespace {
@@ -50,45 +50,51 @@ void Mark(std::vector<bool>& marked, std::uint64_t line) {
 }
 
 // The first reading checks every line but only marks the lines with a finding, and collects the
-// places; its chunks are checked on two threads. The findings are then told in line order by a
+// places; its chunks are checked on the workers a list of its size gets. The findings are then told in line order by a
 // second reading that checks again only the marked lines and those whose place an earlier line
 // had, and stops after the last of them; a list without findings is read once. Both readings
 // read the one file opened, so that a list saved anew meanwhile cannot mix into the findings.
 CheckSummary CheckLines(const std::string& path, const std::function<void(const Finding&)>& report,
                         FileSystem& files, LineChunkReader::Decoding decoding) {
   const ListKind kind = ListKindOf(path);
-  std::vector<bool> marked;
-  PlaceRepeats places;
-  std::uint64_t lines = 0;
   LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
   reader.Open(path, decoding);
   const ListEncoding encoding = reader.Encoding();
-  {
+  std::vector<bool> marked;
+  PlaceRepeats places;
+  std::uint64_t lines = 0;
+  WithWorkersOrAlone(WorkersFor(reader.FileSize()), [&](std::size_t workers) {
+    reader.Rewind();
+    marked.clear();
+    places = PlaceRepeats();
     places.Reserve(reader.FileSize() / kUsualLineBytes);
+    lines = 0;
     std::uint64_t before = 0;  // the line ends before the next chunk to take
-    RunInRounds<MarkedChunk>([&reader](MarkedChunk& m) { return reader.NextPart(m.chunk); },
-                             [&reader, kind, encoding](MarkedChunk& m, Lane) {
-                               reader.Load(m.chunk);
-                               MarkChunk(kind, encoding, m);
-                             },
-                             [&](MarkedChunk& m, Lane) {
-                               if (!reader.Holds(m.chunk)) return;
-                               // The room first, so that a take that runs out of memory has taken
-                               // nothing.
-                               if (!m.marked.empty() && marked.size() < before + m.marked.back()) {
-                                 marked.resize(before + m.marked.back());
-                               }
-                               if (!m.placeLines.empty())
-                                 places.MakeRoom(m.places.size(), before + m.placeLines.back());
-                               for (std::uint64_t line : m.marked) Mark(marked, before + line);
-                               for (std::size_t i = 0; i < m.places.size(); ++i) {
-                                 places.Add(m.places[i], before + m.placeLines[i]);
-                               }
-                               lines = std::max(lines, before + m.lastLine);
-                               before += m.ends;
-                             });
+    RunInOrder<MarkedChunk>(
+        [&reader](MarkedChunk& m) { return reader.NextPart(m.chunk); },
+        [&reader, kind, encoding](MarkedChunk& m) {
+          reader.Load(m.chunk);
+          MarkChunk(kind, encoding, m);
+        },
+        [&](MarkedChunk& m) {
+          if (!reader.Holds(m.chunk)) return;
+          if (!m.marked.empty() && marked.size() < before + m.marked.back()) {
+            marked.resize(before + m.marked.back());
+          }
+          if (!m.placeLines.empty())
+            places.MakeRoom(m.places.size(), before + m.placeLines.back());
+          for (std::uint64_t line : m.marked) Mark(marked, before + line);
+          for (std::size_t i = 0; i < m.places.size(); ++i) {
+            places.Add(m.places[i], before + m.placeLines[i]);
+          }
+          lines = std::max(lines, before + m.lastLine);
+          before += m.ends;
+        },
+        workers);
     lines = std::max(lines, before);
-  }
+    // Every part is read and taken by now, also those read on other threads.
+    reader.ThrowIfChanged();
+  });
   std::vector<Repeat> repeats = places.Repeats();
   for (const Repeat& r : repeats) Mark(marked, r.line);
   ListChecker checker(kind, report, std::move(repeats), encoding);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "path_names.h"
+#include "platform_threads.h"
 
 namespace kalvora {
 namespace {
@@ -60,8 +61,6 @@ class SyncBeside {
   }
 
   void Work() {
-    // An interrupt is handled on the writer's thread, which knows the temporary file.
-    platform::KeepSignalsAway();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return asked_ || stop_; });
@@ -87,7 +86,7 @@ class SyncBeside {
   bool asked_ = false;
   bool stop_ = false;
   std::exception_ptr error_;
-  std::optional<platform::HelperThread> thread_;  // last, so that it is joined first
+  std::optional<platform::WorkerThread> thread_;  // last, so that it is joined first
 };
 
 // A name in the output's folder that nobody can guess, so that the temporary file is never one
@@ -187,7 +186,7 @@ void LineWriter::PlaceAt(std::uint64_t offset, std::string_view bytes) {
 
 bool LineWriter::HasSyncBeside() noexcept {
   if (syncBeside_ != nullptr) return true;
-  if (!files_.SyncsBeside()) return false;
+  if (!threads_ || !files_.SyncsBeside()) return false;
   try {
     syncBeside_ = std::make_unique<SyncBeside>(files_, file_);
   } catch (const std::exception&) {

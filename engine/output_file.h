@@ -32,6 +32,10 @@ class LineWriter final : public PlacingSink {
   // replaced.
   void Create(const std::string& path, Replace replace = Replace::kAllowed);
 
+  // Whether the writer may sync what it wrote on a thread of its own while it writes on; a
+  // writer starts with threads allowed.
+  void AllowThreads(bool allowed) noexcept { threads_ = allowed; }
+
   // Writes the bytes of s and nothing else.
   void WriteRaw(std::string_view s) { Append(s); }
 
@@ -74,6 +78,7 @@ class LineWriter final : public PlacingSink {
   std::uint64_t written_ = 0;
   std::uint64_t writtenBack_ = 0;
   std::uint64_t syncedTo_ = 0;            // where the last sync beside was asked for
+  bool threads_ = true;
   bool atPlaces_ = false;                 // since a Skip, every write goes to its place
   std::atomic<std::uint64_t> placed_{0};  // the bytes PlaceAt wrote
   std::unique_ptr<SyncBeside> syncBeside_;

@@ -9,8 +9,8 @@
 #include "byte_sink.h"
 #include "list_line.h"
 #include "nuvi_fit.h"
-#include "platform_files.h"
-#include "rounds.h"
+#include "platform_threads.h"
+#include "workers.h"
 #include "target_rewriters.h"
 
 namespace kalvora {
@@ -96,24 +96,25 @@ bool AddNuviPitch(std::string_view line, PitchLines& lines) {
   return true;
 }
 
-PitchList ReadPitches(LineChunkReader& reader) {
+PitchList ReadPitches(LineChunkReader& reader, std::size_t workers) {
   PitchList list;
   const ListEncoding encoding = reader.Encoding();
   list.reading.encoding = encoding;
-  // A list read in parts has each part put its texts where its lines are, in room made for
-  // all of them at once, so that their fresh memory is filled on every thread; the texts of
-  // any other are added in order.
+  // A list read in parts on workers has each part put its texts where its lines are, in room
+  // made for all of them at once, so that their fresh memory is filled on every thread; the
+  // texts of any other are added in order.
   const std::uint64_t room = TextRoom(encoding, reader.FileSize());
-  const bool placing = reader.ReadsParts() && room <= std::numeric_limits<std::uint32_t>::max();
+  const bool placing = workers > 0 && reader.ReadsParts() &&
+                       room <= std::numeric_limits<std::uint32_t>::max();
   list.text.Room(static_cast<std::size_t>(placing ? room : reader.FileSize()));
   list.pitches.reserve(reader.FileSize() / kUsualLineBytes);
   // Each is filled once, and the small pages of a large list would cost more than reading it.
   platform::PreferLargePages(list.text.data(), list.text.Capacity());
   platform::PreferLargePages(list.pitches.data(), list.pitches.capacity() * sizeof(Pitch));
   std::uint64_t before = 0;  // the line ends before the next chunk to take
-  RunInRounds<PitchChunk>(
+  RunInOrder<PitchChunk>(
       [&reader](PitchChunk& c) { return reader.NextPart(c.chunk); },
-      [&](PitchChunk& c, Lane) {
+      [&](PitchChunk& c) {
         reader.Load(c.chunk);
         ReadChunk(encoding, c);
         if (!placing) return;
@@ -126,27 +127,22 @@ PitchList ReadPitches(LineChunkReader& reader) {
         std::memcpy(list.text.data() + start, c.lines.text.data(), c.lines.text.size());
         c.placed = start;
       },
-      [&](PitchChunk& c, Lane) {
+      [&](PitchChunk& c) {
         if (!reader.Holds(c.chunk)) return;
         const bool inOrder = c.placed == PitchChunk::kNotPlaced;
         const std::uint64_t offset = inOrder ? list.text.View().size() : c.placed;
         if (inOrder && offset + c.lines.text.size() > std::numeric_limits<std::uint32_t>::max()) {
           throw IoError(kListTooLarge);
         }
-        // The room first, so that a take that runs out of memory has taken nothing.
-        MakeRoomFor(list.pitches, c.lines.pitches.size());
         if (inOrder) list.text.Append(c.lines.text.data(), c.lines.text.size());
         for (Pitch pitch : c.lines.pitches) {
           pitch.text += static_cast<std::uint32_t>(offset);
           list.pitches.push_back(pitch);
         }
-        ListReading& read = list.reading;
-        read.leftOut.Append(c.lines.reading.leftOut, before);
-        read.cutTexts += c.lines.reading.cutTexts;
-        read.folds.approximated += c.lines.reading.folds.approximated;
-        read.folds.replaced += c.lines.reading.folds.replaced;
+        list.reading.Append(c.lines.reading, before);
         before += c.ends;
-      });
+      },
+      workers);
   return list;
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "byte_buffers.h"
-#include "platform_files.h"
+#include "platform_threads.h"
 
 namespace kalvora {
 namespace {

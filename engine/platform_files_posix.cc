@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -15,13 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "ending_signals_posix.h"
 #include "platform_files.h"
 
 namespace kalvora::platform {
@@ -118,10 +117,6 @@ int RetryInterrupted(Call call) {
   return result;
 }
 
-// The signals that end a process and that a program may catch, after which no temporary file
-// may be left. SIGPIPE is the converter's own affair, SIGXFSZ is ignored for EFBIG instead.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // The temporary files not yet in place, where a signal handler can find and remove them: the
 // one process-wide state of the engine, since a handler has nothing else to go by.
@@ -475,78 +470,6 @@ void RemoveTemporaryFilesOnInterrupt() noexcept {
   // Past a limit on the size of a file, a write then fails with EFBIG, which the run reports
   // and cleans up after, instead of the signal ending it with a temporary file left.
   ::signal(SIGXFSZ, SIG_IGN);
-}
-
-void KeepSignalsAway() noexcept {
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int signal : kEndingSignals) sigaddset(&ending, signal);
-  ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-}
-
-namespace {
-
-// Far more than the work on a chunk needs; a guard page below it stops an overflow.
-constexpr std::size_t kHelperStack = std::size_t{4} << 20;
-
-}  // namespace
-
-// The thread's own stack, mapped here rather than by the thread library, which would keep it
-// for a later thread instead of giving it back.
-struct HelperThread::State {
-  std::function<void()> body;
-  void* mapping = MAP_FAILED;
-  std::size_t size = 0;
-  pthread_t thread{};
-
-  static void* Run(void* state) {
-    static_cast<State*>(state)->body();
-    return nullptr;
-  }
-};
-
-HelperThread::HelperThread(std::function<void()> body) : state_(std::make_unique<State>()) {
-  state_->body = std::move(body);
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  state_->size = kHelperStack + page;
-  state_->mapping = ::mmap(nullptr, state_->size, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (state_->mapping == MAP_FAILED) throw std::bad_alloc();
-  ::mprotect(state_->mapping, page, PROT_NONE);
-  pthread_attr_t attributes;
-  int result = ::pthread_attr_init(&attributes);
-  if (result == 0) {
-    result = ::pthread_attr_setstack(&attributes, static_cast<char*>(state_->mapping) + page,
-                                     kHelperStack);
-    if (result == 0) {
-      result = ::pthread_create(&state_->thread, &attributes, &State::Run, state_.get());
-    }
-    ::pthread_attr_destroy(&attributes);
-  }
-  if (result != 0) {
-    ::munmap(state_->mapping, state_->size);
-    if (result == ENOMEM) throw std::bad_alloc();
-    throw std::system_error(result, std::generic_category());
-  }
-}
-
-HelperThread::~HelperThread() {
-  ::pthread_join(state_->thread, nullptr);
-  ::munmap(state_->mapping, state_->size);
-}
-
-void PreferLargePages(void* data, std::size_t size) noexcept {
-#ifdef MADV_HUGEPAGE
-  // Only whole large pages inside the range can be backed by them.
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
 }
 
 }  // namespace kalvora::platform

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -416,21 +415,5 @@ void RemoveTemporaryFiles() noexcept {
 void RemoveTemporaryFilesOnInterrupt() noexcept {
   ::SetConsoleCtrlHandler(EndByConsoleEvent, TRUE);
 }
-
-// Console events arrive on a thread of the system's own; no thread needs to keep them away.
-void KeepSignalsAway() noexcept {}
-
-// Large pages need a right that users do not have.
-// Windows gives a thread's stack back when the thread ends.
-struct HelperThread::State {
-  std::thread thread;
-};
-
-HelperThread::HelperThread(std::function<void()> body)
-    : state_(std::make_unique<State>(State{std::thread(std::move(body))})) {}
-
-HelperThread::~HelperThread() { state_->thread.join(); }
-
-void PreferLargePages(void*, std::size_t) noexcept {}
 
 }  // namespace kalvora::platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "list_encoding.h"
+
+namespace kalvora {
+
+// The lines of a list that a run left out, as a text editor numbers them (from 1).
+struct LeftOutLines {
+  // How many line numbers are kept for the run's report.
+  static constexpr std::size_t kNamed = 10;
+
+  std::uint64_t count = 0;
+  std::vector<std::uint64_t> first;  // the first kNamed of them, in order
+
+  // Counts the line at number, after those already counted.
+  void Add(std::uint64_t number);
+  // Counts the lines of later, each number moved on by before, after those counted so far.
+  void Append(const LeftOutLines& later, std::uint64_t before);
+};
+
+// The German text of the lines left out: "3 Zeilen ohne gültige Koordinaten nicht übernommen
+// (Zeile 4, 17, 29)", with "…" after the tenth; empty when there are none.
+std::string LeftOutText(const LeftOutLines& lines);
+
+// What a run read: the list's encoding, and for a list in UTF-8 or UTF-16, what Windows-1252
+// lacked of its characters.
+struct ListReading {
+  ListEncoding encoding = ListEncoding::kWindows1252;
+  FoldCounts folds;
+  LeftOutLines leftOut;            // data lines that a run of points could not take
+  std::uint64_t cutTexts = 0;      // texts cut to what the target's format holds
+  std::uint64_t controlBytes = 0;  // control bytes the target's format forbids, made spaces
+
+  // Adds what a later piece of the list read, its line numbers moved on by the before lines
+  // that came ahead of it.
+  void Append(const ListReading& later, std::uint64_t before);
+};
+
+}  // namespace kalvora
