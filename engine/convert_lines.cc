@@ -25,24 +25,22 @@ struct PointWork {
 }  // namespace
 
 void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
-                   const std::function<void(LineChunk&, ByteSink&)>& convert,
-                   std::size_t workers) {
-  RunInOrder<ChunkWork>(
-      [&reader](ChunkWork& w) { return reader.NextPart(w.chunk); },
-      [&](ChunkWork& w) {
-        reader.Load(w.chunk);
-        // Alone, the chunks before this one are written by now.
-        if (workers == 0) {
-          convert(w.chunk, writer);
-          return;
-        }
-        w.out.Clear();
-        convert(w.chunk, w.out);
-      },
-      [&](ChunkWork& w) {
-        if (workers > 0 && reader.Holds(w.chunk)) writer.WriteRaw(w.out.View());
-      },
-      workers);
+                   const std::function<void(LineChunk&, ByteSink&)>& convert, std::size_t workers) {
+  RunInOrder<ChunkWork>([&reader](ChunkWork& w) { return reader.NextPart(w.chunk); },
+                        [&](ChunkWork& w) {
+                          reader.Load(w.chunk);
+                          // Alone, the chunks before this one are written by now.
+                          if (workers == 0) {
+                            convert(w.chunk, writer);
+                            return;
+                          }
+                          w.out.Clear();
+                          convert(w.chunk, w.out);
+                        },
+                        [&](ChunkWork& w) {
+                          if (workers > 0 && reader.Holds(w.chunk)) writer.WriteRaw(w.out.View());
+                        },
+                        workers);
 }
 
 void ConvertPointLines(LineChunkReader& reader, LineWriter& writer, const PointLine& handleLine,

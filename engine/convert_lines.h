@@ -20,8 +20,7 @@ namespace kalvora {
 // on up to workers threads, each chunk into a sink of its own; without workers straight into
 // writer.
 void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
-                   const std::function<void(LineChunk&, ByteSink&)>& convert,
-                   std::size_t workers);
+                   const std::function<void(LineChunk&, ByteSink&)>& convert, std::size_t workers);
 
 // What a run of points makes of one non-empty line in Windows-1252: puts its bytes into out,
 // counting in reading what it changed, and returns false for a data line it leaves out.

@@ -55,20 +55,20 @@ std::string IconPathOf(const std::string& inputPath) {
 
 ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, Replace replace,
                    FileSystem& files, LineChunkReader::Decoding decoding, std::int64_t unixTime) {
-  return WithRunFiles(inputPath, outputPath, replace, files, decoding,
-                      [&](LineChunkReader& reader, LineWriter& writer, std::size_t workers) {
-                        // A BMP that is no icon fails before the list is read; the output is then
-                        // abandoned.
-                        const GpiIcon icon = IconFor(inputPath, files);
-                        PitchList list = ReadPitches(reader, workers);
-                        if (list.pitches.empty()) throw IoError(kNoPitches);
-                        const std::string_view fileName =
-                            std::string_view(outputPath).substr(FileNameStart(outputPath));
-                        const std::string name = Cp1252Name(DropExtension(fileName));
-                        WriteGpi(list, {name, Cp1252Name(fileName), unixTime}, icon, writer,
-                                 workers);
-                        return list.reading;
-                      });
+  return WithRunFiles(
+      inputPath, outputPath, replace, files, decoding,
+      [&](LineChunkReader& reader, LineWriter& writer, std::size_t workers) {
+        // A BMP that is no icon fails before the list is read; the output is then
+        // abandoned.
+        const GpiIcon icon = IconFor(inputPath, files);
+        PitchList list = ReadPitches(reader, workers);
+        if (list.pitches.empty()) throw IoError(kNoPitches);
+        const std::string_view fileName =
+            std::string_view(outputPath).substr(FileNameStart(outputPath));
+        const std::string name = Cp1252Name(DropExtension(fileName));
+        WriteGpi(list, {name, Cp1252Name(fileName), unixTime}, icon, writer, workers);
+        return list.reading;
+      });
 }
 
 }  // namespace kalvora

@@ -50,10 +50,11 @@ void Mark(std::vector<bool>& marked, std::uint64_t line) {
 }
 
 // The first reading checks every line but only marks the lines with a finding, and collects the
-// places; its chunks are checked on the workers a list of its size gets. The findings are then told in line order by a
-// second reading that checks again only the marked lines and those whose place an earlier line
-// had, and stops after the last of them; a list without findings is read once. Both readings
-// read the one file opened, so that a list saved anew meanwhile cannot mix into the findings.
+// places; its chunks are checked on the workers a list of its size gets. The findings are then told
+// in line order by a second reading that checks again only the marked lines and those whose place
+// an earlier line had, and stops after the last of them; a list without findings is read once. Both
+// readings read the one file opened, so that a list saved anew meanwhile cannot mix into the
+// findings.
 CheckSummary CheckLines(const std::string& path, const std::function<void(const Finding&)>& report,
                         FileSystem& files, LineChunkReader::Decoding decoding) {
   const ListKind kind = ListKindOf(path);
@@ -70,27 +71,26 @@ CheckSummary CheckLines(const std::string& path, const std::function<void(const 
     places.Reserve(reader.FileSize() / kUsualLineBytes);
     lines = 0;
     std::uint64_t before = 0;  // the line ends before the next chunk to take
-    RunInOrder<MarkedChunk>(
-        [&reader](MarkedChunk& m) { return reader.NextPart(m.chunk); },
-        [&reader, kind, encoding](MarkedChunk& m) {
-          reader.Load(m.chunk);
-          MarkChunk(kind, encoding, m);
-        },
-        [&](MarkedChunk& m) {
-          if (!reader.Holds(m.chunk)) return;
-          if (!m.marked.empty() && marked.size() < before + m.marked.back()) {
-            marked.resize(before + m.marked.back());
-          }
-          if (!m.placeLines.empty())
-            places.MakeRoom(m.places.size(), before + m.placeLines.back());
-          for (std::uint64_t line : m.marked) Mark(marked, before + line);
-          for (std::size_t i = 0; i < m.places.size(); ++i) {
-            places.Add(m.places[i], before + m.placeLines[i]);
-          }
-          lines = std::max(lines, before + m.lastLine);
-          before += m.ends;
-        },
-        workers);
+    RunInOrder<MarkedChunk>([&reader](MarkedChunk& m) { return reader.NextPart(m.chunk); },
+                            [&reader, kind, encoding](MarkedChunk& m) {
+                              reader.Load(m.chunk);
+                              MarkChunk(kind, encoding, m);
+                            },
+                            [&](MarkedChunk& m) {
+                              if (!reader.Holds(m.chunk)) return;
+                              if (!m.marked.empty() && marked.size() < before + m.marked.back()) {
+                                marked.resize(before + m.marked.back());
+                              }
+                              if (!m.placeLines.empty())
+                                places.MakeRoom(m.places.size(), before + m.placeLines.back());
+                              for (std::uint64_t line : m.marked) Mark(marked, before + line);
+                              for (std::size_t i = 0; i < m.places.size(); ++i) {
+                                places.Add(m.places[i], before + m.placeLines[i]);
+                              }
+                              lines = std::max(lines, before + m.lastLine);
+                              before += m.ends;
+                            },
+                            workers);
     lines = std::max(lines, before);
     // Every part is read and taken by now, also those read on other threads.
     reader.ThrowIfChanged();

@@ -77,7 +77,7 @@ class LineWriter final : public PlacingSink {
   ByteBuffer buffer_;
   std::uint64_t written_ = 0;
   std::uint64_t writtenBack_ = 0;
-  std::uint64_t syncedTo_ = 0;            // where the last sync beside was asked for
+  std::uint64_t syncedTo_ = 0;  // where the last sync beside was asked for
   bool threads_ = true;
   bool atPlaces_ = false;                 // since a Skip, every write goes to its place
   std::atomic<std::uint64_t> placed_{0};  // the bytes PlaceAt wrote

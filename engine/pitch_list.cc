@@ -10,8 +10,8 @@
 #include "list_line.h"
 #include "nuvi_fit.h"
 #include "platform_threads.h"
-#include "workers.h"
 #include "target_rewriters.h"
+#include "workers.h"
 
 namespace kalvora {
 namespace {
@@ -104,8 +104,8 @@ PitchList ReadPitches(LineChunkReader& reader, std::size_t workers) {
   // made for all of them at once, so that their fresh memory is filled on every thread; the
   // texts of any other are added in order.
   const std::uint64_t room = TextRoom(encoding, reader.FileSize());
-  const bool placing = workers > 0 && reader.ReadsParts() &&
-                       room <= std::numeric_limits<std::uint32_t>::max();
+  const bool placing =
+      workers > 0 && reader.ReadsParts() && room <= std::numeric_limits<std::uint32_t>::max();
   list.text.Room(static_cast<std::size_t>(placing ? room : reader.FileSize()));
   list.pitches.reserve(reader.FileSize() / kUsualLineBytes);
   // Each is filled once, and the small pages of a large list would cost more than reading it.

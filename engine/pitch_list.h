@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "byte_buffers.h"
-#include "list_reading.h"
 #include "coordinates.h"
 #include "line_chunk_reader.h"
+#include "list_reading.h"
 
 namespace kalvora {
 
@@ -75,10 +75,10 @@ struct PitchList {
 // quotes. False, adding nothing, for a line whose coordinates are not valid.
 bool AddNuviPitch(std::string_view line, PitchLines& lines);
 
-// Reads every pitch of the open Original list that reader reads, on up to workers threads; comment lines
-// are skipped, and data lines without valid coordinates left out. A list in UTF-8 or UTF-16 is
-// turned into Windows-1252 first. Throws IoError, with kListTooLarge where the names and comments
-// pass 4 GiB.
+// Reads every pitch of the open Original list that reader reads, on up to workers threads; comment
+// lines are skipped, and data lines without valid coordinates left out. A list in UTF-8 or UTF-16
+// is turned into Windows-1252 first. Throws IoError, with kListTooLarge where the names and
+// comments pass 4 GiB.
 PitchList ReadPitches(LineChunkReader& reader, std::size_t workers);
 
 }  // namespace kalvora

@@ -117,7 +117,6 @@ int RetryInterrupted(Call call) {
   return result;
 }
 
-
 // The temporary files not yet in place, where a signal handler can find and remove them: the
 // one process-wide state of the engine, since a handler has nothing else to go by.
 struct TemporarySlot {

@@ -50,7 +50,7 @@ TEST(RunInOrderTest, TakesItemsInFillOrderOnTheCallersThread) {
       std::mutex mutex;
       std::vector<std::size_t> worked;
       std::vector<std::size_t> taken;
-      std::size_t offCaller = 0;  // fills and takes on another thread
+      std::size_t offCaller = 0;    // fills and takes on another thread
       std::size_t workedEarly = 0;  // alone, worked on before the item before it was taken
       const auto numbers = Numbers(count);
       RunInOrder<std::size_t>(
