@@ -5,12 +5,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "faulty_file_system.h"
 #include "io_error.h"
+#include "list_check.h"
 #include "test_support.h"
 
 namespace kalvora {
@@ -90,6 +93,49 @@ TEST_F(ConvertLinesTest, AListChangedWhileItIsReadFailsTheRunAndKeepsTheOldOutpu
     EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"input", "output"}));
   }
   EXPECT_EQ(IoErrorText(kInputChanged), "Liste wurde w\xC3\xA4hrend des Lesens ge\xC3\xA4ndert");
+}
+
+// A list saved anew while its last part is still read on a worker, after the caller marked out
+// every part, fails the run and the check: the output would hold its old first lines and its
+// new last ones.
+TEST_F(ConvertLinesTest, AListSavedDuringItsLastReadFailsTheRunAndTheCheck) {
+  std::string list;
+  for (int i = 0; list.size() < kLeastBytesForWorkers + 100 * 1000; ++i) {
+    list += "8." + std::to_string(i) + ", 47.1,\"9000 ST. GALLEN;Park\"\n";
+  }
+  const std::string input = dir_.File("ch_Original.txt");
+  const auto convert = [&](FileSystem& files) {
+    ConvertLines(
+        input, dir_.File("output"), [](std::string_view line, ByteSink& out) { out.Append(line); },
+        Replace::kAllowed, files);
+  };
+  const auto check = [&](FileSystem& files) {
+    CheckList(
+        input, [](const Finding&) {}, files);
+  };
+  for (const auto& run : {std::function<void(FileSystem&)>(convert), std::function(check)}) {
+    WriteBytes(input, list);
+    int reads = 0;
+    {
+      ::kalvora::testing::FaultyFileSystem counting;
+      counting.readsAtPlaces = true;
+      counting.before = [&](::kalvora::testing::FsCall call, int) {
+        reads += call == ::kalvora::testing::FsCall::kRead;
+      };
+      run(counting);
+    }
+    ::kalvora::testing::FaultyFileSystem files;
+    files.readsAtPlaces = true;
+    files.before = [&](::kalvora::testing::FsCall call, int earlier) {
+      if (call != ::kalvora::testing::FsCall::kRead || earlier != reads - 1) return;
+      // Long enough for the caller to have found that no part is left.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::string saved = list;
+      saved.replace(saved.size() - 6, 4, "Camp");
+      WriteBytes(input, saved);
+    };
+    EXPECT_IO_ERROR(run(files), kInputChanged);
+  }
 }
 
 }  // namespace

@@ -31,11 +31,13 @@ class FaultyFileSystem final : public FileSystem {
   // Lets writes at places run on several threads where the system does; before is then called
   // on any of them, one call at a time.
   bool writesAtPlaces = false;
+  // Lets reads at places run on several threads where the system does, as writesAtPlaces does
+  // for writes.
+  bool readsAtPlaces = false;
 
   File OpenForReading(const std::string& path) override;
   Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
-  // Its counts are for one thread: the readers read it in order.
-  bool ReadsAtPlaces() const noexcept override { return false; }
+  bool ReadsAtPlaces() const noexcept override { return readsAtPlaces && system_.ReadsAtPlaces(); }
   Outcome ReadAt(const File& file, std::uint64_t offset, char* data, std::size_t size,
                  std::size_t& read) override;
   FileState StateOf(const File& file) noexcept override;

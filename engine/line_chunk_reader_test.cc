@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{std::string(300, 'x'), {std::string(300, 'x')}},
                       ReadCase{std::string("A\0B\r\n", 5), {"AB"}},
                       ReadCase{std::string("A\0B\r\nC", 6), {"AB", "C"}},
-                      ReadCase{std::string("\0\0\n\0", 4), {}}));
+                      ReadCase{std::string("\0\0\n\0", 4), {}},
+                      // A NUL between a CR and its LF leaves them one line end.
+                      ReadCase{std::string("A\r\0\nB\r\0\0\n", 10), {"A", "B"}},
+                      ReadCase{std::string("A\r\0B\r\rC\r", 9), {"A", "B", "C"}}));
 
 // Lines that cross the reader's buffer, CRs and LFs on both sides of a refill, NUL runs that
 // filter to nothing and end marks anywhere must all read as the plain rules say.
@@ -97,8 +100,8 @@ TEST_F(LineChunkReaderTest, BufferedReadingMatchesThePlainRules) {
   }
 }
 
-// Chunks end after whole lines whatever ends them, so that a list of any line-end style is
-// read and converted a chunk at a time rather than as one piece.
+// Chunks and parts end after whole lines whatever ends them, so that a list of any line-end
+// style is read and converted a chunk at a time rather than as one piece.
 TEST_F(LineChunkReaderTest, ChunksStayTheirSizeForEveryLineEnd) {
   for (const std::string& end : {std::string("\n"), std::string("\r\n"), std::string("\r")}) {
     std::string list;
@@ -116,6 +119,15 @@ TEST_F(LineChunkReaderTest, ChunksStayTheirSizeForEveryLineEnd) {
       ++chunks;
     }
     EXPECT_GE(chunks, static_cast<int>(list.size() / size)) << end.size();
+    reader.Rewind();
+    ASSERT_TRUE(reader.ReadsParts());
+    int parts = 0;
+    for (LineChunk part; reader.NextPart(part); ++parts) {
+      reader.Load(part);
+      // A part holds the lines that start in it, the last of them whole.
+      EXPECT_LE(part.Size(), size + 20) << "part " << parts << " of lines ending in " << end.size();
+    }
+    EXPECT_GE(parts, static_cast<int>(list.size() / size)) << end.size();
   }
 }
 
