@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "convert.h"
 #include "test_support.h"
+#include "workers.h"
 
 namespace kalvora {
 namespace {
@@ -408,45 +410,64 @@ TEST(FaultTest, WithoutASecondThreadEveryWorkGivesTheSameBytes) {
 #endif
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(KALVORA_SANITIZED)
-// More memory never fails where less succeeded: where the second thread's stack leaves too
-// little for the rest, the run goes on with one thread and writes the same bytes.
-TEST(FaultTest, MoreMemoryNeverFailsWhereLessSucceeded) {
-  std::string list;
-  // Large enough that a GPI's index is built and written on several threads.
-  for (int i = 0; list.size() < 3 * 1000 * 1000; ++i) {
-    list += std::to_string(i % 170) + "." + std::to_string(10000 + i) +
-            ", 47.1,\"9000 ST. GALLEN " + (i % 50 == 0 ? "" : "Park") + "\"\r\n";
-  }
+// More memory never fails where less succeeded: where the workers' stacks and buffers leave
+// too little for the rest, the run is made once more alone and writes the same bytes. The list
+// is large enough for workers and for a GPI index placed on several threads, and the limits
+// go in steps of 2 MiB, and of 128 KiB around the least that succeeds.
+class MemoryTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MemoryTest, MoreMemoryNeverFailsWhereLessSucceeded) {
   const TempDir free, limited, scratch;
   // The GPIs of both runs say the same time.
   struct FixedTime {
     FixedTime() { ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1); }
     ~FixedTime() { ::unsetenv("SOURCE_DATE_EPOCH"); }
   } fixedTime;
-  for (const std::string work : {"original", "check", "gpx", "gpi"}) {
+  const std::string end = GetParam();
+  std::string list;
+  for (int i = 0; list.size() < kLeastBytesForWorkers + 200 * 1000; ++i) {
+    list += std::to_string(i % 170) + "." + std::to_string(10000 + i) +
+            ", 47.1,\"9000 ST. GALLEN " + (i % 50 == 0 ? "" : "Park") + "\"" + end;
+  }
+  for (const std::string work : {"original", "check", "csv", "gpx", "gpi"}) {
     SCOPED_TRACE(work);
-    const std::string name = work == "gpx" || work == "gpi" ? "ch_Original.txt" : "ch.asc";
+    const std::string name = work == "original" || work == "check" ? "ch.asc" : "ch_Original.txt";
+    for (const std::string& old : free.Names()) std::filesystem::remove(free.File(old));
+    for (const std::string& old : limited.Names()) std::filesystem::remove(limited.File(old));
     WriteBytes(free.File(name), list);
     WriteBytes(limited.File(name), list);
     ASSERT_EQ(Convert({work, "--yes", free.File(name)}, scratch).status, kExitSuccess);
-    bool succeeded = false;
-    for (rlim_t megabytes = 8; megabytes <= 24; ++megabytes) {
-      SCOPED_TRACE(megabytes);
+    std::optional<rlim_t> least;
+    const auto tryWith = [&](rlim_t bytes) {
+      SCOPED_TRACE(bytes / 1024);
       CommandOptions options;
-      options.memoryLimit = megabytes << 20;
+      options.memoryLimit = bytes;
       const CommandResult result = Convert({work, "--yes", limited.File(name)}, scratch, options);
       if (result.status != kExitSuccess) {
-        EXPECT_FALSE(succeeded) << result.err;
-        continue;
+        EXPECT_FALSE(least && bytes > *least) << result.err;
+        return;
       }
-      succeeded = true;
+      if (!least || bytes < *least) least = bytes;
       for (const std::string& output : free.Names()) {
         EXPECT_TRUE(ReadBytes(limited.File(output)) == ReadBytes(free.File(output))) << output;
       }
+    };
+    constexpr rlim_t kMiB = 1 << 20;
+    for (rlim_t bytes = 6 * kMiB; bytes <= 36 * kMiB; bytes += 2 * kMiB) tryWith(bytes);
+    ASSERT_TRUE(least);
+    const rlim_t coarse = *least;
+    for (rlim_t bytes = coarse - 2 * kMiB; bytes < coarse + kMiB; bytes += 128 * 1024) {
+      tryWith(bytes);
     }
-    EXPECT_TRUE(succeeded);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, MemoryTest, ::testing::Values("\n", "\r\n", "\r"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return std::string(info.param == "\n"     ? "Lf"
+                                              : info.param == "\r\n" ? "CrLf"
+                                                                     : "Cr");
+                         });
 #endif
 
 // A list piped in, from a FIFO or a pipe, is decoded as the same list in a file is: the same
