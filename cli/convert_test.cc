@@ -209,26 +209,6 @@ struct Pitch {
   std::string latitude, longitude, name, description;
 };
 
-// The fields of one line of GPSBabel's unicsv output.
-std::vector<std::string> UnicsvFields(std::string_view line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else if (c != '\r') {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 TEST_F(ConvertTest, GpsBabelReadsTheNuviCsvAsGarminPoints) {
   if (!::kalvora::testing::OnPath("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
   // GPSBabel takes file names as UTF-8, so this list lives in a plain ASCII folder.
@@ -271,10 +251,10 @@ TEST_F(ConvertTest, GpsBabelReadsTheNuviCsvAsGarminPoints) {
     lines.emplace_back(text.substr(0, end));
   }
   ASSERT_EQ(lines.size(), expected.size() + 1) << read;
-  EXPECT_EQ(UnicsvFields(lines[0]),
+  EXPECT_EQ(::kalvora::testing::CsvFields(lines[0]),
             (std::vector<std::string>{"No", "Latitude", "Longitude", "Name", "Description"}));
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const std::vector<std::string> fields = UnicsvFields(lines[i + 1]);
+    const std::vector<std::string> fields = ::kalvora::testing::CsvFields(lines[i + 1]);
     ASSERT_EQ(fields.size(), 5u) << lines[i + 1];
     EXPECT_EQ(fields[1], expected[i].latitude);
     EXPECT_EQ(fields[2], expected[i].longitude);

@@ -43,13 +43,9 @@ void PlacingBuffer::Finish() {
 
 void PlacingBuffer::Overflow(std::string_view bytes) {
   Finish();
-  if (bytes.size() >= buffer_.size()) {
-    out_.PlaceAt(offset_, bytes);
-    offset_ += bytes.size();
-    return;
-  }
-  std::memcpy(buffer_.data(), bytes.data(), bytes.size());
-  SetSpace(buffer_.data() + bytes.size(), buffer_.data() + buffer_.size());
+  if (KeepInBuffer(bytes, buffer_.data(), buffer_.size())) return;
+  out_.PlaceAt(offset_, bytes);
+  offset_ += bytes.size();
 }
 
 void GrowingSink::Clear(std::size_t room) {

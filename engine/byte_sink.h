@@ -34,6 +34,15 @@ class ByteSink {
   }
   // Where Append puts its next byte.
   char* Next() const noexcept { return next_; }
+  // For a sink whose buffer of size bytes at buffer was just written out: keeps bytes at the
+  // buffer's start and makes the rest ready, or returns false for bytes that would fill it,
+  // which the sink then writes out itself.
+  bool KeepInBuffer(std::string_view bytes, char* buffer, std::size_t size) noexcept {
+    if (bytes.size() >= size) return false;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    SetSpace(buffer + bytes.size(), buffer + size);
+    return true;
+  }
 
  private:
   char* next_ = nullptr;

@@ -39,14 +39,6 @@ GpiIcon IconFor(const std::string& inputPath, FileSystem& files) {
   return IconFromBmp(bytes, name);
 }
 
-// A name of the file system as the GPI holds its texts, in Windows-1252.
-std::string Cp1252Name(std::string_view name) {
-  std::string text;
-  FoldCounts ignored;
-  Cp1252Line(name, text, ignored);
-  return text;
-}
-
 }  // namespace
 
 std::string IconPathOf(const std::string& inputPath) {

@@ -22,6 +22,7 @@
 namespace kalvora {
 namespace {
 
+using ::kalvora::testing::CsvFields;
 using ::kalvora::testing::FsCall;
 using ::kalvora::testing::ReadBytes;
 using ::kalvora::testing::TempDir;
@@ -30,26 +31,6 @@ using ::kalvora::testing::WalkGpi;
 using ::kalvora::testing::WriteBytes;
 
 constexpr std::int64_t kFixedTime = 1700000000;
-
-// The fields of a CSV line as GPSBabel writes them: quoted fields with doubled quotes inside.
-std::vector<std::string> CsvFields(std::string_view line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else if (c != '\r') {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
 
 class GpiRunTest : public ::testing::Test {
  protected:

@@ -13,13 +13,9 @@ ListReading RunGpx(const std::string& inputPath, const std::string& outputPath, 
       [&outputPath](LineChunkReader& reader, LineWriter& writer, std::size_t workers) {
         ListReading reading;
         reading.encoding = reader.Encoding();
-        // The list's name as the file system spells it: UTF-8, or the system's
-        // bytes, which the header reads as Windows-1252 like the list.
         const std::string_view fileName =
             std::string_view(outputPath).substr(FileNameStart(outputPath));
-        std::string name;
-        FoldCounts ignored;
-        Cp1252Line(DropExtension(fileName), name, ignored);
+        const std::string name = Cp1252Name(DropExtension(fileName));
         AppendGpxHeader(name, writer);
         ConvertPointLines(reader, writer, AppendGpxWaypoint, reading, workers);
         AppendGpxFooter(writer);

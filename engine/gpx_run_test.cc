@@ -74,6 +74,16 @@ TEST_F(GpxRunTest, EachLineIsAWaypoint) {
   }
 }
 
+#ifndef _WIN32
+// A list whose name is in Windows-1252 bytes names the GPX as the device shows it.
+TEST_F(GpxRunTest, ANameInWindows1252BytesIsReadAsSuch) {
+  const std::string list = dir_.File("M\xFCnchen_Original.txt");
+  WriteBytes(list, "9.1, 47.1,\"9000 ST. GALLEN;P\"\r\n");
+  const std::string output = RunTarget(TargetKind::Gpx, list);
+  EXPECT_NE(ReadBytes(output).find("<name>M\xC3\xBCnchen</name>"), std::string::npos);
+}
+#endif
+
 TEST_F(GpxRunTest, TheFileHoldsTheWaypointsAndNamesWhatItLeftOut) {
   ListReading reading;
   const std::string gpx = Convert(

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "cp1252_fold_table.h"
-#include "cp1252_text.h"
 
 namespace kalvora {
 namespace {
@@ -222,6 +221,16 @@ bool Utf8FromUtf16::Finish(std::string& out) {
   unitBytes_ = 0;
   highSurrogate_ = 0;
   return odd;
+}
+
+std::string Cp1252Name(std::string_view name) {
+  Utf8Scan scan;
+  scan.Feed(name);
+  if (!scan.IsUtf8()) return std::string(name);
+  std::string text;
+  FoldCounts ignored;
+  Cp1252Line(name, text, ignored);
+  return text;
 }
 
 }  // namespace kalvora

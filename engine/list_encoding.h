@@ -27,6 +27,12 @@ struct ListMark {
 // shorter list.
 ListMark MarkOf(std::string_view start) noexcept;
 
+// The Unicode code points of Windows-1252's bytes 0x80 to 0x9F; 0 where the code page has none.
+inline constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
 // Whether a list without a mark, fed in pieces of any size, is UTF-8: all of it well-formed
 // (shortest forms only, no surrogates, nothing above U+10FFFF) with at least one character
 // beyond ASCII.
@@ -102,6 +108,11 @@ void DecodeCp1252Line(std::string_view utf8, std::string& out, OnEvent onEvent,
 // Puts the Windows-1252 bytes of a line of UTF-8 text into out, in place of what it held, and
 // adds to counts what Windows-1252 lacked.
 void Cp1252Line(std::string_view utf8, std::string& out, FoldCounts& counts);
+
+// A file's name in the Windows-1252 of the texts a GPI and a GPX hold: a name in UTF-8 (as
+// every name on Windows, and most on Linux, is) folded as a list's lines are; the bytes of any
+// other, such as one from an old stick, taken as the Windows-1252 they are.
+std::string Cp1252Name(std::string_view name);
 
 // The most bytes Cp1252Line makes of utf8Bytes bytes: no character stands for more than four
 // thirds of its own bytes.

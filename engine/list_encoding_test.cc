@@ -193,6 +193,18 @@ TEST(ListEncodingTest, NoCharacterGrowsPastTheMostBytesAllowed) {
   EXPECT_EQ(out, "VIII");
 }
 
+// A file's name in UTF-8 is folded into Windows-1252; one in Windows-1252 bytes, as from an
+// old stick, is kept as it is rather than read as broken UTF-8.
+TEST(ListEncodingTest, AFileNameBecomesWindows1252Once) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ch", "ch"},
+      {"M\xC3\xBCnchen", "M\xFCnchen"},
+      {"M\xFCnchen", "M\xFCnchen"},
+      {"\xE2\x85\xA7 Stellpl\xC3\xA4tze", "VIII Stellpl\xE4tze"},
+      {"\x80 \xC3", "\x80 \xC3"}};
+  for (const auto& [name, cp1252] : cases) EXPECT_EQ(Cp1252Name(name), cp1252) << name;
+}
+
 TEST(ListEncodingTest, EachCharacterIsExactApproximatedOrReplaced) {
   struct Case {
     char32_t character;

@@ -1,7 +1,6 @@
 #include "output_file.h"
 
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -132,13 +131,9 @@ void LineWriter::Create(const std::string& path, Replace replace) {
 
 void LineWriter::Overflow(std::string_view bytes) {
   Flush();
-  if (bytes.size() >= buffer_.size()) {
-    WriteHere(bytes.data(), bytes.size());
-    written_ += bytes.size();
-    return;
-  }
-  std::memcpy(buffer_.data(), bytes.data(), bytes.size());
-  SetSpace(buffer_.data() + bytes.size(), buffer_.data() + buffer_.size());
+  if (KeepInBuffer(bytes, buffer_.data(), buffer_.size())) return;
+  WriteHere(bytes.data(), bytes.size());
+  written_ += bytes.size();
 }
 
 void LineWriter::Flush() {

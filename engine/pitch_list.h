@@ -30,45 +30,30 @@ struct Pitch {
 // The most bytes a name or a comment of a pitch holds: the format's limit for one string.
 inline constexpr std::size_t kMostPitchTextBytes = 65535;
 
-// The name of pitch in the text it points into.
-inline std::string_view NameIn(const char* text, const Pitch& pitch) noexcept {
-  return {text + pitch.text, pitch.nameSize};
-}
+// Pitches and the names and comments they point into, in Text, a string of Windows-1252 bytes
+// with data() and size(), and what the reading left out.
+template <typename Text>
+struct Pitches {
+  std::vector<Pitch> pitches;
+  Text text;
+  ListReading reading;  // its cut texts are names and comments cut to kMostPitchTextBytes
 
-// The comment of pitch, which follows its name, in the text it points into.
-inline std::string_view CommentIn(const char* text, const Pitch& pitch) noexcept {
-  return {text + pitch.text + pitch.nameSize, pitch.commentSize};
-}
+  // The name of pitch.
+  std::string_view NameOf(const Pitch& pitch) const noexcept {
+    return {text.data() + pitch.text, pitch.nameSize};
+  }
+  // The comment of pitch, which follows its name.
+  std::string_view CommentOf(const Pitch& pitch) const noexcept {
+    return {text.data() + pitch.text + pitch.nameSize, pitch.commentSize};
+  }
+};
 
 // Pitches made line by line, their texts one after the other.
-struct PitchLines {
-  std::vector<Pitch> pitches;
-  std::string text;     // Windows-1252
-  ListReading reading;  // its cut texts are names and comments cut to kMostPitchTextBytes
+using PitchLines = Pitches<std::string>;
 
-  // The name of pitch.
-  std::string_view NameOf(const Pitch& pitch) const noexcept { return NameIn(text.data(), pitch); }
-  // The comment of pitch.
-  std::string_view CommentOf(const Pitch& pitch) const noexcept {
-    return CommentIn(text.data(), pitch);
-  }
-};
-
-// The pitches of an Original list, in the list's order, and what the reading left out.
-struct PitchList {
-  std::vector<Pitch> pitches;
-  // Windows-1252, less than 4 GiB, as a GPI holds less than that; the bytes no pitch points
-  // to are unspecified.
-  SpillBuffer text;
-  ListReading reading;  // its cut texts are names and comments cut to kMostPitchTextBytes
-
-  // The name of pitch.
-  std::string_view NameOf(const Pitch& pitch) const noexcept { return NameIn(text.data(), pitch); }
-  // The comment of pitch.
-  std::string_view CommentOf(const Pitch& pitch) const noexcept {
-    return CommentIn(text.data(), pitch);
-  }
-};
+// The pitches of an Original list, in the list's order. Its text is less than 4 GiB, as a GPI
+// holds less than that; the bytes no pitch points to are unspecified.
+using PitchList = Pitches<SpillBuffer>;
 
 // Adds to lines the pitch of an Original data line as the Nüvi shows it: the name is the name
 // field of the Nuevi CSV line, the comment its second field, each without its enclosing

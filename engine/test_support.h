@@ -171,4 +171,8 @@ CommandResult RunCommand(const std::vector<std::string>& command, const TempDir&
 // True when a program of that name is on PATH.
 bool OnPath(std::string_view program);
 
+// The fields of a CSV line as GPSBabel writes them: quoted fields with doubled quotes inside,
+// a CR left out.
+std::vector<std::string> CsvFields(std::string_view line);
+
 }  // namespace kalvora::testing
