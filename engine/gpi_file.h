@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "byte_sink.h"
+#include "gpi_index.h"
 #include "pitch_list.h"
 
 namespace kalvora {
@@ -19,9 +20,6 @@ struct GpiIcon {
 
 // The colour a device leaves out where an icon has it: magenta.
 inline constexpr std::uint32_t kTransparentColour = 0x00FF00FF;
-
-// The most points of interest one area of a GPI holds.
-inline constexpr std::size_t kMostPitchesInArea = 128;
 
 // What a GPI says of itself besides its pitches.
 struct GpiHeader {
