@@ -7,15 +7,15 @@
 
 namespace kalvora {
 
-SpillBuffer::~SpillBuffer() { std::free(data_); }
+GrowingBuffer::~GrowingBuffer() { std::free(data_); }
 
-void SpillBuffer::Append(const char* data, std::size_t size) {
+void GrowingBuffer::Append(const char* data, std::size_t size) {
   if (size == 0) return;
   std::memcpy(Room(size), data, size);
   size_ += size;
 }
 
-char* SpillBuffer::Room(std::size_t more) {
+char* GrowingBuffer::Room(std::size_t more) {
   if (more > capacity_ - size_) {
     const std::size_t needed = size_ + more;
     const std::size_t capacity = std::max({needed, 2 * capacity_, std::size_t{4096}});

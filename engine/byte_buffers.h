@@ -45,19 +45,19 @@ class ByteBuffer {
 // The bytes of a line that runs past the read buffer. It grows with realloc, which moves a
 // large block by remapping its pages instead of copying them, so that a line of any length is
 // held about once.
-class SpillBuffer {
+class GrowingBuffer {
  public:
-  SpillBuffer() = default;
-  SpillBuffer(const SpillBuffer&) = delete;
-  SpillBuffer& operator=(const SpillBuffer&) = delete;
+  GrowingBuffer() = default;
+  GrowingBuffer(const GrowingBuffer&) = delete;
+  GrowingBuffer& operator=(const GrowingBuffer&) = delete;
   // Takes the bytes and memory of other, which is left empty.
-  SpillBuffer(SpillBuffer&& other) noexcept { Swap(other); }
+  GrowingBuffer(GrowingBuffer&& other) noexcept { Swap(other); }
   // Trades bytes and memory with other.
-  SpillBuffer& operator=(SpillBuffer&& other) noexcept {
+  GrowingBuffer& operator=(GrowingBuffer&& other) noexcept {
     Swap(other);
     return *this;
   }
-  ~SpillBuffer();
+  ~GrowingBuffer();
 
   // Forgets the bytes and keeps the memory.
   void Clear() noexcept { size_ = 0; }
@@ -74,7 +74,7 @@ class SpillBuffer {
   // The first byte.
   const char* data() const noexcept { return data_; }
   // Trades bytes and memory with other.
-  void Swap(SpillBuffer& other) noexcept {
+  void Swap(GrowingBuffer& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
@@ -103,7 +103,7 @@ class GrowingSink final : public ByteSink {
 
   void Overflow(std::string_view bytes) override;
 
-  SpillBuffer bytes_;
+  GrowingBuffer bytes_;
 };
 
 // A sink that puts its bytes into the room a PlacingSink left, from a place on, a buffer at a

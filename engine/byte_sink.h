@@ -56,7 +56,7 @@ class PlacingSink : public ByteSink {
   // Whether PlaceAt may be called on several threads at once.
   virtual bool PlacesBeside() const noexcept = 0;
   // Leaves the next size bytes to PlaceAt and goes on after them; returns where they start.
-  virtual std::uint64_t Skip(std::uint64_t size) = 0;
+  virtual std::uint64_t Reserve(std::uint64_t size) = 0;
   // Puts bytes at offset, inside the room that Skip left.
   virtual void PlaceAt(std::uint64_t offset, std::string_view bytes) = 0;
 

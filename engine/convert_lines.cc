@@ -24,7 +24,7 @@ struct PointWork {
 
 }  // namespace
 
-void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
+void ConvertChunks(LineChunkReader& reader, OutputWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert, std::size_t workers) {
   RunInOrder<ChunkWork>([&reader](ChunkWork& w) { return reader.NextPart(w.chunk); },
                         [&](ChunkWork& w) {
@@ -38,12 +38,12 @@ void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
                           convert(w.chunk, w.out);
                         },
                         [&](ChunkWork& w) {
-                          if (workers > 0 && reader.Holds(w.chunk)) writer.WriteRaw(w.out.View());
+                          if (workers > 0 && reader.IsBeforeEndMark(w.chunk)) writer.WriteRaw(w.out.View());
                         },
                         workers);
 }
 
-void ConvertPointLines(LineChunkReader& reader, LineWriter& writer, const PointLine& handleLine,
+void ConvertPointLines(LineChunkReader& reader, OutputWriter& writer, const PointLine& handleLine,
                        ListReading& reading, std::size_t workers) {
   const ListEncoding encoding = reader.Encoding();
   std::uint64_t before = 0;  // the line ends before the next chunk to take
@@ -62,7 +62,7 @@ void ConvertPointLines(LineChunkReader& reader, LineWriter& writer, const PointL
         });
       },
       [&](PointWork& w) {
-        if (!reader.Holds(w.chunk)) return;
+        if (!reader.IsBeforeEndMark(w.chunk)) return;
         writer.WriteRaw(w.out.View());
         reading.Append(w.reading, before);
         before += w.ends;

@@ -19,7 +19,7 @@ namespace kalvora {
 // Runs convert on every chunk of reader and writes what it made to writer in the chunks' order:
 // on up to workers threads, each chunk into a sink of its own; without workers straight into
 // writer.
-void ConvertChunks(LineChunkReader& reader, LineWriter& writer,
+void ConvertChunks(LineChunkReader& reader, OutputWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert, std::size_t workers);
 
 // What a run of points makes of one non-empty line in Windows-1252: puts its bytes into out,
@@ -30,7 +30,7 @@ using PointLine = std::function<bool(std::string_view line, ByteSink& out, ListR
 // list read as UTF-8 turned into Windows-1252 first, and writes what it made to writer in the
 // lines' order; adds to reading the lines left out, numbered as a text editor numbers them,
 // and what was changed.
-void ConvertPointLines(LineChunkReader& reader, LineWriter& writer, const PointLine& handleLine,
+void ConvertPointLines(LineChunkReader& reader, OutputWriter& writer, const PointLine& handleLine,
                        ListReading& reading, std::size_t workers);
 
 // The files of every run: opens the list at inputPath and starts the output at outputPath
@@ -48,7 +48,7 @@ auto WithRunFiles(const std::string& inputPath, const std::string& outputPath, R
     LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
     reader.Open(inputPath, decoding);
     if (files.IsSameFile(inputPath, outputPath)) throw InputIsOutputError();
-    LineWriter writer(files);
+    OutputWriter writer(files);
     return WithWorkersOrAlone(WorkersFor(reader.FileSize()), [&](std::size_t workers) {
       reader.Rewind();
       writer.AllowThreads(workers > 0);
@@ -76,7 +76,7 @@ ListReading ConvertLines(const std::string& inputPath, const std::string& output
                          LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect) {
   return WithRunFiles(
       inputPath, outputPath, replace, files, decoding,
-      [&handleLine](LineChunkReader& reader, LineWriter& writer, std::size_t workers) {
+      [&handleLine](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
         ListReading reading;
         reading.encoding = reader.Encoding();
         if (reading.encoding == ListEncoding::kWindows1252) {

@@ -25,21 +25,19 @@ using ::kalvora::testing::WriteBytes;
 
 class ConvertLinesTest : public ::kalvora::testing::ListFileTest {};
 
-// A run converts the chunks of a round on two threads; the output keeps the lines' order over
-// many chunks, and a failure on either thread fails the run and leaves no output.
+// A run large enough for workers converts its chunks on several threads; the output keeps the
+// lines' order over many chunks, and a failure on any thread, also one that runs out of memory
+// again when the run is made once more alone, fails the run and leaves no output.
 TEST_F(ConvertLinesTest, ConvertedChunksKeepTheLinesOrder) {
-  // The list is small, so it is read in the smallest chunks.
-  const std::size_t chunk = LineChunkReader::kSmallestChunk;
   std::string list;
   std::string expected;
-  std::string inHelpersChunk;  // the second chunk of the second round, which the helper takes
-  for (int i = 0; list.size() < 8 * chunk; ++i) {
+  std::string inTheMiddle;  // a line of a chunk that is likely to be a worker's
+  for (int i = 0; list.size() < kLeastBytesForWorkers + 1000; ++i) {
     const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
-    if (inHelpersChunk.empty() && list.size() > 9 * chunk / 2) inHelpersChunk = line;
+    if (inTheMiddle.empty() && list.size() > kLeastBytesForWorkers / 2) inTheMiddle = line;
     list += line + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r");
     expected += line + ";";
   }
-  ASSERT_EQ(LineChunkReader::ChunkFor(list.size(), LineChunkReader::kDefaultChunk), chunk);
   const std::string input = Write(list);
   const std::string output = dir_.File("output");
   ConvertLines(input, output, [](std::string_view line, ByteSink& out) {
@@ -48,7 +46,7 @@ TEST_F(ConvertLinesTest, ConvertedChunksKeepTheLinesOrder) {
   });
   EXPECT_EQ(ReadBytes(output), expected);
 
-  for (const std::string& failing : {std::string("line 0"), inHelpersChunk}) {
+  for (const std::string& failing : {std::string("line 0"), inTheMiddle}) {
     const std::string failed = dir_.File("failed");
     EXPECT_IO_ERROR(ConvertLines(input, failed,
                                  [failing](std::string_view line, ByteSink& out) {

@@ -226,7 +226,7 @@ void AppendIndex(PlacingSink& out, PitchList& list, std::uint64_t size, std::siz
   }
   int depth = 0;
   for (std::size_t threads = workers + 1; threads > 1; threads /= 2) ++depth;
-  PlaceIndex(list, 0, list.pitches.size(), out.Skip(size), depth, out);
+  PlaceIndex(list, 0, list.pitches.size(), out.Reserve(size), depth, out);
 }
 
 }  // namespace kalvora

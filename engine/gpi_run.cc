@@ -49,7 +49,7 @@ ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, 
                    FileSystem& files, LineChunkReader::Decoding decoding, std::int64_t unixTime) {
   return WithRunFiles(
       inputPath, outputPath, replace, files, decoding,
-      [&](LineChunkReader& reader, LineWriter& writer, std::size_t workers) {
+      [&](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
         // A BMP that is no icon fails before the list is read; the output is then
         // abandoned.
         const GpiIcon icon = IconFor(inputPath, files);

@@ -10,7 +10,7 @@ ListReading RunGpx(const std::string& inputPath, const std::string& outputPath, 
                    FileSystem& files, LineChunkReader::Decoding decoding) {
   return WithRunFiles(
       inputPath, outputPath, replace, files, decoding,
-      [&outputPath](LineChunkReader& reader, LineWriter& writer, std::size_t workers) {
+      [&outputPath](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
         ListReading reading;
         reading.encoding = reader.Encoding();
         const std::string_view fileName =

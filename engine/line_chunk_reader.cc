@@ -145,7 +145,7 @@ void LineChunkReader::Close() noexcept {
   stopped_ = true;
 }
 
-std::size_t LineChunkReader::ReadText(SpillBuffer& bytes, std::size_t before) {
+std::size_t LineChunkReader::ReadText(GrowingBuffer& bytes, std::size_t before) {
   for (;;) {
     char* room = bytes.Room(chunk_);
     std::size_t read = ReadSome(files_, file_, room, chunk_);
@@ -179,7 +179,7 @@ std::size_t LineChunkReader::ReadText(SpillBuffer& bytes, std::size_t before) {
 }
 
 bool LineChunkReader::Next(LineChunk& chunk) {
-  SpillBuffer& bytes = chunk.bytes_;
+  GrowingBuffer& bytes = chunk.bytes_;
   bytes.Clear();
   chunk.first_ = 0;
   chunk.afterCr_ = endedWithCr_;
@@ -242,7 +242,7 @@ bool LineChunkReader::NextPart(LineChunk& chunk) {
   return true;
 }
 
-void LineChunkReader::ReadPlace(SpillBuffer& bytes, std::uint64_t offset, std::uint64_t end) const {
+void LineChunkReader::ReadPlace(GrowingBuffer& bytes, std::uint64_t offset, std::uint64_t end) const {
   while (offset < end) {
     const auto size = static_cast<std::size_t>(end - offset);
     char* room = bytes.Room(size);
@@ -260,7 +260,7 @@ void LineChunkReader::ReadPlace(SpillBuffer& bytes, std::uint64_t offset, std::u
 // CR and its LF.
 void LineChunkReader::Load(LineChunk& chunk) {
   if (chunk.place_ == LineChunk::kRead) return;
-  SpillBuffer& bytes = chunk.bytes_;
+  GrowingBuffer& bytes = chunk.bytes_;
   bytes.Clear();
   chunk.first_ = 0;
   const std::uint64_t size = opened_.size;
@@ -315,7 +315,7 @@ void LineChunkReader::Load(LineChunk& chunk) {
   chunk.first_ = start;
 }
 
-bool LineChunkReader::Holds(const LineChunk& chunk) const noexcept {
+bool LineChunkReader::IsBeforeEndMark(const LineChunk& chunk) const noexcept {
   return chunk.place_ == LineChunk::kRead ||
          chunk.start_ <= endMark_.load(std::memory_order_relaxed);
 }

@@ -89,9 +89,9 @@ class LineChunk {
   // The bytes of its lines.
   std::string_view Bytes() const noexcept { return bytes_.View().substr(first_); }
 
-  SpillBuffer bytes_;
+  GrowingBuffer bytes_;
   std::size_t first_ = 0;  // where its lines start in bytes_: a loaded part read a byte before
-  SpillBuffer marks_;
+  GrowingBuffer marks_;
   bool afterCr_ = false;         // the chunk before ended with a CR
   std::uint64_t place_ = kRead;  // where the part that NextPart marked out starts in the file
   std::uint64_t start_ = 0;      // where its first line starts, once loaded
@@ -163,7 +163,7 @@ class LineChunkReader {
   // Whether the lines of a loaded chunk are the list's: not where an end mark came before
   // them. Asked of each chunk in the order NextPart marked them out, once those before it are
   // loaded.
-  bool Holds(const LineChunk& chunk) const noexcept;
+  bool IsBeforeEndMark(const LineChunk& chunk) const noexcept;
 
   // The open file's size in bytes, or 0 when the system cannot tell.
   std::uint64_t FileSize() const noexcept { return opened_.size; }
@@ -182,7 +182,7 @@ class LineChunkReader {
   std::size_t chunk_ = 1;
   // Reads the next bytes of the list into bytes after its first before, UTF-16 as UTF-8, the
   // mark left out; returns how many it added, 0 only at the end.
-  std::size_t ReadText(SpillBuffer& bytes, std::size_t before);
+  std::size_t ReadText(GrowingBuffer& bytes, std::size_t before);
   // Finds the list's encoding from its first bytes, or from all of them for UTF-8 without a
   // mark, and goes back to its start.
   void Detect();
@@ -190,7 +190,7 @@ class LineChunkReader {
   void Restart();
   // Adds the bytes of the file from offset up to end to bytes; throws IoError(kInputChanged)
   // where the file ends before.
-  void ReadPlace(SpillBuffer& bytes, std::uint64_t offset, std::uint64_t end) const;
+  void ReadPlace(GrowingBuffer& bytes, std::uint64_t offset, std::uint64_t end) const;
 
   File file_;
   FileState opened_;        // the file as it was when opened
@@ -201,7 +201,7 @@ class LineChunkReader {
   std::optional<Utf8FromUtf16> wide_;
   bool droppedOddByte_ = false;
   std::string converted_;
-  SpillBuffer carry_;  // the start of a line that the last chunk did not end
+  GrowingBuffer carry_;  // the start of a line that the last chunk did not end
   bool stopped_ = true;
   bool endedWithCr_ = false;  // the last chunk's last byte was a CR
   bool atPlaces_ = false;     // NextPart marks out places for Load

@@ -77,7 +77,7 @@ CheckSummary CheckLines(const std::string& path, const std::function<void(const 
                               MarkChunk(kind, encoding, m);
                             },
                             [&](MarkedChunk& m) {
-                              if (!reader.Holds(m.chunk)) return;
+                              if (!reader.IsBeforeEndMark(m.chunk)) return;
                               if (!m.marked.empty() && marked.size() < before + m.marked.back()) {
                                 marked.resize(before + m.marked.back());
                               }

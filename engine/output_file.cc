@@ -90,7 +90,7 @@ class SyncBeside {
 
 // A name in the output's folder that nobody can guess, so that the temporary file is never one
 // somebody placed there.
-std::string LineWriter::TemporaryPathBeside(const std::string& path) {
+std::string OutputWriter::TemporaryPathBeside(const std::string& path) {
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
   unsigned char random[12];
   files_.FillRandom(random, sizeof random);
@@ -99,11 +99,11 @@ std::string LineWriter::TemporaryPathBeside(const std::string& path) {
   return name + ".tmp";
 }
 
-LineWriter::LineWriter(FileSystem& files) noexcept : files_(files) {}
+OutputWriter::OutputWriter(FileSystem& files) noexcept : files_(files) {}
 
-LineWriter::~LineWriter() { Abandon(); }
+OutputWriter::~OutputWriter() { Abandon(); }
 
-void LineWriter::Create(const std::string& path, Replace replace) {
+void OutputWriter::Create(const std::string& path, Replace replace) {
   Abandon();
   // A byte string that the system would silently cut at its first NUL names another file.
   if (path.find('\0') != std::string::npos) throw IoError(kPathNotFound);
@@ -129,14 +129,14 @@ void LineWriter::Create(const std::string& path, Replace replace) {
   placed_ = 0;
 }
 
-void LineWriter::Overflow(std::string_view bytes) {
+void OutputWriter::Overflow(std::string_view bytes) {
   Flush();
   if (KeepInBuffer(bytes, buffer_.data(), buffer_.size())) return;
   WriteHere(bytes.data(), bytes.size());
   written_ += bytes.size();
 }
 
-void LineWriter::Flush() {
+void OutputWriter::Flush() {
   const auto size = static_cast<std::size_t>(Next() - buffer_.data());
   SetSpace(buffer_.data(), buffer_.data() + buffer_.size());
   WriteHere(buffer_.data(), size);
@@ -148,7 +148,7 @@ void LineWriter::Flush() {
   if (written_ - syncedTo_ >= kSyncStep) SyncSoFar();
 }
 
-void LineWriter::WriteHere(const char* data, std::size_t size) {
+void OutputWriter::WriteHere(const char* data, std::size_t size) {
   if (atPlaces_) {
     WriteAllAt(files_, file_, written_, data, size);
   } else {
@@ -156,7 +156,7 @@ void LineWriter::WriteHere(const char* data, std::size_t size) {
   }
 }
 
-std::uint64_t LineWriter::Skip(std::uint64_t size) {
+std::uint64_t OutputWriter::Reserve(std::uint64_t size) {
   Flush();
   // The thread that syncs beside is there before any other thread places bytes.
   HasSyncBeside();
@@ -169,7 +169,7 @@ std::uint64_t LineWriter::Skip(std::uint64_t size) {
   return start;
 }
 
-void LineWriter::PlaceAt(std::uint64_t offset, std::string_view bytes) {
+void OutputWriter::PlaceAt(std::uint64_t offset, std::string_view bytes) {
   WriteAllAt(files_, file_, offset, bytes.data(), bytes.size());
   // The disk takes each piece at once, so that a sync beside has little left to wait for.
   files_.StartWriteBack(file_, offset, bytes.size());
@@ -179,7 +179,7 @@ void LineWriter::PlaceAt(std::uint64_t offset, std::string_view bytes) {
   }
 }
 
-bool LineWriter::HasSyncBeside() noexcept {
+bool OutputWriter::HasSyncBeside() noexcept {
   if (syncBeside_ != nullptr) return true;
   if (!threads_ || !files_.SyncsBeside()) return false;
   try {
@@ -190,7 +190,7 @@ bool LineWriter::HasSyncBeside() noexcept {
   return syncBeside_ != nullptr;
 }
 
-void LineWriter::SyncSoFar() noexcept {
+void OutputWriter::SyncSoFar() noexcept {
   syncedTo_ = written_;
   if (!HasSyncBeside()) return;
   try {
@@ -200,7 +200,7 @@ void LineWriter::SyncSoFar() noexcept {
   }
 }
 
-void LineWriter::Close() {
+void OutputWriter::Close() {
   if (!file_.IsOpen()) return;
   try {
     Flush();
@@ -223,7 +223,7 @@ void LineWriter::Close() {
   tempPath_.clear();
 }
 
-void LineWriter::Abandon() noexcept {
+void OutputWriter::Abandon() noexcept {
   syncBeside_.reset();
   atPlaces_ = false;
   file_ = File();

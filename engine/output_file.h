@@ -18,14 +18,14 @@ class SyncBeside;
 // Writes an output file through a buffer without ever exposing half a file: the bytes go to a
 // fresh temporary file beside the output, and only Close puts it in the output's place. Until
 // then, and after any failure, a file already at the output path stays exactly as it was.
-class LineWriter final : public PlacingSink {
+class OutputWriter final : public PlacingSink {
  public:
   // A writer into files.
-  explicit LineWriter(FileSystem& files = platform::SystemFiles()) noexcept;
-  LineWriter(const LineWriter&) = delete;
-  LineWriter& operator=(const LineWriter&) = delete;
+  explicit OutputWriter(FileSystem& files = platform::SystemFiles()) noexcept;
+  OutputWriter(const OutputWriter&) = delete;
+  OutputWriter& operator=(const OutputWriter&) = delete;
   // Abandons an output that was not closed.
-  ~LineWriter();
+  ~OutputWriter();
 
   // Starts the output that Close will put at path, or at what a link there leads to; throws
   // IoError when it cannot, and OutputExistsError when a file is there that must not be
@@ -43,7 +43,7 @@ class LineWriter final : public PlacingSink {
   bool PlacesBeside() const noexcept override { return files_.WritesAtPlaces(); }
   // Leaves room for size bytes and goes on after it; the bytes written from then on go to
   // their places too. Returns where the room starts.
-  std::uint64_t Skip(std::uint64_t size) override;
+  std::uint64_t Reserve(std::uint64_t size) override;
   // Writes bytes at offset inside a room that Skip left; where PlacesBeside, on any thread.
   void PlaceAt(std::uint64_t offset, std::string_view bytes) override;
 

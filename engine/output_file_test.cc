@@ -38,7 +38,7 @@ const std::string kOutput = "/lists/ch.asc";
 // Writes bytes to /lists/ch.asc through files, replacing a file there only where replace allows.
 void WriteOutput(RecordingFileSystem& files, const std::string& bytes,
                  Replace replace = Replace::kAllowed) {
-  LineWriter writer(files);
+  OutputWriter writer(files);
   writer.Create(kOutput, replace);
   writer.WriteRaw(bytes);
   writer.Close();
@@ -83,7 +83,7 @@ TEST(DurableWriteTest, WithoutARefusingRenameALinkOrALookRefusesATakenName) {
     RecordingFileSystem files;
     files.noRefusingRename = true;
     files.noLinks = c.noLinks;
-    LineWriter writer(files);
+    OutputWriter writer(files);
     writer.Create(kOutput, Replace::kRefused);
     writer.WriteRaw("new");
     // The name is taken while the output is written.
@@ -184,7 +184,7 @@ class OutputFileTest : public ::testing::Test {
 
 TEST_F(OutputFileTest, WriterWritesTheBytesAsTheyAre) {
   const std::string path = dir_.File("out");
-  LineWriter writer;
+  OutputWriter writer;
   writer.Create(path);
   writer.WriteRaw("A\r\n");
   writer.WriteRaw("B\n");
@@ -208,14 +208,14 @@ TEST_F(OutputFileTest, RoomsHoldWhatIsPlacedInThemAndTheOutputGoesOnAfterThem) {
     to.Append(std::string_view(bytes).substr(5010));
     to.Finish();
   };
-  const auto write = [&](LineWriter& writer, const std::string& path) {
+  const auto write = [&](OutputWriter& writer, const std::string& path) {
     writer.Create(path);
     writer.WriteRaw("head");
-    const std::uint64_t room = writer.Skip(kParts * kPart);
+    const std::uint64_t room = writer.Reserve(kParts * kPart);
     EXPECT_EQ(room, 4u);
     writer.WriteRaw("tail");
     writer.WriteRaw(std::string(300000, 'z'));
-    const std::uint64_t small = writer.Skip(5);
+    const std::uint64_t small = writer.Reserve(5);
     writer.WriteRaw("end");
     std::vector<std::thread> threads;
     for (int part = kParts - 1; part >= 0; --part) {
@@ -234,13 +234,13 @@ TEST_F(OutputFileTest, RoomsHoldWhatIsPlacedInThemAndTheOutputGoesOnAfterThem) {
   expected += "tail" + std::string(300000, 'z') + "12345end";
 
   const std::string path = dir_.File("list.gpi");
-  LineWriter onDisk;
+  OutputWriter onDisk;
   write(onDisk, path);
   EXPECT_TRUE(ReadBytes(path) == expected);
 
   RecordingFileSystem files;
   files.mostPerCall = 4099;
-  LineWriter recorded(files);
+  OutputWriter recorded(files);
   write(recorded, kOutput);
   EXPECT_TRUE(files.files.at(kOutput) == expected);
 }
@@ -263,7 +263,7 @@ TEST_F(OutputFileTest, AFailedSyncBesideTheWritingFailsTheClose) {
     files.before = [&](FsCall call, int) {
       if (call == FsCall::kSync && ++syncs == 1 && failing) throw IoError(kDiskFull);
     };
-    LineWriter writer(files);
+    OutputWriter writer(files);
     writer.Create(path);
     for (int i = 0; i < kPiecesBeforeSync; ++i) writer.WriteRaw(piece);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -290,7 +290,7 @@ TEST_F(OutputFileTest, ExistingFileChangesOnlyWhenTheWriterCloses) {
   const std::string path = dir_.File("list.csv");
   WriteBytes(path, "old");
   {
-    LineWriter writer;
+    OutputWriter writer;
     writer.Create(path);
     writer.WriteRaw(std::string(200000, 'n'));
     EXPECT_EQ(ReadBytes(path), "old");
@@ -302,14 +302,14 @@ TEST_F(OutputFileTest, ExistingFileChangesOnlyWhenTheWriterCloses) {
 
 TEST_F(OutputFileTest, AWriterThatMayNotReplaceKeepsAFileThatAppearedMeanwhile) {
   const std::string path = dir_.File("ch.asc");
-  LineWriter writer;
+  OutputWriter writer;
   writer.Create(path, Replace::kRefused);
   writer.WriteRaw("new");
   WriteBytes(path, "appeared");
   EXPECT_THROW(writer.Close(), OutputExistsError);
   EXPECT_EQ(ReadBytes(path), "appeared");
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch.asc"});
-  LineWriter early;
+  OutputWriter early;
   EXPECT_THROW(early.Create(path, Replace::kRefused), OutputExistsError);
 }
 
@@ -317,7 +317,7 @@ TEST_F(OutputFileTest, AbandonedWriterLeavesNoTraceAndTheOldFileWhole) {
   const std::string path = dir_.File("list.csv");
   WriteBytes(path, "old");
   {
-    LineWriter writer;
+    OutputWriter writer;
     writer.Create(path);
     writer.WriteRaw(std::string(300000, 'n'));
   }
@@ -333,7 +333,7 @@ TEST_F(OutputFileTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask)
   const std::string fresh = dir_.File("fresh.csv");
   const mode_t oldMask = ::umask(027);
   for (const std::string& path : {kept, fresh}) {
-    LineWriter writer;
+    OutputWriter writer;
     writer.Create(path);
     writer.WriteRaw("x");
     writer.Close();
@@ -361,7 +361,7 @@ TEST_F(OutputFileTest, OnlyAPlainFileIsEverReplaced) {
     const std::string link = node + ".csv";
     ASSERT_EQ(::symlink(node.c_str(), link.c_str()), 0);
     for (const std::string& output : {node, link}) {
-      LineWriter writer;
+      OutputWriter writer;
       EXPECT_IO_ERROR(writer.Create(output), kAccessDenied);
       struct stat st {};
       ASSERT_EQ(::stat(node.c_str(), &st), 0);
@@ -375,7 +375,7 @@ TEST_F(OutputFileTest, OnlyAPlainFileIsEverReplaced) {
 TEST_F(OutputFileTest, WriterRefusesAFolderAsItsOutput) {
   const std::string folder = dir_.File("list.csv");
   ASSERT_TRUE(std::filesystem::create_directory(::kalvora::testing::FsPath(folder)));
-  LineWriter writer;
+  OutputWriter writer;
   EXPECT_IO_ERROR(writer.Create(folder), kAccessDenied);
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"list.csv"});
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint64_t kUsualLineBytes = 64;
 
 // The size of the text added since size, cut to the format's limit; counts a cut in lines.
-std::uint16_t KeptSize(PitchLines& lines, std::size_t since) {
+std::uint16_t CutToLimit(PitchLines& lines, std::size_t since) {
   const std::size_t size = lines.text.size() - since;
   if (size <= kMostPitchTextBytes) return static_cast<std::uint16_t>(size);
   lines.text.resize(since + kMostPitchTextBytes);
@@ -30,7 +30,7 @@ std::uint16_t KeptSize(PitchLines& lines, std::size_t since) {
 // The most bytes of names and comments that size bytes of lines in encoding give: a line's
 // coordinates make room for what a cut name adds, and Windows-1252 lines are never longer than
 // MostCp1252Bytes of their UTF-8.
-std::uint64_t TextRoom(ListEncoding encoding, std::uint64_t size) noexcept {
+std::uint64_t MostTextBytes(ListEncoding encoding, std::uint64_t size) noexcept {
   return encoding == ListEncoding::kWindows1252 ? size : MostCp1252Bytes(size);
 }
 
@@ -84,14 +84,14 @@ bool AddNuviPitch(std::string_view line, PitchLines& lines) {
   if (lines.text.size() > pitch.text && lines.text[pitch.text] == '"') {
     lines.text.erase(pitch.text, 1);
   }
-  pitch.nameSize = KeptSize(lines, pitch.text);
+  pitch.nameSize = CutToLimit(lines, pitch.text);
   const std::size_t comment = lines.text.size();
   fitted.AppendInfo(sink);
   if (lines.text.size() > comment && lines.text.back() == '"') lines.text.pop_back();
   if (!split.hasPlace && lines.text.size() > comment && lines.text[comment] == '"') {
     lines.text.erase(comment, 1);
   }
-  pitch.commentSize = KeptSize(lines, comment);
+  pitch.commentSize = CutToLimit(lines, comment);
   lines.pitches.push_back(pitch);
   return true;
 }
@@ -103,7 +103,7 @@ PitchList ReadPitches(LineChunkReader& reader, std::size_t workers) {
   // A list read in parts on workers has each part put its texts where its lines are, in room
   // made for all of them at once, so that their fresh memory is filled on every thread; the
   // texts of any other are added in order.
-  const std::uint64_t room = TextRoom(encoding, reader.FileSize());
+  const std::uint64_t room = MostTextBytes(encoding, reader.FileSize());
   const bool placing =
       workers > 0 && reader.ReadsParts() && room <= std::numeric_limits<std::uint32_t>::max();
   list.text.Room(static_cast<std::size_t>(placing ? room : reader.FileSize()));
@@ -118,8 +118,8 @@ PitchList ReadPitches(LineChunkReader& reader, std::size_t workers) {
         reader.Load(c.chunk);
         ReadChunk(encoding, c);
         if (!placing) return;
-        const std::uint64_t start = TextRoom(encoding, c.chunk.Start());
-        const std::uint64_t end = TextRoom(encoding, c.chunk.Start() + c.chunk.Size());
+        const std::uint64_t start = MostTextBytes(encoding, c.chunk.Start());
+        const std::uint64_t end = MostTextBytes(encoding, c.chunk.Start() + c.chunk.Size());
         // Never so: a part's texts would run into those of the next.
         if (c.lines.text.size() > end - start) {
           throw std::logic_error("the texts of a part passed the room of its lines");
@@ -128,7 +128,7 @@ PitchList ReadPitches(LineChunkReader& reader, std::size_t workers) {
         c.placed = start;
       },
       [&](PitchChunk& c) {
-        if (!reader.Holds(c.chunk)) return;
+        if (!reader.IsBeforeEndMark(c.chunk)) return;
         const bool inOrder = c.placed == PitchChunk::kNotPlaced;
         const std::uint64_t offset = inOrder ? list.text.View().size() : c.placed;
         if (inOrder && offset + c.lines.text.size() > std::numeric_limits<std::uint32_t>::max()) {

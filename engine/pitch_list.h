@@ -53,7 +53,7 @@ using PitchLines = Pitches<std::string>;
 
 // The pitches of an Original list, in the list's order. Its text is less than 4 GiB, as a GPI
 // holds less than that; the bytes no pitch points to are unspecified.
-using PitchList = Pitches<SpillBuffer>;
+using PitchList = Pitches<GrowingBuffer>;
 
 // Adds to lines the pitch of an Original data line as the Nüvi shows it: the name is the name
 // field of the Nuevi CSV line, the comment its second field, each without its enclosing

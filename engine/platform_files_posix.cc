@@ -30,7 +30,7 @@ int Fd(const File& file) noexcept { return static_cast<int>(file.Native()); }
 
 // What a read or a write that returned n did: count is set to the bytes it moved, a signal
 // that came first is kInterrupted, and any other failure is thrown.
-Outcome Moved(ssize_t n, std::size_t& count) {
+Outcome OutcomeOf(ssize_t n, std::size_t& count) {
   count = n > 0 ? static_cast<std::size_t>(n) : 0;
   if (n >= 0) return Outcome::kDone;
   if (errno == EINTR) return Outcome::kInterrupted;
@@ -180,14 +180,14 @@ class PosixFiles final : public FileSystem {
   }
 
   Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override {
-    return Moved(::read(Fd(file), data, size), read);
+    return OutcomeOf(::read(Fd(file), data, size), read);
   }
 
   bool ReadsAtPlaces() const noexcept override { return true; }
 
   Outcome ReadAt(const File& file, std::uint64_t offset, char* data, std::size_t size,
                  std::size_t& read) override {
-    return Moved(::pread(Fd(file), data, size, static_cast<off_t>(offset)), read);
+    return OutcomeOf(::pread(Fd(file), data, size, static_cast<off_t>(offset)), read);
   }
 
   FileState StateOf(const File& file) noexcept override {
@@ -294,14 +294,14 @@ class PosixFiles final : public FileSystem {
 
   Outcome Write(const File& file, const char* data, std::size_t size,
                 std::size_t& written) override {
-    return Moved(::write(Fd(file), data, size), written);
+    return OutcomeOf(::write(Fd(file), data, size), written);
   }
 
   bool WritesAtPlaces() const noexcept override { return true; }
 
   Outcome WriteAt(const File& file, std::uint64_t offset, const char* data, std::size_t size,
                   std::size_t& written) override {
-    return Moved(::pwrite(Fd(file), data, size, static_cast<off_t>(offset)), written);
+    return OutcomeOf(::pwrite(Fd(file), data, size, static_cast<off_t>(offset)), written);
   }
 
   void StartWriteBack(const File& file, std::uint64_t offset,

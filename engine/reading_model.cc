@@ -76,7 +76,7 @@ std::vector<std::pair<std::string, std::uint64_t>> NumberedPartLines(
   std::vector<std::pair<std::string, std::uint64_t>> lines;
   std::uint64_t before = 0;
   for (LineChunk& part : parts) {
-    if (!reader.Holds(part)) continue;
+    if (!reader.IsBeforeEndMark(part)) continue;
     before += part.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
       lines.emplace_back(line, before + in + 1);
     });
