@@ -2,7 +2,7 @@
 # Prints the benchmark table: every run of kalvora-convert against a durable copy of the same
 # list (cat LIST > COPY; sync COPY), alternating A B A B, median of the runs, the ratio, and the
 # run's peak resident memory.
-# Usage: bench/run.sh [SIZE...]   sizes in bytes with an optional k, M or G; default 3.5M 35M 350M
+# Usage: bench/run.sh [SIZE...]   sizes in bytes with an optional k, M or G; default 1M 3.5M 35M 350M
 # Each size is timed as a list in Windows-1252 and as the same list in UTF-8 (rows "SIZE utf8").
 # Environment: BENCH_RUNS (default 7), BENCH_DIR (a folder on the disk to measure; default
 # build/bench, which must not be a tmpfs for the durable copy to mean anything).
@@ -12,7 +12,7 @@ cd "$root"
 runs=${BENCH_RUNS:-7}
 dir=${BENCH_DIR:-$root/build/bench}
 sizes=("$@")
-((${#sizes[@]} > 0)) || sizes=(3.5M 35M 350M)
+((${#sizes[@]} > 0)) || sizes=(1M 3.5M 35M 350M)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target kalvora-convert kalvora-make-list >/dev/null
