@@ -238,6 +238,38 @@ TEST_F(GpiRunTest, ManyPointsAreIndexedInNestedAreas) {
   EXPECT_GE(gpi.depth, 3u);
 }
 
+// Lists of about one area, and of about two, are indexed whole, each point once, each area within
+// its limit, the areas of each split apart, and GPSBabel reads every point.
+TEST_F(GpiRunTest, ListsAtTheEdgesOfAnAreaAreIndexedWhole) {
+  for (const auto& [count, areas] :
+       std::vector<std::pair<int, std::size_t>>{{127, 1}, {128, 1}, {129, 3}, {256, 3}, {257, 5}}) {
+    SCOPED_TRACE(count);
+    std::string list;
+    std::set<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::to_string(10000 + i) + " ORT";
+      names.insert(name);
+      list += std::to_string(8 + (i * 37 % count) * 0.001) + "," +
+              std::to_string(47 + (i * 53 % count) * 0.0005) + ",\"" + name + ";x\"\r\n";
+    }
+    const WalkedGpi gpi = Convert(list);
+    EXPECT_TRUE(gpi.problems.empty()) << gpi.problems.front();
+    std::multiset<std::string> found;
+    for (const auto& poi : gpi.pois) found.insert(poi.name);
+    EXPECT_EQ(found, std::multiset<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(gpi.areas, areas);
+    if (!::kalvora::testing::OnPath("gpsbabel")) continue;
+    const std::string csv = dir_.File("babel.csv");
+    ASSERT_EQ(::kalvora::testing::RunCommand({"gpsbabel", "-i", "garmin_gpi", "-f",
+                                              dir_.File("ch.gpi"), "-o", "unicsv", "-F", csv},
+                                             dir_)
+                  .status,
+              0);
+    const std::string read = ReadBytes(csv);
+    EXPECT_EQ(static_cast<int>(std::count(read.begin(), read.end(), '\n')), count + 1);
+  }
+}
+
 // Lists a selection finds hard are indexed whole, each area within its limit: sorted, reversed,
 // and one point over and over, with its texts and without.
 TEST_F(GpiRunTest, ListsInHardOrdersAreIndexedWhole) {

@@ -155,12 +155,13 @@ class Walker {
     std::int32_t maxLat, maxLon, minLat, minLon;
   };
 
-  void Area(const Record& r, std::size_t depth, std::vector<Box> outer) {
+  // Walks an area and returns its box.
+  Box Area(const Record& r, std::size_t depth, std::vector<Box> outer) {
     ++walked_.areas;
     walked_.depth = std::max(walked_.depth, depth);
     if (r.main.size() != 23) {
       Problem(r.offset, "area fields");
-      return;
+      return {};
     }
     const auto i32 = [&](std::size_t at) { return static_cast<std::int32_t>(U(r.main, at, 4)); };
     const Box box{i32(0), i32(4), i32(8), i32(12)};
@@ -168,10 +169,11 @@ class Walker {
     outer.push_back(box);
     std::size_t pois = 0;
     std::size_t areas = 0;
+    std::vector<Box> inner;
     for (const Record& nested : Records(r.nested)) {
       if (nested.type == 8) {
         ++areas;
-        Area(nested, depth + 1, outer);
+        inner.push_back(Area(nested, depth + 1, outer));
       } else if (nested.type == 2) {
         ++pois;
         Poi(nested, outer);
@@ -181,7 +183,17 @@ class Walker {
     }
     if (pois > 0 && areas > 0) Problem(r.offset, "area holds both areas and POIs");
     if (pois + areas > kMostPitchesInArea) Problem(r.offset, "more than 128 in an area");
+    // The areas of a split lie on either side of it, at most touching along it.
+    if (inner.size() == 2) {
+      const Box& a = inner[0];
+      const Box& b = inner[1];
+      if (a.maxLat > b.minLat && b.maxLat > a.minLat && a.maxLon > b.minLon &&
+          b.maxLon > a.minLon) {
+        Problem(r.offset, "the areas of a split overlap");
+      }
+    }
     walked_.mostPoisInArea = std::max(walked_.mostPoisInArea, pois);
+    return box;
   }
 
   void Poi(const Record& r, const std::vector<Box>& outer) {

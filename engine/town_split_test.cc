@@ -35,6 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
         TownWordCase{"[WC]", false}, TownWordCase{"d", false}, TownWordCase{"P", false},
         TownWordCase{"~", false}, TownWordCase{"P?", false}, TownWordCase{"GH/CP", false},
         TownWordCase{"SP-CP", false}, TownWordCase{"ESSO", false},
+        // The ends of the failing ranges, and the bytes just outside them.
+        TownWordCase{"a", false}, TownWordCase{"z", false}, TownWordCase{"0", false},
+        TownWordCase{"9", false}, TownWordCase{"`", true}, TownWordCase{"{", true},
+        TownWordCase{"/", true}, TownWordCase{":", true},
         // Stop words match whole words only, case-sensitively.
         TownWordCase{"PP", true}, TownWordCase{"ESSO\"", true}, TownWordCase{"p", false}));
 
