@@ -12,6 +12,7 @@
 #include "io_error.h"
 #include "list_check.h"
 #include "original_run.h"
+#include "pitch_list.h"
 #include "target_run.h"
 
 namespace kalvora {
@@ -163,8 +164,8 @@ void NoteLeftOut(const std::string& file, const ListReading& reading, std::ostre
         << " Steuerzeichen durch Leerzeichen ersetzt, XML erlaubt sie nicht\n";
   }
   if (reading.cutTexts > 0) {
-    err << kProgram << ": " << file << ": " << reading.cutTexts
-        << " Texte auf 65535 Bytes gekürzt, mehr hält eine GPI-Datei nicht\n";
+    err << kProgram << ": " << file << ": " << reading.cutTexts << " Texte auf "
+        << kMostPitchTextBytes << " Bytes gekürzt, längere lesen nicht alle Programme richtig\n";
   }
 }
 

@@ -376,15 +376,38 @@ TEST_F(GpiRunTest, TheSameListGivesTheSameBytes) {
   EXPECT_EQ(ReadBytes(dir_.File("ch.gpi")), first);
 }
 
-TEST_F(GpiRunTest, ATextLongerThanTheFormatHoldsIsCut) {
-  ListReading reading;
-  const WalkedGpi gpi = Convert(
-      "8.1,47.1,\"1 A;" + std::string(70000, 'x') + "\"\r\n8.1,47.2,\"1 B;c\"\r\n", &reading);
-  EXPECT_EQ(reading.cutTexts, 1u);
-  ASSERT_EQ(gpi.pois.size(), 2u);
-  std::set<std::size_t> sizes;
-  for (const auto& poi : gpi.pois) sizes.insert(poi.comment.size());
-  EXPECT_EQ(sizes, (std::set<std::size_t>{1, kMostPitchTextBytes}));
+// A text is cut to the most that every reader reads right, and the cut is counted; one at
+// that length is kept whole.
+TEST_F(GpiRunTest, ATextLongerThanEveryReaderTakesIsCut) {
+  struct Case {
+    std::size_t length;
+    std::size_t kept;
+    std::uint64_t cut;
+  };
+  EXPECT_EQ(kMostPitchTextBytes, 32763u);
+  for (const Case c : {Case{32763, 32763, 0}, Case{32764, 32763, 1}, Case{70000, 32763, 1}}) {
+    SCOPED_TRACE(c.length);
+    ListReading reading;
+    const WalkedGpi gpi = Convert(
+        "8.1,47.1,\"1 A;" + std::string(c.length, 'x') + "\"\r\n8.1,47.2,\"1 B;c\"\r\n", &reading);
+    EXPECT_EQ(reading.cutTexts, c.cut);
+    ASSERT_EQ(gpi.pois.size(), 2u);
+    std::set<std::size_t> sizes;
+    for (const auto& poi : gpi.pois) sizes.insert(poi.comment.size());
+    EXPECT_EQ(sizes, (std::set<std::size_t>{1, c.kept}));
+    if (!::kalvora::testing::OnPath("gpsbabel")) continue;
+    const std::string csv = dir_.File("babel.csv");
+    ASSERT_EQ(::kalvora::testing::RunCommand({"gpsbabel", "-i", "garmin_gpi", "-f",
+                                              dir_.File("ch.gpi"), "-o", "unicsv", "-F", csv},
+                                             dir_)
+                  .status,
+              0);
+    const std::string read = ReadBytes(csv);
+    std::string comment = ",\"";
+    comment.append(c.kept, 'x');
+    comment.append("\",");
+    EXPECT_NE(read.find(comment), std::string::npos);
+  }
 }
 
 // A BMP of width x height whose pixel at (x, y), the top row 0, has colour(x, y) (0xRRGGBB), at

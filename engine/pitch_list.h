@@ -27,8 +27,10 @@ struct Pitch {
   std::uint16_t commentSize;
 };
 
-// The most bytes a name or a comment of a pitch holds: the format's limit for one string.
-inline constexpr std::size_t kMostPitchTextBytes = 65535;
+// The most bytes a name or a comment of a pitch holds: the most that every reader reads right.
+// The format's lengths go to 65,535, but GPSBabel misreads a text of 32,764 bytes or more, and
+// GPXSee refuses a whole file with one of 65,534.
+inline constexpr std::size_t kMostPitchTextBytes = 32763;
 
 // Pitches and the names and comments they point into, in Text, a string of Windows-1252 bytes
 // with data() and size(), and what the reading left out.
