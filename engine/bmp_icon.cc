@@ -80,7 +80,8 @@ GpiIcon IconFromBmp(std::string_view bmp, std::string_view name) {
     Refuse(name, "hat " + std::to_string(bits) + " Bit je Punkt: nur 8 oder 24 Bit gehen");
   }
   const std::int64_t height = signedHeight < 0 ? -std::int64_t{signedHeight} : signedHeight;
-  if (width < 1 || height < 1 || width > kMostIconPixels || height > kMostIconPixels) {
+  if (width == 0 || height == 0) Refuse(name, "ist leer");
+  if (width < 1 || width > kMostIconPixels || height > kMostIconPixels) {
     Refuse(name, "ist mit " + std::to_string(width) + " × " + std::to_string(height) +
                      " Punkten zu groß: höchstens 24 × 24 gehen");
   }

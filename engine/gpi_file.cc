@@ -47,7 +47,13 @@ void AppendBitmap(ByteSink& out, const GpiIcon& icon) {
         reinterpret_cast<const char*>(icon.pixels.data()) + row * icon.width, icon.width));
     out.Append(padding);
   }
-  for (std::uint32_t colour : icon.palette) AppendU32(out, colour);
+  // A GPI's palette entry is red, green, blue and 0: the reverse of a BMP's.
+  for (std::uint32_t colour : icon.palette) {
+    AppendU8(out, static_cast<std::uint8_t>(colour >> 16));
+    AppendU8(out, static_cast<std::uint8_t>(colour >> 8));
+    AppendU8(out, static_cast<std::uint8_t>(colour));
+    AppendU8(out, 0);
+  }
 }
 
 std::uint32_t GarminTime(std::int64_t unixTime) {

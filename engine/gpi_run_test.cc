@@ -444,6 +444,12 @@ std::string Bmp(int width, int height, int bits, std::uint32_t (*colour)(int, in
          u32(static_cast<std::uint32_t>(palette.size())) + u32(0) + table + pixels;
 }
 
+// bmp with its count of palette entries set to entries.
+std::string WithEntries(std::string bmp, std::uint32_t entries) {
+  for (int i = 0; i < 4; ++i) bmp[46 + i] = static_cast<char>(entries >> (8 * i));
+  return bmp;
+}
+
 // Red at the top left, blue at the bottom right, green elsewhere in the top row, magenta
 // elsewhere: no mirror or swap of rows or colour bytes keeps it.
 std::uint32_t Corners(int x, int y) {
@@ -453,19 +459,45 @@ std::uint32_t Corners(int x, int y) {
   return 0xFF00FF;
 }
 
+// The icon keeps the BMP's rows, its colours and their bytes in order, also where a row of the
+// BMP is padded (21 pixels wide); the walker reads each palette entry as red, green, blue.
 TEST_F(GpiRunTest, TheListsOwnBmpIsTheIconWithItsRowsAndColoursInOrder) {
-  for (int bits : {8, 24}) {
-    WriteBytes(dir_.File("ch.bmp"), Bmp(20, 16, bits, Corners));
-    const WalkedGpi gpi = Convert("8.1,47.1,\"1 A;b\"\r\n");
-    ASSERT_EQ(gpi.icons.size(), 1u);
-    const GpiIcon& icon = gpi.icons[0];
-    ASSERT_EQ(icon.width, 20);
-    ASSERT_EQ(icon.height, 16);
-    const auto at = [&icon](int x, int y) { return icon.palette.at(icon.pixels.at(y * 20 + x)); };
-    EXPECT_EQ(at(0, 0), 0xFF0000u) << bits;
-    EXPECT_EQ(at(19, 15), 0x0000FFu) << bits;
-    EXPECT_EQ(at(5, 0), 0x00FF00u) << bits;
-    EXPECT_EQ(at(0, 15), 0xFF00FFu) << bits;
+  for (int width : {20, 21}) {
+    for (int bits : {8, 24}) {
+      SCOPED_TRACE(width);
+      SCOPED_TRACE(bits);
+      WriteBytes(dir_.File("ch.bmp"), Bmp(width, 16, bits, Corners));
+      const WalkedGpi gpi = Convert("8.1,47.1,\"1 A;b\"\r\n");
+      ASSERT_EQ(gpi.icons.size(), 1u);
+      EXPECT_TRUE(gpi.problems.empty()) << gpi.problems.front();
+      const GpiIcon& icon = gpi.icons[0];
+      ASSERT_EQ(icon.width, width);
+      ASSERT_EQ(icon.height, 16);
+      const auto at = [&](int x, int y) { return icon.palette.at(icon.pixels.at(y * width + x)); };
+      EXPECT_EQ(at(0, 0), 0xFF0000u);
+      EXPECT_EQ(at(19, 15), 0x0000FFu);
+      EXPECT_EQ(at(5, 0), 0x00FF00u);
+      EXPECT_EQ(at(0, 15), 0xFF00FFu);
+      EXPECT_EQ(at(width - 1, 7), 0xFF00FFu);
+    }
+  }
+}
+
+// A 24-bit icon of more colours than a palette holds keeps the transparent magenta exact, so
+// that the device still leaves it out.
+TEST_F(GpiRunTest, AnIconOfManyColoursKeepsItsMagenta) {
+  WriteBytes(dir_.File("ch.bmp"), Bmp(24, 24, 24, [](int x, int y) -> std::uint32_t {
+               if (x == 0) return kTransparentColour;
+               return static_cast<std::uint32_t>(x * 10) << 16 |
+                      static_cast<std::uint32_t>(y * 10) << 8 | static_cast<std::uint32_t>(x + y);
+             }));
+  const WalkedGpi gpi = Convert("8.1,47.1,\"1 A;b\"\r\n");
+  ASSERT_EQ(gpi.icons.size(), 1u);
+  const GpiIcon& icon = gpi.icons[0];
+  EXPECT_LE(icon.palette.size(), 256u);
+  for (int y = 0; y < 24; ++y) {
+    EXPECT_EQ(icon.palette.at(icon.pixels.at(y * 24)), kTransparentColour) << y;
+    EXPECT_NE(icon.palette.at(icon.pixels.at(y * 24 + 1)), kTransparentColour) << y;
   }
 }
 
@@ -491,6 +523,9 @@ TEST_F(GpiRunTest, ABmpThatIsNoIconFailsAndWritesNothing) {
       {"4 Bit", Bmp(20, 16, 4, Corners)},
       {"keine BMP-Datei", "GIF89a"},
       {"zu kurz", Bmp(20, 16, 8, Corners).substr(0, 300)},
+      {"leer", Bmp(0, 0, 8, Corners)},
+      {"nennt eine Farbe, die seine Farbtabelle nicht hat",
+       WithEntries(Bmp(20, 16, 8, Corners), 3)},
   };
   WriteBytes(Input(), "8.1,47.1,\"1 A;b\"\r\n");
   for (const auto& [why, bmp] : cases) {

@@ -260,8 +260,11 @@ class Walker {
         icon.pixels.push_back(static_cast<std::uint8_t>(b[36 + row * line + column]));
       }
     }
-    for (std::uint32_t i = 0; i < entries; ++i)
-      icon.palette.push_back(U(b, 36 + pixels + 4 * i, 4));
+    // Each entry is red, green, blue and 0, as GPSBabel writes and GPXSee reads it.
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const std::size_t at = 36 + pixels + 4 * i;
+      icon.palette.push_back(U(b, at, 1) << 16 | U(b, at + 1, 1) << 8 | U(b, at + 2, 1));
+    }
     walked_.icons.push_back(std::move(icon));
   }
 
