@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "path_names.h"
+
 namespace kalvora {
 
 File& File::operator=(File&& other) noexcept {
@@ -94,6 +96,17 @@ void PutInPlace(FileSystem& files, const std::string& from, const std::string& t
   } catch (const IoError& e) {
     throw FolderNotSyncedError(to, e);
   }
+}
+
+std::optional<std::string> NameNoCase(FileSystem& files, const std::string& path,
+                                      std::string_view name) {
+  std::optional<std::string> found;
+  for (std::string& entry : files.FolderNames(path)) {
+    if (entry == name) return entry;
+    if (!found && entry.size() == name.size() && EndsWithNoCase(entry, name))
+      found = std::move(entry);
+  }
+  return found;
 }
 
 }  // namespace kalvora

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io_error.h"
@@ -186,5 +188,10 @@ void CloseDurably(FileSystem& files, File& file);
 // from stays. When the name is in place but cannot be made durable, FolderNotSyncedError says
 // so.
 void PutInPlace(FileSystem& files, const std::string& from, const std::string& to, Replace replace);
+
+// The name in the folder at path that is name but for the case of its ASCII letters, name
+// itself where it is there; nothing where there is none.
+std::optional<std::string> NameNoCase(FileSystem& files, const std::string& path,
+                                      std::string_view name);
 
 }  // namespace kalvora

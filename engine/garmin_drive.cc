@@ -11,14 +11,6 @@ constexpr std::string_view kPoiFolder = "POI";
 
 }  // namespace
 
-std::optional<std::string> NameNoCase(FileSystem& files, const std::string& path,
-                                      std::string_view name) {
-  for (const std::string& entry : files.FolderNames(path)) {
-    if (entry.size() == name.size() && EndsWithNoCase(entry, name)) return entry;
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> GarminDrives(FileSystem& files) {
   std::vector<std::string> drives;
   for (const std::string& root : files.DriveRoots()) {

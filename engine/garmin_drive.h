@@ -17,9 +17,5 @@ std::vector<std::string> GarminDrives(FileSystem& files);
 // the case the device has it, made where it is missing. Throws IoError.
 std::string PoiFolderOn(FileSystem& files, const std::string& root);
 
-// The name in the folder at path that is name but for the case of its ASCII letters; nothing
-// where there is none.
-std::optional<std::string> NameNoCase(FileSystem& files, const std::string& path,
-                                      std::string_view name);
 
 }  // namespace kalvora

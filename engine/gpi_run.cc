@@ -12,11 +12,19 @@ namespace {
 // More than any BMP of 24 x 24 pixels needs, so that a large file is refused unread.
 constexpr std::size_t kMostIconBytes = 64 * 1024;
 
-// The icon beside the list, or the motorhome where there is none.
+// The icon beside the list, in any case of letters as Windows finds it, or the motorhome where
+// there is none. An icon that is not a plain file (a FIFO would wait for a writer) is refused.
 GpiIcon IconFor(const std::string& inputPath, FileSystem& files) {
-  const std::string path = IconPathOf(inputPath);
-  if (!files.Exists(path)) return MotorhomeIcon();
-  const std::string_view name = std::string_view(path).substr(FileNameStart(path));
+  const std::string named = IconPathOf(inputPath);
+  const std::size_t start = FileNameStart(named);
+  const std::optional<std::string> found =
+      NameNoCase(files, start == 0 ? "." : named.substr(0, start), named.substr(start));
+  if (!found) return MotorhomeIcon();
+  const std::string path = named.substr(0, start) + *found;
+  const std::string_view name = *found;
+  if (!files.InspectOutput(path).regular) {
+    throw IoError(kBadIcon, "Symbol " + std::string(name) + " ist keine Datei");
+  }
   // The list itself opened; an icon that does not is a failure of the icon, not of the list.
   File file;
   try {

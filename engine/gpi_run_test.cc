@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -540,6 +544,22 @@ TEST_F(GpiRunTest, ABmpThatIsNoIconFailsAndWritesNothing) {
     }
     EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.bmp", "ch_Original.txt"})) << why;
   }
+}
+
+// The icon is ch.bmp in any case of letters, as Windows finds it; one that is no plain file is
+// refused before the run could wait on it.
+TEST_F(GpiRunTest, TheIconIsFoundInAnyCaseAndOneThatIsNoFileIsRefused) {
+  WriteBytes(dir_.File("ch.BMP"), Bmp(20, 16, 8, Corners));
+  const WalkedGpi gpi = Convert("8.1,47.1,\"1 A;b\"\r\n");
+  ASSERT_EQ(gpi.icons.size(), 1u);
+  EXPECT_EQ(gpi.icons[0].width, 20);
+#ifndef _WIN32
+  std::filesystem::remove(dir_.File("ch.BMP"));
+  std::filesystem::remove(dir_.File("ch.gpi"));
+  ASSERT_EQ(::mkfifo(dir_.File("ch.bmp").c_str(), 0600), 0);
+  EXPECT_IO_ERROR(RunTarget(TargetKind::Gpi, Input()), kBadIcon);
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.bmp", "ch_Original.txt"}));
+#endif
 }
 
 }  // namespace
