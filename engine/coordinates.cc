@@ -1,6 +1,7 @@
 #include "coordinates.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -63,6 +64,21 @@ bool ParseDecimal(std::string_view s, double& value) {
   return parsed.ec == std::errc();
 }
 
+bool WithinLimit(std::string_view text, double value, double limit) noexcept {
+  if (!(std::fabs(value) <= limit)) return false;
+  if (std::fabs(value) < limit) return true;
+  // The value is the limit, which a number a little below or above it rounds to as well.
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return true;
+  std::string_view whole = text.substr(0, point);
+  if (!whole.empty() && (whole[0] == '+' || whole[0] == '-')) whole.remove_prefix(1);
+  while (whole.size() > 1 && whole[0] == '0') whole.remove_prefix(1);
+  std::uint64_t digits = 0;
+  std::from_chars(whole.data(), whole.data() + whole.size(), digits);
+  if (static_cast<double>(digits) < limit) return true;
+  return text.find_first_not_of('0', point + 1) == std::string_view::npos;
+}
+
 std::string_view TrimBlanks(std::string_view s) noexcept {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -79,8 +95,8 @@ std::optional<Degrees> ValidCoordinates(const CoordinateFields& fields) {
   Degrees point{};
   if (!fields.hasCoordinates || !ParseDecimal(fields.longitude, point.longitude) ||
       !ParseDecimal(fields.latitude, point.latitude) ||
-      !WithinLimit(point.longitude, kLongitudeLimit) ||
-      !WithinLimit(point.latitude, kLatitudeLimit)) {
+      !WithinLimit(fields.longitude, point.longitude, kLongitudeLimit) ||
+      !WithinLimit(fields.latitude, point.latitude, kLatitudeLimit)) {
     return std::nullopt;
   }
   return point;

@@ -9,14 +9,14 @@ namespace kalvora {
 inline constexpr double kLongitudeLimit = 180;
 inline constexpr double kLatitudeLimit = 90;
 
-// True when value lies from -limit to limit.
-constexpr bool WithinLimit(double value, double limit) noexcept {
-  return value >= -limit && value <= limit;
-}
-
 // The value of a decimal number, as the lists write them: an optional sign, digits, and an
 // optional point with digits; false for anything else.
 bool ParseDecimal(std::string_view s, double& value);
+
+// True when the decimal number text, which ParseDecimal read as value, lies from -limit to
+// limit, a whole number: as written, so that a number past the limit by less than a double
+// tells apart (90.00000000000000001) is past it.
+bool WithinLimit(std::string_view text, double value, double limit) noexcept;
 
 // True for the blanks that may stand around a coordinate: a space or a TAB.
 constexpr bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }

@@ -84,12 +84,43 @@ std::string_view Unquoted(std::string_view s, bool leading, bool trailing) noexc
   return s;
 }
 
-// A coordinate as xsd:decimal writes it: no "+", and 180 degrees of longitude as -180, since
-// the schema's longitudes end below 180.
-void AppendCoordinate(std::string_view text, bool wrap, ByteSink& out) {
+// The most decimals a coordinate of the GPX keeps, a tenth of a millimetre: xmllint refuses a
+// number of more than 24 significant digits, which the schema would allow.
+constexpr std::size_t kMostDecimals = 9;
+
+// The decimal number text rounded half away from zero to kMostDecimals decimals, where it has
+// more.
+std::string Rounded(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || text.size() - point - 1 <= kMostDecimals) {
+    return std::string(text);
+  }
+  std::string kept(text.substr(0, point + 1 + kMostDecimals));
+  bool carry = text[point + 1 + kMostDecimals] >= '5';
+  for (std::size_t i = kept.size(); carry && i-- > 0;) {
+    if (kept[i] == '.') continue;
+    if (kept[i] == '-') {
+      kept.insert(i + 1, 1, '1');
+      carry = false;
+    } else if (kept[i] == '9') {
+      kept[i] = '0';
+    } else {
+      ++kept[i];
+      carry = false;
+    }
+  }
+  if (carry) kept.insert(0, 1, '1');
+  return kept;
+}
+
+// A coordinate as xsd:decimal writes it: no "+", at most kMostDecimals decimals, and a longitude
+// of 180 degrees as -180, the same meridian, since the schema's longitudes end below 180.
+void AppendCoordinate(std::string_view text, bool longitude, ByteSink& out) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (wrap) out.Append("-");
-  out.Append(text);
+  const std::string rounded = Rounded(text);
+  double value = 0;
+  if (longitude && ParseDecimal(rounded, value) && value == kLongitudeLimit) out.Append("-");
+  out.Append(rounded);
 }
 
 // The control bytes of text that XML forbids.
@@ -145,7 +176,7 @@ bool AppendGpxWaypoint(std::string_view line, ByteSink& out, ListReading& readin
   out.Append("  <wpt lat=\"");
   AppendCoordinate(fields.latitude, false, out);
   out.Append("\" lon=\"");
-  AppendCoordinate(fields.longitude, point->longitude == kLongitudeLimit, out);
+  AppendCoordinate(fields.longitude, true, out);
   out.Append("\">\n");
   reading.controlBytes += ForbiddenIn(split.place) + ForbiddenIn(split.info);
   const std::string_view name = TrimSpaces(Unquoted(TrimSpaces(split.place), true, false));

@@ -64,6 +64,14 @@ TEST_F(GpxRunTest, EachLineIsAWaypoint) {
       {"180.0,90,\";\"", "  <wpt lat=\"90\" lon=\"-180.0\">\n  </wpt>\n"},
       {"; Kommentar", ""},
       {"8.x,47.1,\"1 A;b\"", ""},
+      // At most nine decimals, rounded; a longitude that rounds to 180 is written as -180.
+      {"+8.1234567894999,47.1234567895,\";\"",
+       "  <wpt lat=\"47.123456790\" lon=\"8.123456789\">\n  </wpt>\n"},
+      {"179.99999999999999999,-89.99999999995,\";\"",
+       "  <wpt lat=\"-90.000000000\" lon=\"-180.000000000\">\n  </wpt>\n"},
+      {"9.9999999999,0.1,\";\"", "  <wpt lat=\"0.1\" lon=\"10.000000000\">\n  </wpt>\n"},
+      // Past the limit as written, though its double is the limit.
+      {"8.1,90.00000000000000001,\"1 A;b\"", ""},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -110,6 +118,9 @@ TEST_F(GpxRunTest, TheSchemaAcceptsItAndGpsBabelReadsIt) {
             "e \"\xE4\" 'x' \x80\"\r\n";
   }
   list += "180,-90,\"1 A;b\"\r\n";
+  // More significant digits than xmllint takes, and a longitude that rounds to 180.
+  list += "8.12345678901234567890123456,47.12345678901234567890123456,\"1 A;b\"\r\n";
+  list += "179.9999999999999,89.99999999999999999999,\"1 A;b\"\r\n";
   Convert(list);
 #ifdef _WIN32
   GTEST_SKIP() << "xmllint and GPSBabel read the files on Linux; windows_checks.sh compares bytes";
@@ -133,7 +144,8 @@ TEST_F(GpxRunTest, TheSchemaAcceptsItAndGpsBabelReadsIt) {
             std::string::npos)
       << read.substr(0, 300);
   EXPECT_NE(read.find(",-90.000000,-180.000000,\"1 A\",\"b\""), std::string::npos);
-  EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 2002);
+  EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 2004);
+  EXPECT_NE(read.find(",90.000000,-180.000000,\"1 A\",\"b\""), std::string::npos);
   if (!withSchema)
     GTEST_SKIP() << "the GPX schema " KALVORA_GPX_SCHEMA " is not beside the project";
 }

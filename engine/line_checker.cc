@@ -234,7 +234,7 @@ bool ListChecker::CheckCoordinate(std::string_view text, double& value, std::uin
            std::string(axis.name) + " " + Quoted(text) + " ist keine Dezimalzahl");
     return false;
   }
-  if (!WithinLimit(value, axis.limit)) {
+  if (!WithinLimit(text, value, axis.limit)) {
     Report(number, axis.outOfRange,
            std::string(axis.name) + " " + Shown(text) + " liegt nicht zwischen -" +
                std::to_string(static_cast<int>(axis.limit)) + " und " +

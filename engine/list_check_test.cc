@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a.asc", "8.1,4 7,\"1 A b\"\n", {{1, K::kLatitudeNotDecimal}}},
         CheckCase{"a.asc", "-180.5,47.1,\"1 A b\"\n", {{1, K::kLongitudeOutOfRange}}},
         CheckCase{"a.asc", "+180, -90.0001 ,\"1 A b\"\n", {{1, K::kLatitudeOutOfRange}}},
+        CheckCase{"a.asc", "8.1,90.00000000000000001,\"1 A b\"\n", {{1, K::kLatitudeOutOfRange}}},
         CheckCase{"a.asc", " +180.000 ,\t-90 ,\t\"1 A b\"\n", {}},
         // The description.
         CheckCase{"a.asc", "8.1,47.1,1 A b\"\n", {{1, K::kDescriptionNotQuoted}}},
