@@ -104,6 +104,34 @@ TEST_F(GpiRunTest, EveryPitchIsThePointOfItsNuviLine) {
   EXPECT_EQ(points, expected);
 }
 
+// A blank before the description's opening quote, and blanks at the ends of the name and the
+// comment, are no part of them: the GPI holds them as the GPX does.
+TEST_F(GpiRunTest, NamesAndCommentsHoldNoStrayQuotesOrBlanks) {
+  struct Case {
+    std::string line;
+    std::string name;
+    std::string comment;
+  };
+  const std::vector<Case> cases = {
+      {"8.1, 47.1, \"12345 MUENCHEN;Platz\"", "12345 MUENCHEN", "Platz"},
+      {"8.1, 47.1,\t\"12345 MUENCHEN;Platz\"", "12345 MUENCHEN", "Platz"},
+      {"8.1,47.1,\"12345 MUENCHEN  ;  RAX Park 'n' Camp \"", "12345 MUENCHEN", "RAX Park 'n' Camp"},
+      {"8.1,47.1,  \"9000 OHNE SEMIKOLON\" ", "", "9000 OHNE SEMIKOLON"},
+      {"8.1,47.1,\"12345 ABCDEFGHIJKLMN  RAX;Park\"", "12345 ABCDEFGHIJKLMN _", "RAX Park"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const WalkedGpi gpi = Convert(c.line + "\r\n");
+    ASSERT_EQ(gpi.pois.size(), 1u);
+    EXPECT_EQ(gpi.pois[0].name, c.name);
+    EXPECT_EQ(gpi.pois[0].comment, c.comment);
+    const std::string gpx = ReadBytes(RunTarget(TargetKind::Gpx, Input()));
+    if (!c.name.empty() && c.name.find('_') == std::string::npos) {
+      EXPECT_NE(gpx.find("<name>" + c.name + "</name>"), std::string::npos) << gpx;
+    }
+  }
+}
+
 TEST(SemicirclesTest, RoundToTheNearestAndWrapAt180) {
   EXPECT_EQ(Semicircles(0), 0);
   EXPECT_EQ(Semicircles(90), 1 << 30);

@@ -65,25 +65,6 @@ std::array<XmlByte, 256> MakeXmlBytes() {
 
 const std::array<XmlByte, 256> kXmlBytes = MakeXmlBytes();
 
-// True for a byte that the XML shows as a space.
-bool IsSpace(char c) noexcept {
-  return c == ' ' || kXmlBytes[static_cast<unsigned char>(c)].forbidden;
-}
-
-// s without what the XML would show as spaces at its ends.
-std::string_view TrimSpaces(std::string_view s) noexcept {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// s without one leading and one trailing double quote, where it has them.
-std::string_view Unquoted(std::string_view s, bool leading, bool trailing) noexcept {
-  if (leading && s.starts_with('"')) s.remove_prefix(1);
-  if (trailing && s.ends_with('"')) s.remove_suffix(1);
-  return s;
-}
-
 // The most decimals a coordinate of the GPX keeps, a tenth of a millimetre: xmllint refuses a
 // number of more than 24 significant digits, which the schema would allow.
 constexpr std::size_t kMostDecimals = 9;
@@ -161,7 +142,7 @@ void AppendGpxHeader(std::string_view name, ByteSink& out) {
       "<gpx version=\"1.1\" creator=\"Kalvora " KALVORA_VERSION
       "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
       "  <metadata>\n");
-  AppendElement("name", TrimSpaces(name), out);
+  AppendElement("name", PitchText(name, false, false), out);
   out.Append("  </metadata>\n");
 }
 
@@ -179,8 +160,8 @@ bool AppendGpxWaypoint(std::string_view line, ByteSink& out, ListReading& readin
   AppendCoordinate(fields.longitude, true, out);
   out.Append("\">\n");
   reading.controlBytes += ForbiddenIn(split.place) + ForbiddenIn(split.info);
-  const std::string_view name = TrimSpaces(Unquoted(TrimSpaces(split.place), true, false));
-  const std::string_view desc = TrimSpaces(Unquoted(TrimSpaces(split.info), !split.hasPlace, true));
+  const std::string_view name = PitchText(split.place, true, false);
+  const std::string_view desc = PitchText(split.info, !split.hasPlace, true);
   AppendElement("name", name, out);
   AppendElement("desc", desc, out);
   out.Append("  </wpt>\n");

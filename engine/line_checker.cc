@@ -69,8 +69,9 @@ constexpr Severity kSeverities[] = {
     {FindingKind::kByteOrderMark, true},      {FindingKind::kUtf8Sequence, true},
     {FindingKind::kControlByte, true},        {FindingKind::kNoSemicolon, true},
     {FindingKind::kSameCoordinates, false},   {FindingKind::kNuviCut, false},
-    {FindingKind::kDecoded, false},           {FindingKind::kApproximated, false},
-    {FindingKind::kNotInCp1252, true},        {FindingKind::kMalformedUtf8, true},
+    {FindingKind::kBlankBeforeQuote, false},  {FindingKind::kDecoded, false},
+    {FindingKind::kApproximated, false},      {FindingKind::kNotInCp1252, true},
+    {FindingKind::kMalformedUtf8, true},
 };
 static_assert(std::size(kSeverities) == static_cast<std::size_t>(FindingKind::kMalformedUtf8) + 1);
 constexpr bool InOrder() {
@@ -261,7 +262,12 @@ std::optional<Place> ListChecker::CheckCoordinates(std::string_view longitude,
 }
 
 void ListChecker::CheckDescription(std::string_view description, std::uint64_t number) {
+  const std::size_t blanks = description.size();
   while (!description.empty() && IsBlank(description.front())) description.remove_prefix(1);
+  if (description.size() < blanks && description.starts_with('"')) {
+    Report(number, FindingKind::kBlankBeforeQuote,
+           "Leerzeichen vor dem Anführungszeichen: andere CSV-Leser nehmen es als Teil des Namens");
+  }
   if (description.size() < 2 || description.front() != '"' || description.back() != '"') {
     Report(number, FindingKind::kDescriptionNotQuoted,
            "Beschreibung beginnt und endet nicht mit einem Anführungszeichen");

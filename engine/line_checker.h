@@ -35,6 +35,7 @@ enum class FindingKind {
   kNoSemicolon,           // an Original line without ";"
   kSameCoordinates,       // note: as an earlier line
   kNuviCut,               // note: the Nüvi cuts the place part
+  kBlankBeforeQuote,      // note: a blank before the description's opening quote
   kDecoded,               // note: the list is read from UTF-8 or UTF-16
   kApproximated,          // note: a character Windows-1252 lacks, written as a stand-in
   kNotInCp1252,           // a character Windows-1252 lacks, written as "?"

@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a.asc", "-180.5,47.1,\"1 A b\"\n", {{1, K::kLongitudeOutOfRange}}},
         CheckCase{"a.asc", "+180, -90.0001 ,\"1 A b\"\n", {{1, K::kLatitudeOutOfRange}}},
         CheckCase{"a.asc", "8.1,90.00000000000000001,\"1 A b\"\n", {{1, K::kLatitudeOutOfRange}}},
-        CheckCase{"a.asc", " +180.000 ,\t-90 ,\t\"1 A b\"\n", {}},
+        CheckCase{"a.asc", " +180.000 ,\t-90 ,\"1 A b\"\n", {}},
+        // A blank before the opening quote is a note: a CSV reader takes the quote as text.
+        CheckCase{"a.asc", "8.1,47.1,\t\"1 A b\"\n", {{1, K::kBlankBeforeQuote}}},
         // The description.
         CheckCase{"a.asc", "8.1,47.1,1 A b\"\n", {{1, K::kDescriptionNotQuoted}}},
         CheckCase{"a.asc", "8.1,47.1,\"1 A b\" \n", {{1, K::kDescriptionNotQuoted}}},
@@ -116,8 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a.asc", "8.1,47.1,\"1 A\tb\"\n", {}},
         // The postcode is the word the Original run takes: with two spaces before the quote
         // it is empty, and the town is split wrongly.
-        CheckCase{"a.asc", "8.1,47.1,  \"9000 A B C D E\"\n", {{1, K::kNoPostcode}}},
-        CheckCase{"a.asc", "8.1,47.1, \"9000 A B C D E\"\n", {}},
+        CheckCase{"a.asc",
+                  "8.1,47.1,  \"9000 A B C D E\"\n",
+                  {{1, K::kBlankBeforeQuote}, {1, K::kNoPostcode}}},
+        CheckCase{"a.asc", "8.1,47.1, \"9000 A B C D E\"\n", {{1, K::kBlankBeforeQuote}}},
         // Duplicates name the earlier line; the same place written otherwise is the same.
         CheckCase{"a.asc",
                   kGallen + "\n" + kLuzern + "\n" + "9.3751, +47.42330,\"1 X y\"\n",
@@ -273,7 +277,7 @@ TEST(ListCheckTest, RealListsGiveNoFinding) {
                            "11.57550, 48.13710,\"80331 M\xDCNCHEN CP Thalkirchen\"\n"
                            "-0.52740, 45.94410,\"17400 ST. JEAN d\xB4"
                            "ANGELY Aire de services\"\n"
-                           "10.89320,\t47.56670,\t\"87629 F\xDCSSEN Wohnmobilplatz [V/E]\"\n";
+                           "10.89320,\t47.56670 ,\"87629 F\xDCSSEN Wohnmobilplatz [V/E]\"\n";
   const TempDir dir;
   const CheckResult asc = Check(dir, "alpen.asc", list);
   EXPECT_TRUE(asc.findings.empty()) << asc.findings.front().text;
@@ -491,7 +495,8 @@ TEST(ListCheckTest, EveryFindingIsDocumentedWordForWord) {
               "8.4,47.1,\"X A b\"", "8.5,47.1,\"1 M\xC3\x9CNCHEN b\"",
               "8.6,47.1,\"1 \xEF\xBB\xBF"
               "A b\"",
-              "8.7,47.1,\"1 M\xDCNCHEN b\"", "8.8,47.1,\"1 ABCD\x0B b\"", "8.8,47.1,\"1 A b\""},
+              "8.7,47.1,\"1 M\xDCNCHEN b\"", "8.8,47.1,\"1 ABCD\x0B b\"", "8.8,47.1,\"1 A b\"",
+              "8.9,47.1, \"1 A b\""},
              "\r\n")},
       {"b_Original.txt",
        lines({"8.1,47.1,\"12345 GARMISCH-PARTENKIRCHEN;Parkplatz\"", "8.2,47.1,\"12345 A b\""},

@@ -18,13 +18,20 @@ namespace {
 
 constexpr std::uint64_t kUsualLineBytes = 64;
 
-// The size of the text added since size, cut to the format's limit; counts a cut in lines.
-std::uint16_t CutToLimit(PitchLines& lines, std::size_t since) {
-  const std::size_t size = lines.text.size() - since;
-  if (size <= kMostPitchTextBytes) return static_cast<std::uint16_t>(size);
-  lines.text.resize(since + kMostPitchTextBytes);
-  ++lines.reading.cutTexts;
-  return static_cast<std::uint16_t>(kMostPitchTextBytes);
+// Keeps of the text added to lines since start what PitchText keeps of it, cut to the limit,
+// and returns its size; counts a cut in lines.
+std::uint16_t KeepPitchText(PitchLines& lines, std::size_t start, bool opens, bool closes) {
+  const std::string_view added = std::string_view(lines.text).substr(start);
+  const std::string_view kept = PitchText(added, opens, closes);
+  const auto from = static_cast<std::size_t>(kept.data() - added.data());
+  std::size_t size = kept.size();
+  if (size > kMostPitchTextBytes) {
+    size = kMostPitchTextBytes;
+    ++lines.reading.cutTexts;
+  }
+  lines.text.erase(start, from);
+  lines.text.resize(start + size);
+  return static_cast<std::uint16_t>(size);
 }
 
 // The most bytes of names and comments that size bytes of lines in encoding give: a line's
@@ -80,18 +87,10 @@ bool AddNuviPitch(std::string_view line, PitchLines& lines) {
               static_cast<std::uint32_t>(lines.text.size()), 0, 0};
   StringSink sink(lines.text);
   fitted.AppendPlace(sink);
-  // The enclosing quotes of the description: the name's first byte, the comment's last.
-  if (lines.text.size() > pitch.text && lines.text[pitch.text] == '"') {
-    lines.text.erase(pitch.text, 1);
-  }
-  pitch.nameSize = CutToLimit(lines, pitch.text);
+  pitch.nameSize = KeepPitchText(lines, pitch.text, true, false);
   const std::size_t comment = lines.text.size();
   fitted.AppendInfo(sink);
-  if (lines.text.size() > comment && lines.text.back() == '"') lines.text.pop_back();
-  if (!split.hasPlace && lines.text.size() > comment && lines.text[comment] == '"') {
-    lines.text.erase(comment, 1);
-  }
-  pitch.commentSize = CutToLimit(lines, comment);
+  pitch.commentSize = KeepPitchText(lines, comment, !split.hasPlace, true);
   lines.pitches.push_back(pitch);
   return true;
 }

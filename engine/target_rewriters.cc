@@ -36,6 +36,20 @@ OriginalLineSplit::OriginalLineSplit(std::string_view line) : line_(line) {
   info = hasPlace ? description.substr(semicolon + 1) : description;
 }
 
+std::string_view PitchText(std::string_view text, bool opens, bool closes) noexcept {
+  // A space, a TAB or a control byte, which the XML shows as a space.
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  const auto trim = [&blank](std::string_view s) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+  };
+  text = trim(text);
+  if (opens && text.starts_with('"')) text.remove_prefix(1);
+  if (closes && text.ends_with('"')) text.remove_suffix(1);
+  return trim(text);
+}
+
 void OriginalToNuviLine(std::string_view line, ByteSink& out) {
   const OriginalLineSplit split(line);
   out.Append(split.head);

@@ -31,6 +31,11 @@ class OriginalLineSplit {
   std::string_view line_;  // into copy_ where TABs were changed
 };
 
+// A name or a comment of a pitch as the GPI and the GPX hold it: text without the blanks and
+// control bytes at its ends and, inside them, without the description's opening quote where
+// opens says text starts the description, and its closing quote where closes says it ends it.
+std::string_view PitchText(std::string_view text, bool opens, bool closes) noexcept;
+
 // The name field of the Nuevi CSV line for an Original data line where the display cuts its
 // place part: the bytes that fit and "_"; nothing where the whole place part fits.
 std::optional<std::string> CutNuviName(const OriginalLineSplit& split);
