@@ -372,6 +372,34 @@ TEST_F(OutputFileTest, OnlyAPlainFileIsEverReplaced) {
 }
 #endif
 
+#ifndef _WIN32
+// No output goes into the kernel's own folders, not even for root, also not through a link: a
+// list read from /dev/stdin would give /dev/stdin.gpi.
+TEST_F(OutputFileTest, NoOutputGoesIntoTheSystemsFolders) {
+  ASSERT_EQ(::symlink("/dev", dir_.File("devices").c_str()), 0);
+  for (const std::string& output :
+       {std::string("/dev/kalvora-test.gpi"), std::string("/dev/shm/../kalvora-test.gpi"),
+        std::string("/proc/kalvora-test.gpi"), std::string("/sys/kalvora-test.gpi"),
+        dir_.File("devices/kalvora-test.gpi")}) {
+    SCOPED_TRACE(output);
+    OutputWriter writer;
+    try {
+      writer.Create(output);
+      ADD_FAILURE() << "no refusal";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.Kind(), kAccessDenied);
+      EXPECT_NE(std::string(e.what()).find("Systemordner"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+  // Beside them, all is as before.
+  OutputWriter writer;
+  writer.Create(dir_.File("devices.gpi"));
+  writer.Close();
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("devices.gpi")));
+}
+#endif
+
 TEST_F(OutputFileTest, WriterRefusesAFolderAsItsOutput) {
   const std::string folder = dir_.File("list.csv");
   ASSERT_TRUE(std::filesystem::create_directory(::kalvora::testing::FsPath(folder)));

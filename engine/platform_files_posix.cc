@@ -28,6 +28,23 @@ namespace {
 
 int Fd(const File& file) noexcept { return static_cast<int>(file.Native()); }
 
+// Refuses an output whose folder is, behind any links, one of the kernel's own (/dev, /proc,
+// /sys), where a file of a run has no business, even for root: gpi /dev/stdin would write
+// /dev/stdin.gpi.
+void RefuseSystemFolder(const std::string& target) {
+  const std::size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  char real[PATH_MAX];
+  if (::realpath(folder.c_str(), real) == nullptr) return;
+  const std::string_view resolved = real;
+  for (std::string_view system : {"/dev", "/proc", "/sys"}) {
+    if (resolved == system || (resolved.starts_with(system) && resolved[system.size()] == '/')) {
+      throw IoError(kAccessDenied, "Systemordner " + std::string(system) +
+                                       ": dorthin schreibt Kalvora keine Ausgabe");
+    }
+  }
+}
+
 // What a read or a write that returned n did: count is set to the bytes it moved, a signal
 // that came first is kInterrupted, and any other failure is thrown.
 Outcome OutcomeOf(ssize_t n, std::size_t& count) {
@@ -230,7 +247,10 @@ class PosixFiles final : public FileSystem {
     struct stat st {};
     for (int hops = 0;; ++hops) {
       if (::lstat(target.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {target};
+        if (errno == ENOENT || errno == ENOTDIR) {
+          RefuseSystemFolder(target);
+          return {target};
+        }
         throw SystemError(errno);
       }
       if (!S_ISLNK(st.st_mode)) break;
@@ -245,6 +265,7 @@ class PosixFiles final : public FileSystem {
                    ? std::string(linked)
                    : target.substr(0, slash + 1) + std::string(linked);
     }
+    RefuseSystemFolder(target);
     const bool writable = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
     return {target,
             true,
