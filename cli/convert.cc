@@ -150,8 +150,18 @@ bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err, Fil
 void NoteDecoding(const std::string& file, const ListReading& reading, std::ostream& err) {
   if (reading.encoding == ListEncoding::kWindows1252) return;
   err << kProgram << ": " << file << ": als " << EncodingName(reading.encoding)
-      << " gelesen und in Windows-1252 geschrieben (" << reading.folds.approximated
-      << " Zeichen angenähert, " << reading.folds.replaced << " durch \"?\" ersetzt)\n";
+      << " gelesen und in Windows-1252 geschrieben";
+  // Only what was changed is told.
+  const std::uint64_t approximated = reading.folds.approximated;
+  const std::uint64_t replaced = reading.folds.replaced;
+  if (approximated > 0 || replaced > 0) {
+    err << " (";
+    if (approximated > 0) err << approximated << " Zeichen angenähert";
+    if (approximated > 0 && replaced > 0) err << ", ";
+    if (replaced > 0) err << replaced << " durch \"?\" ersetzt";
+    err << ")";
+  }
+  err << '\n';
 }
 
 // Tells on err what a run of points left out of file and what it cut.

@@ -294,6 +294,17 @@ TEST_F(ConvertTest, AListInUtf8IsWrittenInWindows1252WithANote) {
                              ": als UTF-8 gelesen und in Windows-1252 geschrieben (1 Zeichen "
                              "angen\xC3\xA4hert, 1 durch \"?\" ersetzt)\n");
   EXPECT_EQ(ReadBytes(dir_.File("ch_Original.txt")), "9.1,47.4,\"9000 ST. GALLEN L\xFC;?\"\r\n");
+  // Only what was changed is told.
+  for (const auto& [list, told] : std::vector<std::pair<std::string, std::string>>{
+           {"9.1,47.4,\"9000 ST. GALLEN \xC3\xBC\"\n", ""},
+           {"9.1,47.4,\"9000 ST. GALLEN \xC5\x81\xC3\xBC\"\n", " (1 Zeichen angen\xC3\xA4hert)"},
+           {"9.1,47.4,\"9000 ST. GALLEN \xE4\xB8\xAD\"\n", " (1 durch \"?\" ersetzt)"}}) {
+    WriteBytes(input, list);
+    EXPECT_EQ(Convert({"original", input}).err,
+              "kalvora-convert: " + input + ": als UTF-8 gelesen und in Windows-1252 geschrieben" +
+                  told + "\n");
+  }
+  WriteBytes(input, "9.1,47.4,\"9000 ST. GALLEN \xC5\x81\xC3\xBC \xE4\xB8\xAD\"\n");
   const Outcome asBytes = Convert({"original", "--bytes", input});
   EXPECT_EQ(asBytes.status, kExitSuccess);
   EXPECT_EQ(asBytes.err, "");

@@ -62,6 +62,11 @@ ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, 
         // abandoned.
         const GpiIcon icon = IconFor(inputPath, files);
         PitchList list = ReadPitches(reader, workers);
+        // The lines left out are named, since none of them made it.
+        if (list.pitches.empty() && list.reading.leftOut.count > 0) {
+          throw IoError(kNoPitches,
+                        IoErrorText(kNoPitches) + ": " + LeftOutText(list.reading.leftOut));
+        }
         if (list.pitches.empty()) throw IoError(kNoPitches);
         const std::string_view fileName =
             std::string_view(outputPath).substr(FileNameStart(outputPath));

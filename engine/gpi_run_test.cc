@@ -242,10 +242,23 @@ TEST_F(GpiRunTest, LeftOutLinesAreNumberedAcrossChunks) {
   EXPECT_EQ(reading.leftOut.first, (std::vector<std::uint64_t>{9999, 19998, 29997, 39996}));
 }
 
+// A list without a valid point fails, names the lines it left out, and writes nothing.
 TEST_F(GpiRunTest, AListWithoutAValidPointFailsAndWritesNothing) {
-  WriteBytes(Input(), "; nur Kommentar\r\n8.x,47.1,\"1 A;b\"\r\n");
-  EXPECT_IO_ERROR(RunTarget(TargetKind::Gpi, Input()), kNoPitches);
-  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch_Original.txt"});
+  for (const auto& [list, told] : std::vector<std::pair<std::string, std::string>>{
+           {"; nur Kommentar\r\n8.x,47.1,\"1 A;b\"\r\n",
+            ": 1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+            "bernommen (Zeile 2)"},
+           {"; nur Kommentar\r\n", ""}}) {
+    WriteBytes(Input(), list);
+    try {
+      RunTarget(TargetKind::Gpi, Input());
+      ADD_FAILURE() << "no failure";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.Kind(), kNoPitches);
+      EXPECT_EQ(e.what(), IoErrorText(kNoPitches) + told);
+    }
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch_Original.txt"});
+  }
 }
 
 // Many points form an index: no area holds more than 128, every point lies in every box above

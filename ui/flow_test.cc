@@ -449,7 +449,8 @@ TEST(FlowGpiTest, AListWithoutPointsIsReported) {
   EXPECT_EQ(view.calls,
             (std::vector<std::string>{
                 "report Liste enth\xC3\xA4lt keine Stellpl\xC3\xA4tze mit g\xC3\xBCltigen "
-                "Koordinaten."}));
+                "Koordinaten: 1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+                "bernommen (Zeile 1)"}));
 }
 
 // Every conversion button of the form runs its step, and nothing else of the form is one.
