@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "io_error.h"
 #include "list_check.h"
 #include "original_run.h"
+#include "path_names.h"
 #include "pitch_list.h"
 #include "target_run.h"
 
@@ -179,6 +181,14 @@ void NoteLeftOut(const std::string& file, const ListReading& reading, std::ostre
   }
 }
 
+// name with its ASCII letters in lower case, as a device's FAT compares names.
+std::string ToLowerAscii(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
 // Converts or checks one file; returns false after reporting its failure on err. options
 // say where a GPI goes.
 bool ConvertOne(const Request& request, const std::string& file, std::ostream& out,
@@ -253,7 +263,18 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
     }
   }
   bool allConverted = true;
+  // Two lists of one name would give one file on the device, the second in place of the first.
+  std::set<std::string> onDevice;
   for (const std::string& file : request.files) {
+    if (request.device) {
+      const std::string output = TargetOutputPath(TargetKind::Gpi, file);
+      if (!onDevice.insert(ToLowerAscii(output.substr(FileNameStart(output)))).second) {
+        err << kProgram << ": " << file << ": " << output.substr(FileNameStart(output))
+            << " kam in diesem Aufruf schon aufs Gerät; die Liste wird nicht geschrieben\n";
+        allConverted = false;
+        continue;
+      }
+    }
     allConverted = ConvertOne(request, file, out, err, files, options) && allConverted;
   }
   // A caller that never learns the written paths has not been served.

@@ -38,7 +38,8 @@ void ConvertChunks(LineChunkReader& reader, OutputWriter& writer,
                           convert(w.chunk, w.out);
                         },
                         [&](ChunkWork& w) {
-                          if (workers > 0 && reader.IsBeforeEndMark(w.chunk)) writer.WriteRaw(w.out.View());
+                          if (workers > 0 && reader.IsBeforeEndMark(w.chunk))
+                            writer.WriteRaw(w.out.View());
                         },
                         workers);
 }

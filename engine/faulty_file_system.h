@@ -71,6 +71,10 @@ class FaultyFileSystem final : public FileSystem {
     return system_.FolderNames(path);
   }
   void MakeFolder(const std::string& path) override { system_.MakeFolder(path); }
+  void RemoveEmptyFolder(const std::string& path) noexcept override {
+    system_.RemoveEmptyFolder(path);
+  }
+  std::string ResolvedPath(const std::string& path) override { return system_.ResolvedPath(path); }
 
  private:
   // Runs before and throws the failure asked for call.

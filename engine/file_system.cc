@@ -99,12 +99,16 @@ void PutInPlace(FileSystem& files, const std::string& from, const std::string& t
 }
 
 std::optional<std::string> NameNoCase(FileSystem& files, const std::string& path,
-                                      std::string_view name) {
+                                      std::string_view name, EntryKind kind) {
+  const auto fits = [&](const std::string& entry) {
+    return kind == EntryKind::kAny ||
+           files.IsFolder(PathIn(path, entry)) == (kind == EntryKind::kFolder);
+  };
   std::optional<std::string> found;
   for (std::string& entry : files.FolderNames(path)) {
+    if (entry.size() != name.size() || !EndsWithNoCase(entry, name) || !fits(entry)) continue;
     if (entry == name) return entry;
-    if (!found && entry.size() == name.size() && EndsWithNoCase(entry, name))
-      found = std::move(entry);
+    if (!found) found = std::move(entry);
   }
   return found;
 }

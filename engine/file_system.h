@@ -160,6 +160,12 @@ class FileSystem {
   virtual std::vector<std::string> FolderNames(const std::string& path) = 0;
   // Makes a folder at path; nothing where one is there already.
   virtual void MakeFolder(const std::string& path) = 0;
+  // Removes the folder at path where it is empty; nothing otherwise.
+  virtual void RemoveEmptyFolder(const std::string& path) noexcept = 0;
+  // The path of the existing file or folder at path with every link on the way followed, to
+  // tell where it really is; the path itself where the system does not tell (Windows, whose
+  // devices are FAT, has no links there) or where it is missing.
+  virtual std::string ResolvedPath(const std::string& path) = 0;
 
  protected:
   ~FileSystem() = default;
@@ -189,9 +195,12 @@ void CloseDurably(FileSystem& files, File& file);
 // so.
 void PutInPlace(FileSystem& files, const std::string& from, const std::string& to, Replace replace);
 
-// The name in the folder at path that is name but for the case of its ASCII letters, name
-// itself where it is there; nothing where there is none.
+// What an entry of a folder must be to be taken.
+enum class EntryKind { kAny, kFile, kFolder };
+
+// The name in the folder at path that is name but for the case of its ASCII letters and is of
+// kind, name itself where it is there; nothing where there is none.
 std::optional<std::string> NameNoCase(FileSystem& files, const std::string& path,
-                                      std::string_view name);
+                                      std::string_view name, EntryKind kind = EntryKind::kAny);
 
 }  // namespace kalvora

@@ -14,8 +14,8 @@ namespace kalvora {
 std::vector<std::string> GarminDrives(FileSystem& files);
 
 // The folder of the device at root that its points of interest are read from, Garmin/POI in
-// the case the device has it, made where it is missing. Throws IoError.
+// the case the device has it; a run that writes there makes it where it is missing. Throws
+// IoError(kAccessDenied) where a link on the way leads off the device.
 std::string PoiFolderOn(FileSystem& files, const std::string& root);
-
 
 }  // namespace kalvora

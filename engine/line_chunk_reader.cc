@@ -242,7 +242,8 @@ bool LineChunkReader::NextPart(LineChunk& chunk) {
   return true;
 }
 
-void LineChunkReader::ReadPlace(GrowingBuffer& bytes, std::uint64_t offset, std::uint64_t end) const {
+void LineChunkReader::ReadPlace(GrowingBuffer& bytes, std::uint64_t offset,
+                                std::uint64_t end) const {
   while (offset < end) {
     const auto size = static_cast<std::size_t>(end - offset);
     char* room = bytes.Room(size);

@@ -73,7 +73,19 @@ std::string Unescaped(std::string_view field) {
   return text;
 }
 
-// The mount points under the folders where removable drives are mounted, in mount order.
+// Whether a file system of type is reached over a network (or through a program, as sshfs),
+// where a server that hangs would stall every look into it.
+bool IsNetworkType(std::string_view type) noexcept {
+  for (std::string_view network :
+       {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs", "9p"}) {
+    if (type == network) return true;
+  }
+  // A FUSE file system of a disk is "fuseblk"; "fuse.sshfs" and the like are not of one.
+  return type.starts_with("fuse.") || type == "fuse";
+}
+
+// The mount points at and under the folders where removable drives are mounted, in mount
+// order, without those of a network.
 std::vector<std::string> RemovableMountPoints() {
   std::vector<std::string> points;
   std::FILE* table = std::fopen("/proc/self/mounts", "re");
@@ -87,10 +99,13 @@ std::vector<std::string> RemovableMountPoints() {
     }
     const std::size_t first = line.find(' ');
     const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    if (second != std::string::npos) {
+    const std::size_t third = second == std::string::npos ? second : line.find(' ', second + 1);
+    if (third != std::string::npos &&
+        !IsNetworkType(std::string_view(line).substr(second + 1, third - second - 1))) {
       std::string point = Unescaped(std::string_view(line).substr(first + 1, second - first - 1));
-      for (std::string_view under : {"/media/", "/run/media/", "/mnt/"}) {
-        if (point.starts_with(under) && point.size() > under.size()) {
+      for (std::string_view root : {"/media", "/run/media", "/mnt"}) {
+        if (point == root || (point.starts_with(root) && point.size() > root.size() + 1 &&
+                              point[root.size()] == '/')) {
           points.push_back(std::move(point));
           break;
         }
@@ -423,6 +438,13 @@ class PosixFiles final : public FileSystem {
     }
     ::closedir(folder);
     return names;
+  }
+
+  void RemoveEmptyFolder(const std::string& path) noexcept override { ::rmdir(path.c_str()); }
+
+  std::string ResolvedPath(const std::string& path) override {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) == nullptr ? path : std::string(real);
   }
 
   void MakeFolder(const std::string& path) override {

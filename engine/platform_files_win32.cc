@@ -354,6 +354,12 @@ class Win32Files final : public FileSystem {
     return names;
   }
 
+  void RemoveEmptyFolder(const std::string& path) noexcept override {
+    if (const std::optional<std::wstring> wide = WidePath(path)) ::RemoveDirectoryW(wide->c_str());
+  }
+
+  std::string ResolvedPath(const std::string& path) override { return path; }
+
   void MakeFolder(const std::string& path) override {
     const std::wstring wide = WideName(path);
     if (::CreateDirectoryW(wide.c_str(), nullptr)) return;

@@ -157,12 +157,24 @@ Outcome RecordingFileSystem::Link(const std::string& from, const std::string& to
 
 bool RecordingFileSystem::Exists(const std::string& path) noexcept {
   calls.push_back("exists " + path);
-  return files.contains(path) || folders.contains(path);
+  return files.contains(path) || HoldsFolder(path);
 }
 
 bool RecordingFileSystem::IsFolder(const std::string& path) noexcept {
   calls.push_back("is folder " + path);
-  return folders.contains(path);
+  return HoldsFolder(path);
+}
+
+bool RecordingFileSystem::HoldsFolder(const std::string& path) const noexcept {
+  if (folders.contains(path)) return true;
+  // A folder is there too where a file or a folder is in it.
+  const std::string prefix = PathIn(path, "");
+  const auto under = [&prefix](const std::string& entry) {
+    return entry.size() > prefix.size() && entry.starts_with(prefix);
+  };
+  return std::any_of(files.begin(), files.end(),
+                     [&](const auto& file) { return under(file.first); }) ||
+         std::any_of(folders.begin(), folders.end(), under);
 }
 
 std::vector<std::string> RecordingFileSystem::FolderNames(const std::string& path) {
@@ -181,6 +193,12 @@ std::vector<std::string> RecordingFileSystem::FolderNames(const std::string& pat
 void RecordingFileSystem::MakeFolder(const std::string& path) {
   Call(FsCall::kMakeFolder, "make-folder " + path);
   folders.insert(path);
+}
+
+void RecordingFileSystem::RemoveEmptyFolder(const std::string& path) noexcept {
+  if (!FolderNames(path).empty()) return;
+  calls.push_back("remove-folder " + path);
+  folders.erase(path);
 }
 
 void RecordingFileSystem::SyncFolderOf(const std::string& path) {

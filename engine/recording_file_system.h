@@ -78,11 +78,16 @@ class RecordingFileSystem final : public FileSystem {
   std::vector<std::string> DriveRoots() override { return driveRoots; }
   std::vector<std::string> FolderNames(const std::string& path) override;
   void MakeFolder(const std::string& path) override;
+  void RemoveEmptyFolder(const std::string& path) noexcept override;
+  std::string ResolvedPath(const std::string& path) override { return path; }
 
   // How many files are open.
   std::size_t OpenFiles() const noexcept { return open_.size(); }
 
  private:
+  // Whether a folder is at path: one made, or one that a file or a folder is in.
+  bool HoldsFolder(const std::string& path) const noexcept;
+
   struct OpenFile {
     std::string path;
     std::size_t position = 0;

@@ -56,20 +56,24 @@ constexpr std::string_view EndingOf(TargetKind kind) noexcept {
   return ".gpx";
 }
 
-}  // namespace
-
-std::string TargetOutputPath(TargetKind kind, std::string_view inputPath) {
-  return DerivedPath(inputPath, kOriginalSuffix, EndingOf(kind));
+// Refuses an output sent to folder whose name there is a link that leads out of it.
+void RefuseLinkOutOf(FileSystem& files, const std::string& folder, const std::string& output) {
+  const ExistingOutput existing = files.InspectOutput(output);
+  if (!existing.exists) return;
+  const std::string_view target = existing.target;
+  if (files.ResolvedPath(std::string(target.substr(0, FileNameStart(target)))) ==
+      files.ResolvedPath(PathIn(folder, ""))) {
+    return;
+  }
+  throw IoError(kAccessDenied, std::string(std::string_view(output).substr(FileNameStart(output))) +
+                                   " führt über eine Verknüpfung aus dem Ordner " + folder);
 }
 
-std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace replace,
-                      FileSystem& files, LineChunkReader::Decoding decoding, ListReading* reading,
-                      const TargetOptions& options) {
-  std::string outputPath = TargetOutputPath(kind, inputPath);
-  if (!options.folder.empty()) {
-    outputPath =
-        PathIn(options.folder, std::string_view(outputPath).substr(FileNameStart(outputPath)));
-  }
+// Turns the Original list at inputPath into the kind's target at outputPath, as RunTarget says.
+std::string RunTargetAt(TargetKind kind, const std::string& inputPath,
+                        const std::string& outputPath, Replace replace, FileSystem& files,
+                        LineChunkReader::Decoding decoding, ListReading* reading,
+                        const TargetOptions& options) {
   if (kind == TargetKind::Gpi || kind == TargetKind::Gpx) {
     const ListReading read = kind == TargetKind::Gpi
                                  ? RunGpi(inputPath, outputPath, replace, files, decoding,
@@ -90,6 +94,34 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
       replace, files, decoding);
   if (reading != nullptr) *reading = read;
   return outputPath;
+}
+
+}  // namespace
+
+std::string TargetOutputPath(TargetKind kind, std::string_view inputPath) {
+  return DerivedPath(inputPath, kOriginalSuffix, EndingOf(kind));
+}
+
+std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace replace,
+                      FileSystem& files, LineChunkReader::Decoding decoding, ListReading* reading,
+                      const TargetOptions& options) {
+  std::string outputPath = TargetOutputPath(kind, inputPath);
+  // A folder given is made only for the run that writes into it, and goes again where the run
+  // fails and leaves it empty.
+  bool madeFolder = false;
+  if (!options.folder.empty()) {
+    outputPath =
+        PathIn(options.folder, std::string_view(outputPath).substr(FileNameStart(outputPath)));
+    RefuseLinkOutOf(files, options.folder, outputPath);
+    madeFolder = !files.IsFolder(options.folder);
+    if (madeFolder) files.MakeFolder(options.folder);
+  }
+  try {
+    return RunTargetAt(kind, inputPath, outputPath, replace, files, decoding, reading, options);
+  } catch (...) {
+    if (madeFolder) files.RemoveEmptyFolder(options.folder);
+    throw;
+  }
 }
 
 }  // namespace kalvora

@@ -22,7 +22,7 @@ point=""
 cleanup() {
   if [[ -n $point ]]; then
     umount "$point" 2>/dev/null
-    rmdir "$point" 2>/dev/null
+    [[ $point == /media/kalvora-test-* ]] && rmdir "$point" 2>/dev/null
   fi
   rm -rf "$work"
 }
@@ -62,6 +62,89 @@ status=0
 "$bin/kalvora-convert" gpi --device "$work/ch_Original.txt" >/dev/null 2>"$work/err" || status=$?
 check "without the device --device fails" test "$status" -eq 1
 check "... and says so" grep -qx 'kalvora-convert: kein Garmin-Gerät als Laufwerk gefunden' "$work/err"
+
+# A prepared stick (a tmpfs here) may hold links, which a real Garmin, FAT, has none of.
+# Mounts one at $1 with Garmin/GarminDevice.xml; false where none can be mounted.
+mount_device() {
+  mkdir -p "$1" && mount -t tmpfs -o "size=${2:-8m}" tmpfs "$1" 2>/dev/null || return 1
+  point=$1
+  mkdir -p "$1/Garmin" && printf '<Device/>\n' >"$1/Garmin/GarminDevice.xml"
+}
+unmount_device() {
+  umount "$point" && rmdir "$point"
+  point=""
+}
+device_gpi() {  # device_gpi LIST...: gpi --device, its status in $status, stderr in $work/err
+  status=0
+  "$bin/kalvora-convert" gpi --device "$@" >"$work/out" 2>"$work/err" || status=$?
+}
+
+if mount_device "$(mktemp -d /media/kalvora-test-XXXXXX)"; then
+  device=$point
+  # POI is made only by a run that writes into it.
+  printf 'x,y,"1 A;b"\r\n' >"$work/leer_Original.txt"
+  device_gpi "$work/leer_Original.txt"
+  check "a run that fails leaves no POI folder" test ! -e "$device/Garmin/POI"
+  # No link leads off the device: not POI, not the file in it.
+  mkdir "$work/outside"
+  ln -s "$work/outside" "$device/Garmin/POI"
+  device_gpi "$work/ch_Original.txt"
+  check "a POI folder that links off the device is refused" test "$status" -eq 1
+  check "... and says so" grep -q 'Verknüpfung vom Gerät weg' "$work/err"
+  check "... and nothing lands beside" test -z "$(ls -A "$work/outside")"
+  rm "$device/Garmin/POI"
+  mkdir "$device/Garmin/POI"
+  printf 'alt' >"$work/outside/victim.gpi"
+  ln -s "$work/outside/victim.gpi" "$device/Garmin/POI/ch.gpi"
+  device_gpi "$work/ch_Original.txt"
+  check "a GPI that links off the device is refused" test "$status" -eq 1
+  check "... and the file it leads to stays" test "$(cat "$work/outside/victim.gpi")" = alt
+  rm "$device/Garmin/POI/ch.gpi"
+  # Two lists of one name in one call: the second would replace the first.
+  mkdir -p "$work/a" "$work/b"
+  cp "$work/ch_Original.txt" "$work/a/"
+  printf '8.1, 47.1,"1 B;c"\r\n' >"$work/b/ch_Original.txt"
+  device_gpi "$work/a/ch_Original.txt" "$work/b/ch_Original.txt"
+  check "a second list of the same name is refused" test "$status" -eq 1
+  check "... and the first stays on the device" \
+    eval 'gpsbabel -i garmin_gpi -f "$device/Garmin/POI/ch.gpi" -o unicsv -F - | grep -q "ST. GALLEN"'
+  # A device file that is a folder is no Garmin.
+  rm "$device/Garmin/GarminDevice.xml"
+  mkdir "$device/Garmin/GarminDevice.xml"
+  device_gpi "$work/ch_Original.txt"
+  check "a GarminDevice.xml that is a folder is no device" grep -q 'kein Garmin-Gerät' "$work/err"
+  unmount_device
+  # A full device fails the run and keeps no part of the file.
+  if mount_device "$(mktemp -d /media/kalvora-test-XXXXXX)" 64k; then
+    device=$point
+    for ((i = 0; i < 20000; i++)); do printf '8.%05d, 47.1,"1 A;Stellplatz Nummer %d"\r\n' "$i" "$i"; done \
+      >"$work/voll_Original.txt"
+    device_gpi "$work/voll_Original.txt"
+    check "a full device fails the run" test "$status" -eq 1
+    check "... and keeps no part of the GPI" test -z "$(ls -A "$device/Garmin/POI" 2>/dev/null)"
+    unmount_device
+  fi
+else
+  echo "SKIP: no tmpfs for the prepared sticks"
+fi
+
+# A Garmin mounted right at /mnt, /media or /run/media, as by "mount /dev/sdb1 /mnt", where
+# nothing is mounted there yet.
+for root in /mnt /media /run/media; do
+  made=""
+  [[ -d $root ]] || made=$root
+  if mountpoint -q "$root" 2>/dev/null || [[ -n $(ls -A "$root" 2>/dev/null) ]]; then
+    echo "SKIP: $root is in use"
+    continue
+  fi
+  if mount_device "$root"; then
+    device_gpi "$work/ch_Original.txt"
+    check "a Garmin mounted at $root is found" test "$(cat "$work/out")" = "$root/Garmin/POI/ch.gpi"
+    umount "$root"
+    point=""
+  fi
+  [[ -n $made ]] && rmdir "$made" 2>/dev/null
+done
 
 echo "device: $passed passed, $failures failed"
 [[ $failures -eq 0 ]]
