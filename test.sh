@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 extra_packages=(libgtest-dev gpsbabel bc time clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64
   xvfb openbox xdotool x11-utils imagemagick nsis file lintian dosfstools libxml2-utils
-  appstream desktop-file-utils)
+  appstream desktop-file-utils zlib1g-dev)
 build_tests=ON
 KALVORA_CMAKE_OPTIONS=-DKALVORA_WERROR=ON
 source scripts/prepare.sh

@@ -28,6 +28,7 @@ namespace {
 
 using ::kalvora::testing::CsvFields;
 using ::kalvora::testing::FsCall;
+using ::kalvora::testing::GpxSeeRead;
 using ::kalvora::testing::ReadBytes;
 using ::kalvora::testing::TempDir;
 using ::kalvora::testing::WalkedGpi;
@@ -49,6 +50,13 @@ class GpiRunTest : public ::testing::Test {
     EXPECT_EQ(output, dir_.File("ch.gpi"));
     const WalkedGpi walked = WalkGpi(ReadBytes(output));
     EXPECT_EQ(walked.problems, std::vector<std::string>{});
+    // GPXSee, stricter than GPSBabel, takes the file whole with every point.
+    if (const auto read = GpxSeeRead(KALVORA_GPI_READER, output)) {
+      EXPECT_NE(read->find("#status\tOK"), std::string::npos) << *read;
+      EXPECT_NE(read->find("#waypoints\t" + std::to_string(walked.pois.size()) + "\n"),
+                std::string::npos)
+          << *read;
+    }
     return walked;
   }
   // Makes the GPI of the list written last through files, at the fixed time; its bytes.
@@ -524,8 +532,26 @@ TEST_F(GpiRunTest, TheListsOwnBmpIsTheIconWithItsRowsAndColoursInOrder) {
       EXPECT_EQ(at(5, 0), 0x00FF00u);
       EXPECT_EQ(at(0, 15), 0xFF00FFu);
       EXPECT_EQ(at(width - 1, 7), 0xFF00FFu);
+      // GPXSee shows the BMP's colours: red, green, blue, and magenta as transparent.
+      const TempDir icons;
+      if (const auto read = GpxSeeRead(KALVORA_GPI_READER, dir_.File("ch.gpi"), icons.File(""))) {
+        for (const std::string colour : {"ff0000", "00ff00", "0000ff", "transparent"}) {
+          EXPECT_NE(read->find(colour), std::string::npos) << colour << "\n" << *read;
+        }
+      }
     }
   }
+}
+
+// GPXSee's reader, stricter than GPSBabel, reads every GPI the tests write; where it is not
+// beside the project, those reads are skipped, and this test says so.
+TEST_F(GpiRunTest, GpxSeeReadsTheMotorhomeInItsColours) {
+  const TempDir icons;
+  Convert("8.1,47.1,\"1 A;b\"\r\n");
+  const auto read = GpxSeeRead(KALVORA_GPI_READER, dir_.File("ch.gpi"), icons.File(""));
+  if (!read) GTEST_SKIP() << "GPXSee's GPI parser is not beside the project (../shared/tools)";
+  // The roof is red, as the picture draws it.
+  EXPECT_NE(read->find("#icon_colours_rgb\ttransparent e02020"), std::string::npos) << *read;
 }
 
 // A 24-bit icon of more colours than a palette holds keeps the transparent magenta exact, so

@@ -305,4 +305,16 @@ std::vector<std::string> CsvFields(std::string_view line) {
   return fields;
 }
 
+std::optional<std::string> GpxSeeRead(const std::string& reader, const std::string& path,
+                                      const std::string& iconFolder) {
+  if (reader.empty()) return std::nullopt;
+  // Qt wants a private runtime folder of its own.
+  const TempDir scratch;
+  std::vector<std::string> command = {"env", "QT_QPA_PLATFORM=offscreen",
+                                      "XDG_RUNTIME_DIR=" + scratch.File(""), reader, "-s"};
+  if (!iconFolder.empty()) command.insert(command.end(), {"-i", iconFolder});
+  command.push_back(path);
+  return RunCommand(command, scratch).out;
+}
+
 }  // namespace kalvora::testing

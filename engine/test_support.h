@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -170,6 +171,12 @@ CommandResult RunCommand(const std::vector<std::string>& command, const TempDir&
 
 // True when a program of that name is on PATH.
 bool OnPath(std::string_view program);
+
+// What GPXSee's GPI parser at reader (built from the shared folder) reads of the GPI at path:
+// its summary lines ("#status", "#waypoints", ...) and, with iconFolder, the first icon's
+// colours; nothing where reader is empty, as where the parser is not beside the project.
+std::optional<std::string> GpxSeeRead(const std::string& reader, const std::string& path,
+                                      const std::string& iconFolder = "");
 
 // The fields of a CSV line as GPSBabel writes them: quoted fields with doubled quotes inside,
 // a CR left out.
