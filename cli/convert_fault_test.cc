@@ -371,18 +371,31 @@ TEST(FaultTest, ALineLongerThanTheMemoryLeftIsAGermanFailure) {
 #endif
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(KALVORA_SANITIZED)
-// Where the system has no second thread to give (here too little memory for its stack), every
-// kind of work goes on with one and gives the same bytes; with less memory still, the failure
-// is German.
+// The least address space in which the converter starts at all, found in steps of 256 KiB: a
+// Debug build needs more than a Release one.
+rlim_t LeastToStart(const TempDir& scratch) {
+  for (rlim_t bytes = 2 << 20;; bytes += 256 << 10) {
+    CommandOptions options;
+    options.memoryLimit = bytes;
+    if (Convert({"--help"}, scratch, options).status == kExitSuccess) return bytes;
+    if (bytes > (256u << 20)) return 0;
+  }
+}
+
+// Where the system has no thread to give to a list large enough for workers (here too little
+// memory for their stacks), every kind of work goes on with fewer and gives the same bytes;
+// with less memory still, the failure is German.
 TEST(FaultTest, WithoutASecondThreadEveryWorkGivesTheSameBytes) {
   std::string list;
-  for (int i = 0; list.size() < 400 * 1000; ++i) {
+  for (int i = 0; list.size() < kLeastBytesForWorkers + 200 * 1000; ++i) {
     list += std::to_string(i % 170) + "." + std::to_string(10000 + i) +
             ", 47.1,\"9000 ST. GALLEN " + (i % 50 == 0 ? "" : "Park") + "\"\r\n";
   }
   const TempDir free, limited, scratch;
+  const rlim_t least = LeastToStart(scratch);
+  ASSERT_GT(least, 0u);
   CommandOptions tight;
-  tight.memoryLimit = 10 * 1024 * 1024;
+  tight.memoryLimit = least + (8 << 20);
   for (const std::string work : {"original", "nuvi", "csv", "asc", "check"}) {
     SCOPED_TRACE(work);
     const std::string name = work == "original" || work == "check" ? "ch.asc" : "ch_Original.txt";
@@ -400,8 +413,9 @@ TEST(FaultTest, WithoutASecondThreadEveryWorkGivesTheSameBytes) {
       EXPECT_TRUE(ReadBytes(limited.File(output)) == ReadBytes(free.File(output))) << output;
     }
   }
+  // Where it just starts, a run has no room for its list.
   CommandOptions tighter;
-  tighter.memoryLimit = 6 * 1024 * 1024;
+  tighter.memoryLimit = least;
   const CommandResult starved = Convert({"original", limited.File("ch.asc")}, scratch, tighter);
   EXPECT_EQ(starved.status, kExitFailure);
   EXPECT_EQ(starved.err,

@@ -8,6 +8,7 @@
 #include "io_error.h"
 #include "platform_files.h"
 #include "test_support.h"
+#include "workers.h"
 
 namespace kalvora {
 namespace {
@@ -70,12 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{kPitch + "\n\x1A" + kPitch + "\n", kPitchOriginal + "\r\n"},
         RunCase{std::string("1,2,\"1 A\0B c\"\n", 14), "1,2,\"1 AB;c\"\r\n"}));
 
+// A list large enough for workers that ends after its first line: nothing after the end mark
+// is written, however the workers' parts fall; each run is made several times, since a part
+// taken too early would show only now and then.
+TEST_F(RunOriginalTest, NothingAfterTheEndMarkIsWrittenByTheWorkers) {
+  std::string list = kPitch + "\n\x1A";
+  while (list.size() < kLeastBytesForWorkers + 1000 * 1000) list += kPitch + "\n";
+  for (int run = 0; run < 10; ++run) EXPECT_EQ(Convert(list), kPitchOriginal + "\r\n") << run;
+}
+
 // A list in UTF-8 or UTF-16 becomes an Original list in Windows-1252, the bytes the device
 // reads; what Windows-1252 lacks is approximated or "?", and counted. With kBytes the bytes
 // stay as they are.
 TEST_F(RunOriginalTest, AListInUtf8OrUtf16IsWrittenInWindows1252) {
   // "9000 ST. GALLEN Łódź ő ß € „x“ 😀"
-  const std::string cp1252 = "9.1,47.4,\"9000 ST. GALLEN;L\xF3" "dz o \xDF \x80 \x84x\x93 ?\"\r\n";
+  const std::string cp1252 =
+      "9.1,47.4,\"9000 ST. GALLEN;L\xF3"
+      "dz o \xDF \x80 \x84x\x93 ?\"\r\n";
   const std::string utf8 =
       "9.1,47.4,\"9000 ST. GALLEN \xC5\x81\xC3\xB3\x64\xC5\xBA \xC5\x91 \xC3\x9F \xE2\x82\xAC "
       "\xE2\x80\x9Ex\xE2\x80\x9C \xF0\x9F\x98\x80\"";
