@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,15 +9,6 @@
 #include "byte_sink.h"
 
 namespace kalvora {
-
-// Makes room in items (a vector or a string) for more, growing as push_back would, so that
-// appending them then takes no memory; throws std::bad_alloc, holding what it held.
-template <typename Items>
-void MakeRoomFor(Items& items, std::size_t more) {
-  if (items.capacity() - items.size() < more) {
-    items.reserve(std::max(items.size() + more, 2 * items.capacity()));
-  }
-}
 
 // A buffer of bytes that are never cleared: each is written before it is read, and zeroing a
 // fresh buffer would cost a small list more than reading it.

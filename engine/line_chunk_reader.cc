@@ -185,39 +185,33 @@ bool LineChunkReader::Next(LineChunk& chunk) {
   chunk.afterCr_ = endedWithCr_;
   bytes.Append(carry_.View().data(), carry_.View().size());
   carry_.Clear();
-  try {
-    while (!stopped_) {
-      const std::size_t before = bytes.View().size();
-      const std::size_t read = ReadText(bytes, before);
-      if (read == 0) {
-        stopped_ = true;
-        // A list cut short while it was read ends before the size it had.
-        if (opened_.regular && opened_.size != 0 && read_ != opened_.size) {
-          throw IoError(kInputChanged);
-        }
-        ThrowIfChanged();
-        break;
+  while (!stopped_) {
+    const std::size_t before = bytes.View().size();
+    const std::size_t read = ReadText(bytes, before);
+    if (read == 0) {
+      stopped_ = true;
+      // A list cut short while it was read ends before the size it had.
+      if (opened_.regular && opened_.size != 0 && read_ != opened_.size) {
+        throw IoError(kInputChanged);
       }
-      const std::size_t kept = FilterRead(bytes.data() + before, read, stopped_);
-      bytes.Keep(before + kept);
-      if (stopped_) {
-        ThrowIfChanged();
-        break;
-      }
-      // The chunk ends after the last line end it holds; the line after it goes on in the next.
-      std::size_t end = before + kept;
-      while (end > before && bytes.data()[end - 1] != kCr && bytes.data()[end - 1] != kLf) --end;
-      if (end > before) {
-        const std::string_view all = bytes.View();
-        carry_.Append(all.data() + end, all.size() - end);
-        bytes.Keep(end);
-        break;
-      }
+      ThrowIfChanged();
+      break;
     }
-  } catch (const std::bad_alloc&) {
-    // What was read waits for the next call, which may have the memory: nothing is taken.
-    carry_.Swap(bytes);
-    throw;
+    const std::size_t kept = FilterRead(bytes.data() + before, read, stopped_);
+    bytes.Keep(before + kept);
+    if (stopped_) {
+      ThrowIfChanged();
+      break;
+    }
+    // The chunk ends after the last line end it holds; the line after it goes on in the next.
+    std::size_t end = before + kept;
+    while (end > before && bytes.data()[end - 1] != kCr && bytes.data()[end - 1] != kLf) --end;
+    if (end > before) {
+      const std::string_view all = bytes.View();
+      carry_.Append(all.data() + end, all.size() - end);
+      bytes.Keep(end);
+      break;
+    }
   }
   const std::string_view held = bytes.View();
   endedWithCr_ = !held.empty() && held.back() == kCr;

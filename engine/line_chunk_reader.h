@@ -142,8 +142,8 @@ class LineChunkReader {
   static std::size_t ChunkFor(std::uint64_t size, std::size_t chunk) noexcept;
 
   // Fills chunk with the next whole lines, the last one with what follows them when the list
-  // ends; false once nothing is left. A line longer than a chunk is held whole. Throws IoError,
-  // and std::bad_alloc having taken nothing, so that a call with more memory goes on.
+  // ends; false once nothing is left. A line longer than a chunk is held whole. Throws IoError
+  // and std::bad_alloc.
   bool Next(LineChunk& chunk);
 
   // Marks out the next part of the list in chunk for Load to read: only its place, where the
@@ -156,8 +156,7 @@ class LineChunkReader {
   bool ReadsParts() const noexcept { return atPlaces_; }
 
   // Reads into chunk the lines that start in the part NextPart marked out, whole, as Next
-  // would read them; on any thread, beside other loads. Throws IoError, and std::bad_alloc
-  // after which it may be called again.
+  // would read them; on any thread, beside other loads. Throws IoError and std::bad_alloc.
   void Load(LineChunk& chunk);
 
   // Whether the lines of a loaded chunk are the list's: not where an end mark came before

@@ -78,11 +78,6 @@ CheckSummary CheckLines(const std::string& path, const std::function<void(const 
                             },
                             [&](MarkedChunk& m) {
                               if (!reader.IsBeforeEndMark(m.chunk)) return;
-                              if (!m.marked.empty() && marked.size() < before + m.marked.back()) {
-                                marked.resize(before + m.marked.back());
-                              }
-                              if (!m.placeLines.empty())
-                                places.MakeRoom(m.places.size(), before + m.placeLines.back());
                               for (std::uint64_t line : m.marked) Mark(marked, before + line);
                               for (std::size_t i = 0; i < m.places.size(); ++i) {
                                 places.Add(m.places[i], before + m.placeLines[i]);

@@ -76,13 +76,6 @@ void PlaceRepeats::Reserve(std::uint64_t count) {
   }
 }
 
-void PlaceRepeats::MakeRoom(std::size_t count, std::uint64_t line) {
-  if (count == 0) return;
-  MakeRoomFor(places_, count);
-  const auto words = static_cast<std::size_t>((line - 1) / 64 + 1);
-  if (words > lineBits_.size()) lineBits_.resize(std::max(words, 2 * lineBits_.size()));
-}
-
 void PlaceRepeats::Add(const Place& place, std::uint64_t line) {
   places_.push_back(place);
   const auto word = static_cast<std::size_t>((line - 1) / 64);

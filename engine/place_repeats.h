@@ -32,10 +32,6 @@ class PlaceRepeats {
   // grows; a table whose room cannot be had at once grows as needed.
   void Reserve(std::uint64_t count);
 
-  // Makes room for count more places, the last at line, so that adding them takes no memory;
-  // throws std::bad_alloc, holding what it held.
-  void MakeRoom(std::size_t count, std::uint64_t line);
-
   // Takes the place of the pitch at line (from 1), which comes after the lines of all earlier
   // places.
   void Add(const Place& place, std::uint64_t line);
