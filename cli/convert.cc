@@ -223,6 +223,8 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
     err << kProgram << ": " << file << ": " << e.what() << '\n';
   } catch (const InputOpenError& e) {
     err << kProgram << ": " << file << ": " << InputOpenText(e) << '\n';
+  } catch (const OutputError& e) {
+    err << kProgram << ": " << e.Path() << ": " << e.what() << '\n';
   } catch (const OutputExistsError& e) {
     err << kProgram << ": " << file << ": " << e.Path()
         << " besteht bereits und wird nur mit --yes ersetzt\n";

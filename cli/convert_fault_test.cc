@@ -82,7 +82,8 @@ TEST_P(FullDiskTest, EveryRunKeepsTheEarlierOutputAndLeavesNoTrace) {
   const CommandResult result = Convert({c.kind, "--yes", input}, scratch);
   EXPECT_EQ(result.status, kExitFailure);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "kalvora-convert: " + input + ": Zu wenig Speicherplatz\n");
+  EXPECT_EQ(result.err,
+            "kalvora-convert: " + disk.path() + "/" + c.output + ": Zu wenig Speicherplatz\n");
   EXPECT_EQ(Contents(disk.path()), before);
 }
 
@@ -106,8 +107,9 @@ TEST(FaultTest, ReadOnlyMediumRefusesAccess) {
   const std::string b = disk.path() + "/b.asc";
   const CommandResult result = Convert({"original", a, b}, scratch);
   EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.err, "kalvora-convert: " + a + ": Dateizugriff verweigert\n" +
-                            "kalvora-convert: " + b + ": Dateizugriff verweigert\n");
+  EXPECT_EQ(result.err,
+            "kalvora-convert: " + disk.path() + "/a_Original.txt: Dateizugriff verweigert\n" +
+                "kalvora-convert: " + disk.path() + "/b_Original.txt: Dateizugriff verweigert\n");
   EXPECT_EQ(Contents(disk.path()), before);
 }
 
@@ -331,7 +333,8 @@ TEST(FaultTest, AnOutputTheUserMayNotWriteIsRefused) {
   const CommandResult refused =
       Convert({"original", dir.File("ch.asc")}, scratch, options, converter);
   EXPECT_EQ(refused.status, kExitFailure);
-  EXPECT_EQ(refused.err, "kalvora-convert: " + dir.File("ch.asc") + ": Dateizugriff verweigert\n");
+  EXPECT_EQ(refused.err,
+            "kalvora-convert: " + dir.File("ch_Original.txt") + ": Dateizugriff verweigert\n");
   EXPECT_EQ(Contents(dir.path()), before);
   // A list the user may not read is an input that cannot be opened, and says why.
   ASSERT_EQ(::chmod(dir.File("ch.asc").c_str(), 0600), 0);
@@ -353,7 +356,8 @@ TEST(FaultTest, AnOutputNameTooLongFailsBeforeAnyWork) {
   WriteBytes(input, kPitch);
   const CommandResult result = Convert({"original", input}, scratch);
   EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.err, "kalvora-convert: " + input + ": Ung\xC3\xBCltiger Dateiname\n");
+  EXPECT_EQ(result.err, "kalvora-convert: " + dir.File(std::string(250, 'n') + "_Original.txt") +
+                            ": Ung\xC3\xBCltiger Dateiname\n");
   EXPECT_EQ(dir.Names().size(), 1u);
 }
 

@@ -123,7 +123,9 @@ TEST_F(ConvertTest, FullDiskKeepsTheEarlierOutputAndLeavesNoTemporaryFile) {
   const Outcome outcome = RunProgram({"original", input}, scratch_);
   EXPECT_EQ(outcome.status, kExitFailure);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "kalvora-convert: " + input + ": Zu wenig Speicherplatz\n");
+  // The output is what could not be written, and the message names it.
+  EXPECT_EQ(outcome.err,
+            "kalvora-convert: " + disk.path() + "/ch_Original.txt: Zu wenig Speicherplatz\n");
   EXPECT_EQ(ReadBytes(disk.path() + "/ch_Original.txt"), "earlier\r\n");
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt", "filler"}));
 }

@@ -59,6 +59,9 @@ std::string FailureText(const std::exception& failure) {
     return std::string(InputOpenError::kMessage);
   }
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return IoErrorText(kOutOfMemory);
+  if (const auto* output = dynamic_cast<const OutputError*>(&failure)) {
+    return output->Path() + ": " + output->what();
+  }
   // The standard library words the system's failures in English; the number is what is left.
   if (const auto* system = dynamic_cast<const std::system_error*>(&failure)) {
     return UnmappedIoError(system->code().value()).what();

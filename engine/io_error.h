@@ -113,6 +113,19 @@ class FolderNotSyncedError : public IoError {
   IoError cause_;
 };
 
+// A failure of a run's output file, not of its list: front ends name the output.
+class OutputError : public IoError {
+ public:
+  // The failure of the output at path, which cause describes.
+  OutputError(std::string path, const IoError& cause) : IoError(cause), path_(std::move(path)) {}
+
+  // The output's path, as the caller named it.
+  const std::string& Path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // The failure to make a scratch file in folder, which cause describes: "kein Zwischenspeicher
 // in FOLDER: TEXT".
 IoError ScratchError(const std::string& folder, const IoError& cause);
@@ -126,7 +139,8 @@ std::string InputOpenText(const InputOpenError& failure);
 
 // The text (UTF-8) a front end shows for a failure: kMessage for an input that cannot be
 // opened, "Zu wenig Arbeitsspeicher" for memory that ran out, "E/A-Fehler N" for a failure of
-// the system that the standard library reports (in English), and otherwise its own text.
+// the system that the standard library reports (in English), the output's path before the
+// cause for a failure of the output, and otherwise its own text.
 std::string FailureText(const std::exception& failure);
 
 // Runs work and returns what it returns. Running out of memory becomes IoError(kOutOfMemory),

@@ -20,6 +20,22 @@ constexpr std::uint64_t kWriteBackStep = 8 * 1024 * 1024;
 constexpr std::uint64_t kSyncStep = 8 * 1024 * 1024;
 constexpr int kTempNameAttempts = 64;
 
+// Runs work, naming path in a failure it throws: one of the output, not of the list read.
+template <typename Work>
+auto NamingOutput(const std::string& path, Work work) {
+  try {
+    return work();
+  } catch (const OutputExistsError&) {
+    throw;
+  } catch (const FolderNotSyncedError&) {
+    throw;
+  } catch (const OutputError&) {
+    throw;
+  } catch (const IoError& e) {
+    throw OutputError(path, e);
+  }
+}
+
 }  // namespace
 
 // A thread that syncs an output whenever asked to, while the output is written on.
@@ -104,6 +120,10 @@ OutputWriter::OutputWriter(FileSystem& files) noexcept : files_(files) {}
 OutputWriter::~OutputWriter() { Abandon(); }
 
 void OutputWriter::Create(const std::string& path, Replace replace) {
+  NamingOutput(path, [&] { CreateAt(path, replace); });
+}
+
+void OutputWriter::CreateAt(const std::string& path, Replace replace) {
   Abandon();
   // A byte string that the system would silently cut at its first NUL names another file.
   if (path.find('\0') != std::string::npos) throw IoError(kPathNotFound);
@@ -130,6 +150,10 @@ void OutputWriter::Create(const std::string& path, Replace replace) {
 }
 
 void OutputWriter::Overflow(std::string_view bytes) {
+  NamingOutput(namedPath_, [&] { OverflowHere(bytes); });
+}
+
+void OutputWriter::OverflowHere(std::string_view bytes) {
   Flush();
   if (KeepInBuffer(bytes, buffer_.data(), buffer_.size())) return;
   WriteHere(bytes.data(), bytes.size());
@@ -157,7 +181,7 @@ void OutputWriter::WriteHere(const char* data, std::size_t size) {
 }
 
 std::uint64_t OutputWriter::Reserve(std::uint64_t size) {
-  Flush();
+  NamingOutput(namedPath_, [&] { Flush(); });
   // The thread that syncs beside is there before any other thread places bytes.
   HasSyncBeside();
   const std::uint64_t start = written_;
@@ -170,7 +194,7 @@ std::uint64_t OutputWriter::Reserve(std::uint64_t size) {
 }
 
 void OutputWriter::PlaceAt(std::uint64_t offset, std::string_view bytes) {
-  WriteAllAt(files_, file_, offset, bytes.data(), bytes.size());
+  NamingOutput(namedPath_, [&] { WriteAllAt(files_, file_, offset, bytes.data(), bytes.size()); });
   // The disk takes each piece at once, so that a sync beside has little left to wait for.
   files_.StartWriteBack(file_, offset, bytes.size());
   const std::uint64_t before = placed_.fetch_add(bytes.size(), std::memory_order_relaxed);
@@ -202,6 +226,10 @@ void OutputWriter::SyncSoFar() noexcept {
 
 void OutputWriter::Close() {
   if (!file_.IsOpen()) return;
+  NamingOutput(namedPath_, [&] { CloseHere(); });
+}
+
+void OutputWriter::CloseHere() {
   try {
     Flush();
     if (syncBeside_ != nullptr) std::exchange(syncBeside_, nullptr)->Finish();

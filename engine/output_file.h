@@ -56,6 +56,10 @@ class OutputWriter final : public PlacingSink {
 
  private:
   void Overflow(std::string_view bytes) override;
+  // Create, Overflow and Close, whose failures those name as the output's.
+  void CreateAt(const std::string& path, Replace replace);
+  void OverflowHere(std::string_view bytes);
+  void CloseHere();
   void Flush();
   // Writes size bytes of data where the output goes on.
   void WriteHere(const char* data, std::size_t size);

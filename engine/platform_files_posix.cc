@@ -30,13 +30,14 @@ int Fd(const File& file) noexcept { return static_cast<int>(file.Native()); }
 
 // Refuses an output whose folder is, behind any links, one of the kernel's own (/dev, /proc,
 // /sys), where a file of a run has no business, even for root: gpi /dev/stdin would write
-// /dev/stdin.gpi.
+// /dev/stdin.gpi. /dev/shm is a plain tmpfs that programs keep files in.
 void RefuseSystemFolder(const std::string& target) {
   const std::size_t slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   char real[PATH_MAX];
   if (::realpath(folder.c_str(), real) == nullptr) return;
   const std::string_view resolved = real;
+  if (resolved == "/dev/shm" || resolved.starts_with("/dev/shm/")) return;
   for (std::string_view system : {"/dev", "/proc", "/sys"}) {
     if (resolved == system || (resolved.starts_with(system) && resolved[system.size()] == '/')) {
       throw IoError(kAccessDenied, "Systemordner " + std::string(system) +

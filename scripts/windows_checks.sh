@@ -155,7 +155,7 @@ if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=256k tmpfs "$work/small" 2>/de
   head -c 10M /dev/zero >"$work/small/filler" 2>/dev/null || true
   map_drive t "$work/small"
   expect_failure "full disk" "$work/small" \
-    'kalvora-convert: T:\ch.asc: Zu wenig Speicherplatz' win_convert original 'T:\ch.asc'
+    'kalvora-convert: T:\ch_Original.txt: Zu wenig Speicherplatz' win_convert original 'T:\ch.asc'
   check "full disk: earlier output whole" test "$(cat "$work/small/ch_Original.txt")" = \
     $'earlier\r'
 else

@@ -157,7 +157,8 @@ const std::string kChooseOriginal = "choose *_Original.txt Datei (*.txt)|*.txt";
 const std::string kLabel = "label Fertig: Datei: {out} wurde gespeichert.";
 const std::string kMemo =
     "memo Fertig: Die Datei: \r\n{out}\r\nist bereit zur Uebertragung ins GPS";
-const std::string kDenied = "report Dateizugriff verweigert.";
+// The output that cannot be written is named.
+const std::string kDenied = "report {out}: Dateizugriff verweigert.";
 
 const std::string kOriginalOut =
     ";Schweiz\r\n9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche [WC]\"\r\n";

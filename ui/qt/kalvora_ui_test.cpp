@@ -434,7 +434,8 @@ void KalvoraUiTest::otherFailuresReachTheErrorReport() {
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("ch.csv")));
   Answer(File("ch_Original.txt"));
   form_->SpeedButtonNuvi->click();
-  QCOMPARE(log_->calls, (QStringList{"open", "report: Dateizugriff verweigert."}));
+  QCOMPARE(log_->calls,
+           (QStringList{"open", "report: " + File("ch.csv") + ": Dateizugriff verweigert."}));
   QVERIFY(form_->MemoFertig->isHidden());
 }
 
