@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -58,6 +59,16 @@ class GpiRunTest : public ::testing::Test {
           << *read;
     }
     return walked;
+  }
+  // What GPSBabel reads of ch.gpi, as its unicsv; nothing where it is not installed.
+  std::optional<std::string> GpsBabelRead() {
+    if (!::kalvora::testing::OnPath("gpsbabel")) return std::nullopt;
+    const std::string csv = dir_.File("babel.csv");
+    const auto babel = ::kalvora::testing::RunCommand(
+        {"gpsbabel", "-i", "garmin_gpi", "-f", dir_.File("ch.gpi"), "-o", "unicsv", "-F", csv},
+        dir_);
+    EXPECT_EQ(babel.status, 0) << babel.err;
+    return ReadBytes(csv);
   }
   // Makes the GPI of the list written last through files, at the fixed time; its bytes.
   std::string ConvertThrough(FileSystem& files) {
@@ -311,15 +322,9 @@ TEST_F(GpiRunTest, ListsAtTheEdgesOfAnAreaAreIndexedWhole) {
     for (const auto& poi : gpi.pois) found.insert(poi.name);
     EXPECT_EQ(found, std::multiset<std::string>(names.begin(), names.end()));
     EXPECT_EQ(gpi.areas, areas);
-    if (!::kalvora::testing::OnPath("gpsbabel")) continue;
-    const std::string csv = dir_.File("babel.csv");
-    ASSERT_EQ(::kalvora::testing::RunCommand({"gpsbabel", "-i", "garmin_gpi", "-f",
-                                              dir_.File("ch.gpi"), "-o", "unicsv", "-F", csv},
-                                             dir_)
-                  .status,
-              0);
-    const std::string read = ReadBytes(csv);
-    EXPECT_EQ(static_cast<int>(std::count(read.begin(), read.end(), '\n')), count + 1);
+    if (const auto read = GpsBabelRead()) {
+      EXPECT_EQ(static_cast<int>(std::count(read->begin(), read->end(), '\n')), count + 1);
+    }
   }
 }
 
@@ -448,18 +453,12 @@ TEST_F(GpiRunTest, ATextLongerThanEveryReaderTakesIsCut) {
     std::set<std::size_t> sizes;
     for (const auto& poi : gpi.pois) sizes.insert(poi.comment.size());
     EXPECT_EQ(sizes, (std::set<std::size_t>{1, c.kept}));
-    if (!::kalvora::testing::OnPath("gpsbabel")) continue;
-    const std::string csv = dir_.File("babel.csv");
-    ASSERT_EQ(::kalvora::testing::RunCommand({"gpsbabel", "-i", "garmin_gpi", "-f",
-                                              dir_.File("ch.gpi"), "-o", "unicsv", "-F", csv},
-                                             dir_)
-                  .status,
-              0);
-    const std::string read = ReadBytes(csv);
     std::string comment = ",\"";
     comment.append(c.kept, 'x');
     comment.append("\",");
-    EXPECT_NE(read.find(comment), std::string::npos);
+    if (const auto read = GpsBabelRead()) {
+      EXPECT_NE(read->find(comment), std::string::npos);
+    }
   }
 }
 
