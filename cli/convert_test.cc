@@ -285,6 +285,22 @@ TEST_F(ConvertTest, AFolderThatCannotBeSyncedIsReportedAfterTheWrittenList) {
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
 }
 
+// Where the output cannot be written (its device removed meanwhile, a full or a read-only one),
+// the failure names the output, not the list, which is there.
+TEST_F(ConvertTest, AnOutputThatCannotBeWrittenIsNamed) {
+  const std::string input = dir_.File("ch.asc");
+  WriteBytes(input, kPitch);
+  for (const IoErrorKind kind : {kFileNotFound, kDiskFull, kAccessDenied}) {
+    ::kalvora::testing::FaultyFileSystem files;
+    files.failing.emplace(::kalvora::testing::FsCall::kWrite, IoError(kind));
+    std::ostringstream out, err;
+    EXPECT_EQ(ConvertMain({"original", input}, out, err, files), kExitFailure);
+    EXPECT_EQ(err.str(),
+              "kalvora-convert: " + dir_.File("ch_Original.txt") + ": " + IoErrorText(kind) + "\n");
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch.asc"});
+  }
+}
+
 // A list in UTF-8 is written in Windows-1252 with one note on stderr, and the call succeeds;
 // --bytes reads it as bytes, as the design did.
 TEST_F(ConvertTest, AListInUtf8IsWrittenInWindows1252WithANote) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "file_system.h"
 #include "io_error.h"
 
@@ -22,5 +26,12 @@ void RemoveTemporaryFiles() noexcept;
 // Makes an interrupt (Ctrl-C, a closed terminal or console, a termination request) first
 // remove the temporary files, and then end the process as it would have ended it.
 void RemoveTemporaryFilesOnInterrupt() noexcept;
+
+#ifndef _WIN32
+// The mount points at and under /media, /run/media and /mnt in a mount table as the kernel
+// writes it (/proc/self/mounts), in its order: the drives a device may be, without the file
+// systems of a network (NFS, CIFS, sshfs and the like), where a hung server would stall a look.
+std::vector<std::string> RemovableMountPointsIn(std::string_view table);
+#endif
 
 }  // namespace kalvora::platform

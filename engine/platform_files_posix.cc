@@ -85,37 +85,14 @@ bool IsNetworkType(std::string_view type) noexcept {
   return type.starts_with("fuse.") || type == "fuse";
 }
 
-// The mount points at and under the folders where removable drives are mounted, in mount
-// order, without those of a network.
+// The mount points of the mounted file systems, read from the kernel's table.
 std::vector<std::string> RemovableMountPoints() {
-  std::vector<std::string> points;
-  std::FILE* table = std::fopen("/proc/self/mounts", "re");
-  if (table == nullptr) return points;
-  std::string line;
-  for (int c = 0; c != EOF;) {
-    c = std::fgetc(table);
-    if (c != '\n' && c != EOF) {
-      line += static_cast<char>(c);
-      continue;
-    }
-    const std::size_t first = line.find(' ');
-    const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    const std::size_t third = second == std::string::npos ? second : line.find(' ', second + 1);
-    if (third != std::string::npos &&
-        !IsNetworkType(std::string_view(line).substr(second + 1, third - second - 1))) {
-      std::string point = Unescaped(std::string_view(line).substr(first + 1, second - first - 1));
-      for (std::string_view root : {"/media", "/run/media", "/mnt"}) {
-        if (point == root || (point.starts_with(root) && point.size() > root.size() + 1 &&
-                              point[root.size()] == '/')) {
-          points.push_back(std::move(point));
-          break;
-        }
-      }
-    }
-    line.clear();
-  }
-  std::fclose(table);
-  return points;
+  std::string table;
+  std::FILE* file = std::fopen("/proc/self/mounts", "re");
+  if (file == nullptr) return {};
+  for (int c; (c = std::fgetc(file)) != EOF;) table += static_cast<char>(c);
+  std::fclose(file);
+  return RemovableMountPointsIn(table);
 }
 
 // The folder part of path, for telling a missing folder from a missing file.
@@ -458,6 +435,32 @@ class PosixFiles final : public FileSystem {
 };
 
 }  // namespace
+
+std::vector<std::string> RemovableMountPointsIn(std::string_view table) {
+  std::vector<std::string> points;
+  for (std::size_t start = 0; start < table.size();) {
+    const std::size_t end = std::min(table.find('\n', start), table.size());
+    const std::string_view line = table.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    const std::size_t third =
+        second == std::string_view::npos ? second : line.find(' ', second + 1);
+    if (third == std::string_view::npos ||
+        IsNetworkType(line.substr(second + 1, third - second - 1))) {
+      continue;
+    }
+    std::string point = Unescaped(line.substr(first + 1, second - first - 1));
+    for (std::string_view root : {"/media", "/run/media", "/mnt"}) {
+      if (point == root || (point.starts_with(root) && point.size() > root.size() + 1 &&
+                            point[root.size()] == '/')) {
+        points.push_back(std::move(point));
+        break;
+      }
+    }
+  }
+  return points;
+}
 
 FileSystem& SystemFiles() noexcept {
   static PosixFiles files;

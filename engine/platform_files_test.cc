@@ -223,5 +223,26 @@ TEST_F(PlatformFilesTest, AnOpenInterruptedByASignalIsMadeAgain) {
 }
 #endif
 
+#ifndef _WIN32
+// A device is looked for at and under /media, /run/media and /mnt, on disks only: a network's
+// file system, whose server may hang, is never looked into.
+TEST(RemovableMountPointsTest, AreTheDisksAtAndUnderTheDriveFolders) {
+  const std::string table =
+      "/dev/sda1 / ext4 rw 0 0\n"
+      "/dev/sdb1 /media/u/NUVI vfat rw 0 0\n"
+      "/dev/sdc1 /mnt vfat rw 0 0\n"
+      "/dev/sdd1 /run/media/u/ZUMO\\040XT fuseblk rw 0 0\n"
+      "/dev/sde1 /media exfat rw 0 0\n"
+      "server:/export /mnt/nfs nfs4 rw 0 0\n"
+      "//server/share /media/share cifs rw 0 0\n"
+      "u@host:/ /media/ssh fuse.sshfs rw 0 0\n"
+      "/dev/sdf1 /mnt2 vfat rw 0 0\n"
+      "/dev/sdg1 /media2/x vfat rw 0 0\n"
+      "short line\n";
+  EXPECT_EQ(platform::RemovableMountPointsIn(table),
+            (std::vector<std::string>{"/media/u/NUVI", "/mnt", "/run/media/u/ZUMO XT", "/media"}));
+}
+#endif
+
 }  // namespace
 }  // namespace kalvora::platform
