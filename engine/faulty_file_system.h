@@ -43,6 +43,7 @@ class FaultyFileSystem final : public FileSystem {
   FileState StateOf(const File& file) noexcept override;
   void Rewind(const File& file) override;
   File CreateScratch() override;
+  std::string ScratchFolder() override { return system_.ScratchFolder(); }
   bool IsSameFile(const std::string& a, const std::string& b) noexcept override;
   ExistingOutput InspectOutput(const std::string& path) override;
   File CreateTemporary(const std::string& path, const ExistingOutput& like) override;

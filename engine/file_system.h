@@ -101,6 +101,8 @@ class FileSystem {
   // A new file open for writing and reading that no name leads to and that goes with the
   // process, for bytes that must be read twice but arrive only once.
   virtual File CreateScratch() = 0;
+  // The folder CreateScratch makes its files in, to name it where one cannot be written.
+  virtual std::string ScratchFolder() = 0;
   // True when both paths name one existing file, also through links.
   virtual bool IsSameFile(const std::string& a, const std::string& b) noexcept = 0;
 

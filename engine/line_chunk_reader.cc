@@ -62,7 +62,12 @@ void LineChunkReader::Open(const std::string& path, Decoding decoding) {
     ByteBuffer buffer;
     buffer.Resize(chunk_);
     for (std::size_t got; (got = ReadSome(files_, file_, buffer.data(), buffer.size())) > 0;) {
-      WriteAll(files_, scratch, buffer.data(), got);
+      // A scratch folder that runs full is named, not the list.
+      try {
+        WriteAll(files_, scratch, buffer.data(), got);
+      } catch (const IoError& e) {
+        throw ScratchError(files_.ScratchFolder(), e);
+      }
     }
     file_ = std::move(scratch);
     opened_ = files_.StateOf(file_);

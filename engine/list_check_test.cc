@@ -350,6 +350,29 @@ TEST(ListCheckTest, AListFromAPipeGivesWhatTheSameBytesGiveAsAFile) {
 }
 #endif
 
+#ifndef _WIN32
+// A piped list whose scratch copy cannot be written names the scratch folder, not the list.
+TEST(ListCheckTest, AFullScratchFolderIsNamed) {
+  const TempDir dir;
+  const std::string fifo = dir.File("pipe.asc");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Less than a pipe holds, so that the writer is done before the reader gives up.
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << kLuzern << "\n"; });
+  ::kalvora::testing::FaultyFileSystem files;
+  files.failing.emplace(::kalvora::testing::FsCall::kWrite, IoError(kDiskFull));
+  try {
+    CheckList(
+        fifo, [](const Finding&) {}, files);
+    ADD_FAILURE() << "no failure";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Kind(), kDiskFull);
+    EXPECT_EQ(std::string(e.what()),
+              "kein Zwischenspeicher in " + files.ScratchFolder() + ": " + IoErrorText(kDiskFull));
+  }
+  writer.join();
+}
+#endif
+
 // A list cut short or grown while it is checked fails the check instead of telling findings
 // of no version of it.
 TEST(ListCheckTest, AListChangedWhileItIsCheckedFailsTheCheck) {

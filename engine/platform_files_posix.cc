@@ -214,9 +214,13 @@ class PosixFiles final : public FileSystem {
 
   // Made in the folder for temporary files and unlinked at once, so that nothing of it is left
   // however the process ends.
-  File CreateScratch() override {
+  std::string ScratchFolder() override {
     const char* set = std::getenv("TMPDIR");
-    const std::string folder = set != nullptr && *set != '\0' ? set : "/tmp";
+    return set != nullptr && *set != '\0' ? set : "/tmp";
+  }
+
+  File CreateScratch() override {
+    const std::string folder = ScratchFolder();
     std::string path = folder + "/kalvora-XXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     // The failure is the scratch folder's, not the list's, so it names the folder.

@@ -151,6 +151,13 @@ class Win32Files final : public FileSystem {
   }
 
   // Deleted by the system when its handle closes, which ending the process does in any way.
+  std::string ScratchFolder() override {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) return {};
+    return Utf8(std::wstring_view(folder, length));
+  }
+
   File CreateScratch() override {
     wchar_t folder[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);

@@ -53,6 +53,7 @@ class RecordingFileSystem final : public FileSystem {
   FileState StateOf(const File& file) noexcept override;
   void Rewind(const File& file) override;
   File CreateScratch() override;
+  std::string ScratchFolder() override { return "scratch"; }
   bool IsSameFile(const std::string& a, const std::string& b) noexcept override;
   ExistingOutput InspectOutput(const std::string& path) override;
   File CreateTemporary(const std::string& path, const ExistingOutput& like) override;
