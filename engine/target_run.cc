@@ -114,7 +114,12 @@ std::string RunTarget(TargetKind kind, const std::string& inputPath, Replace rep
         PathIn(options.folder, std::string_view(outputPath).substr(FileNameStart(outputPath)));
     RefuseLinkOutOf(files, options.folder, outputPath);
     madeFolder = !files.IsFolder(options.folder);
-    if (madeFolder) files.MakeFolder(options.folder);
+    // A POI that is a file, or a device that is full or read-only, is the folder's failure.
+    try {
+      if (madeFolder) files.MakeFolder(options.folder);
+    } catch (const IoError& e) {
+      throw OutputError(options.folder, e);
+    }
   }
   try {
     return RunTargetAt(kind, inputPath, outputPath, replace, files, decoding, reading, options);

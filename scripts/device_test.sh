@@ -108,6 +108,13 @@ if mount_device "$(mktemp -d /media/kalvora-test-XXXXXX)"; then
   check "a second list of the same name is refused" test "$status" -eq 1
   check "... and the first stays on the device" \
     eval 'gpsbabel -i garmin_gpi -f "$device/Garmin/POI/ch.gpi" -o unicsv -F - | grep -q "ST. GALLEN"'
+  # A POI that is a file: the run names it, not the list.
+  rm -rf "$device/Garmin/POI"
+  printf 'x' >"$device/Garmin/POI"
+  device_gpi "$work/ch_Original.txt"
+  check "a POI that is a file fails the run" test "$status" -eq 1
+  check "... and names it" grep -q "^kalvora-convert: $device/Garmin/POI: " "$work/err"
+  rm "$device/Garmin/POI"
   # A device file that is a folder is no Garmin.
   rm "$device/Garmin/GarminDevice.xml"
   mkdir "$device/Garmin/GarminDevice.xml"
