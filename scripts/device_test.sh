@@ -128,6 +128,8 @@ if mount_device "$(mktemp -d /media/kalvora-test-XXXXXX)"; then
       >"$work/voll_Original.txt"
     device_gpi "$work/voll_Original.txt"
     check "a full device fails the run" test "$status" -eq 1
+    check "... and names the file on the device" \
+      grep -q "^kalvora-convert: $device/Garmin/POI/voll.gpi: Zu wenig Speicherplatz" "$work/err"
     check "... and keeps no part of the GPI" test -z "$(ls -A "$device/Garmin/POI" 2>/dev/null)"
     unmount_device
   fi
