@@ -12,7 +12,8 @@ constexpr std::string_view kPoiFolder = "POI";
 // Whether path lies inside folder, both resolved.
 bool Inside(std::string_view path, std::string_view folder) noexcept {
   return path.starts_with(folder) && path.size() > folder.size() &&
-         (folder.ends_with('/') || path[folder.size()] == '/');
+         ((!folder.empty() && IsPathSeparator(folder.back())) ||
+          IsPathSeparator(path[folder.size()]));
 }
 
 }  // namespace
