@@ -373,7 +373,13 @@ TEST_F(ConvertTest, GpiWritesBesideTheListAndNamesTheLinesLeftOut) {
                              ": Liste enth\xC3\xA4lt keine Stellpl\xC3\xA4tze mit g\xC3\xBCltigen "
                              "Koordinaten\n");
   EXPECT_EQ(dir_.Names(),
-            (std::vector<std::string>{"ch.gpi", "ch_Original.txt", "leer_Original.txt"}));
+            (std::vector<std::string>{
+                "ch.gpi", "ch_Original.txt",
+                "leer_Original.txt"}));  // GPXSee, beside the project, reads both of its points.
+  if (const auto read = ::kalvora::testing::GpxSeeRead(KALVORA_GPI_READER, dir_.File("ch.gpi"))) {
+    EXPECT_NE(read->find("#status\tOK"), std::string::npos) << *read;
+    EXPECT_NE(read->find("#waypoints\t2\n"), std::string::npos) << *read;
+  }
 }
 
 TEST_F(ConvertTest, GpiOntoTheDeviceWithoutOneWritesNothing) {

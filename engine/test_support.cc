@@ -308,12 +308,15 @@ std::vector<std::string> CsvFields(std::string_view line) {
 std::optional<std::string> GpxSeeRead(const std::string& reader, const std::string& path,
                                       const std::string& iconFolder) {
   if (reader.empty()) return std::nullopt;
-  // Qt wants a private runtime folder of its own.
+  // Qt wants a private runtime folder of its own, and a name it can decode: a copy under a
+  // plain name is read.
   const TempDir scratch;
+  const std::string copy = scratch.File("read.gpi");
+  WriteBytes(copy, ReadBytes(path));
   std::vector<std::string> command = {"env", "QT_QPA_PLATFORM=offscreen",
                                       "XDG_RUNTIME_DIR=" + scratch.File(""), reader, "-s"};
   if (!iconFolder.empty()) command.insert(command.end(), {"-i", iconFolder});
-  command.push_back(path);
+  command.push_back(copy);
   return RunCommand(command, scratch).out;
 }
 

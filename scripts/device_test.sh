@@ -56,6 +56,13 @@ check "--device names the line left out" grep -q 'Zeile 2)' "$work/err"
 check "nothing else on the device changes" test "$(cat "$point/GARMIN/andere.gpi")" = alt
 check "GPSBabel reads the GPI on the device" \
   eval 'gpsbabel -i garmin_gpi -f "$point/GARMIN/POI/ch.gpi" -o unicsv -F - | grep -q "ST. GALLEN"'
+# GPXSee's parser, where the tests built it beside the programs, takes the file whole.
+reader=$bin/../gpi-reader/gpi_read
+if [[ -x $reader ]]; then
+  check "GPXSee reads the GPI on the device" \
+    eval 'QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" "$reader" -s "$point/GARMIN/POI/ch.gpi" |
+      grep -q "^#waypoints.1$"'
+fi
 umount "$point" && rmdir "$point"
 point=""
 status=0
