@@ -55,12 +55,11 @@ std::string IconPathOf(const std::string& inputPath) {
 
 ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, Replace replace,
                    FileSystem& files, LineChunkReader::Decoding decoding, std::int64_t unixTime) {
+  // A BMP that is no icon fails before anything is written.
+  const GpiIcon icon = WithMemoryFailureAsIoError([&] { return IconFor(inputPath, files); });
   return WithRunFiles(
       inputPath, outputPath, replace, files, decoding,
       [&](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
-        // A BMP that is no icon fails before the list is read; the output is then
-        // abandoned.
-        const GpiIcon icon = IconFor(inputPath, files);
         PitchList list = ReadPitches(reader, workers);
         // The lines left out are named, since none of them made it.
         if (list.pitches.empty() && list.reading.leftOut.count > 0) {
