@@ -1,11 +1,11 @@
 #include "convert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -181,14 +181,6 @@ void NoteLeftOut(const std::string& file, const ListReading& reading, std::ostre
   }
 }
 
-// name with its ASCII letters in lower case, as a device's FAT compares names.
-std::string ToLowerAscii(std::string name) {
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
-}
-
 // Converts or checks one file; returns false after reporting its failure on err. options
 // say where a GPI goes.
 bool ConvertOne(const Request& request, const std::string& file, std::ostream& out,
@@ -266,16 +258,19 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   bool allConverted = true;
   // Two lists of one name would give one file on the device, the second in place of the first.
-  std::set<std::string> onDevice;
+  std::vector<std::string> onDevice;
   for (const std::string& file : request.files) {
     if (request.device) {
       const std::string output = TargetOutputPath(TargetKind::Gpi, file);
-      if (!onDevice.insert(ToLowerAscii(output.substr(FileNameStart(output)))).second) {
-        err << kProgram << ": " << file << ": " << output.substr(FileNameStart(output))
+      const std::string name = output.substr(FileNameStart(output));
+      const auto same = [&name](const std::string& other) { return EqualNoCase(name, other); };
+      if (std::any_of(onDevice.begin(), onDevice.end(), same)) {
+        err << kProgram << ": " << file << ": " << name
             << " kam in diesem Aufruf schon aufs Gerät; die Liste wird nicht geschrieben\n";
         allConverted = false;
         continue;
       }
+      onDevice.push_back(name);
     }
     allConverted = ConvertOne(request, file, out, err, files, options) && allConverted;
   }

@@ -104,9 +104,11 @@ std::optional<std::string> NameNoCase(FileSystem& files, const std::string& path
     return kind == EntryKind::kAny ||
            files.IsFolder(PathIn(path, entry)) == (kind == EntryKind::kFolder);
   };
+  // The name as it is spelled needs no look at the whole folder.
+  if (files.Exists(PathIn(path, name)) && fits(std::string(name))) return std::string(name);
   std::optional<std::string> found;
   for (std::string& entry : files.FolderNames(path)) {
-    if (entry.size() != name.size() || !EndsWithNoCase(entry, name) || !fits(entry)) continue;
+    if (!EqualNoCase(entry, name) || !fits(entry)) continue;
     if (entry == name) return entry;
     if (!found) found = std::move(entry);
   }

@@ -38,6 +38,12 @@ constexpr std::size_t FileNameStart(std::string_view path) noexcept {
 // True when s ends with suffix, ASCII letters compared without regard to case.
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) noexcept;
 
+// True when a and b are the same name but for the case of their ASCII letters, as FAT and
+// Windows compare names.
+inline bool EqualNoCase(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() && EndsWithNoCase(a, b);
+}
+
 // path without the extension of its last component, from that component's last "."; a name
 // whose only "." is its first byte (".liste") has no extension.
 std::string_view DropExtension(std::string_view path) noexcept;
