@@ -104,8 +104,6 @@ std::optional<std::string> NameNoCase(FileSystem& files, const std::string& path
     return kind == EntryKind::kAny ||
            files.IsFolder(PathIn(path, entry)) == (kind == EntryKind::kFolder);
   };
-  // The name as it is spelled needs no look at the whole folder.
-  if (files.Exists(PathIn(path, name)) && fits(std::string(name))) return std::string(name);
   std::optional<std::string> found;
   for (std::string& entry : files.FolderNames(path)) {
     if (!EqualNoCase(entry, name) || !fits(entry)) continue;

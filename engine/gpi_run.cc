@@ -17,8 +17,11 @@ constexpr std::size_t kMostIconBytes = 64 * 1024;
 GpiIcon IconFor(const std::string& inputPath, FileSystem& files) {
   const std::string named = IconPathOf(inputPath);
   const std::size_t start = FileNameStart(named);
+  // The name as it is spelled needs no look at the whole folder.
   const std::optional<std::string> found =
-      NameNoCase(files, start == 0 ? "." : named.substr(0, start), named.substr(start));
+      files.Exists(named)
+          ? named.substr(start)
+          : NameNoCase(files, start == 0 ? "." : named.substr(0, start), named.substr(start));
   if (!found) return MotorhomeIcon();
   const std::string path = named.substr(0, start) + *found;
   const std::string_view name = *found;
