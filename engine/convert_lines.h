@@ -63,12 +63,38 @@ auto WithRunFiles(const std::string& inputPath, const std::string& outputPath, R
   });
 }
 
+// The standard loop over an open list: hands each non-empty line of reader in Windows-1252 (a
+// list in UTF-8 or UTF-16 turned into it first) with a sink to handleLine, which puts there what
+// it makes of it, on up to workers threads, each with its own sink; the sinks' bytes go to
+// writer in the lines' order. Returns what was read.
+template <typename HandleLine>
+ListReading ConvertListLines(LineChunkReader& reader, OutputWriter& writer, std::size_t workers,
+                             HandleLine& handleLine) {
+  ListReading reading;
+  reading.encoding = reader.Encoding();
+  if (reading.encoding == ListEncoding::kWindows1252) {
+    ConvertChunks(
+        reader, writer,
+        [&handleLine](LineChunk& chunk, ByteSink& out) {
+          chunk.ForEachLine([&handleLine, &out](std::string_view line) { handleLine(line, out); });
+        },
+        workers);
+  } else {
+    ConvertPointLines(
+        reader, writer,
+        [&handleLine](std::string_view line, ByteSink& out, ListReading&) {
+          handleLine(line, out);
+          return true;
+        },
+        reading, workers);
+  }
+  return reading;
+}
+
 // The standard loop of a run: reads the list at inputPath in chunks of whole lines, each CR LF,
-// CR and LF ending one, and hands each non-empty line in Windows-1252 (a list in UTF-8 or
-// UTF-16 turned into it first) with a sink to handleLine, which puts there what it makes of
-// it; the sinks' bytes go to outputPath in the lines' order. handleLine may run on several
-// threads at once, each with its own sink. Opens and writes the files as WithRunFiles does;
-// decoding says whether a list in UTF-8 or UTF-16 is decoded. Returns what was read.
+// CR and LF ending one, and converts them with ConvertListLines into outputPath. Opens and
+// writes the files as WithRunFiles does; decoding says whether a list in UTF-8 or UTF-16 is
+// decoded. Returns what was read.
 template <typename HandleLine>
 ListReading ConvertLines(const std::string& inputPath, const std::string& outputPath,
                          HandleLine handleLine, Replace replace = Replace::kAllowed,
@@ -77,26 +103,7 @@ ListReading ConvertLines(const std::string& inputPath, const std::string& output
   return WithRunFiles(
       inputPath, outputPath, replace, files, decoding,
       [&handleLine](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
-        ListReading reading;
-        reading.encoding = reader.Encoding();
-        if (reading.encoding == ListEncoding::kWindows1252) {
-          ConvertChunks(
-              reader, writer,
-              [&handleLine](LineChunk& chunk, ByteSink& out) {
-                chunk.ForEachLine(
-                    [&handleLine, &out](std::string_view line) { handleLine(line, out); });
-              },
-              workers);
-        } else {
-          ConvertPointLines(
-              reader, writer,
-              [&handleLine](std::string_view line, ByteSink& out, ListReading&) {
-                handleLine(line, out);
-                return true;
-              },
-              reading, workers);
-        }
-        return reading;
+        return ConvertListLines(reader, writer, workers, handleLine);
       });
 }
 

@@ -51,10 +51,7 @@ std::array<XmlByte, 256> MakeXmlBytes() {
       text = " ";
       entry.forbidden = true;
     } else if (text.empty()) {
-      // Latin-1 is its own code point, and so are the five bytes Windows-1252 leaves free,
-      // which Windows reads as the C1 characters of the same number.
-      const bool high = b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0;
-      AppendUtf8(high ? kCp1252High[b - 0x80] : static_cast<char32_t>(b), utf8);
+      AppendUtf8(Cp1252Character(static_cast<unsigned char>(b)), utf8);
       text = utf8;
     }
     entry.size = text.size();

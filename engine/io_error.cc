@@ -37,6 +37,19 @@ std::string IoErrorText(IoErrorKind kind, int systemNumber) {
       return "Liste zu groß für eine GPI-Datei";
     case kFileTooLarge:
       return "Datei zu groß";
+    case kPackedList:
+      return "KMZ-Datei ist gepackt: bitte erst entpacken (die doc.kml darin öffnen) oder in My "
+             "Maps als KML exportieren";
+    case kUnknownXml:
+      return "XML-Datei ist weder GPX noch KML";
+    case kXmlNotWellFormed:
+      return "XML-Datei ist fehlerhaft";
+    case kXmlCutShort:
+      return "XML-Datei ist unvollständig";
+    case kXmlRefused:
+      return "XML-Datei mit DTD wird nicht gelesen";
+    case kOnlyTracks:
+      return "enthält keine Wegpunkte (nur Routen oder Tracks)";
     case kSystem:
       break;
   }

@@ -133,6 +133,11 @@ void LineChunkReader::Restart() {
 
 void LineChunkReader::Rewind() { Restart(); }
 
+void LineChunkReader::ThrowIfCutShort() const {
+  // A list cut short while it was read ends before the size it had.
+  if (opened_.regular && opened_.size != 0 && read_ != opened_.size) throw IoError(kInputChanged);
+}
+
 void LineChunkReader::ThrowIfChanged() const {
   if (opened_.regular && files_.StateOf(file_) != opened_) throw IoError(kInputChanged);
 }
@@ -183,6 +188,16 @@ std::size_t LineChunkReader::ReadText(GrowingBuffer& bytes, std::size_t before) 
   }
 }
 
+std::size_t LineChunkReader::ReadBytes(GrowingBuffer& bytes) {
+  if (stopped_) return 0;
+  const std::size_t read = ReadText(bytes, bytes.View().size());
+  if (read == 0) {
+    stopped_ = true;
+    ThrowIfCutShort();
+  }
+  return read;
+}
+
 bool LineChunkReader::Next(LineChunk& chunk) {
   GrowingBuffer& bytes = chunk.bytes_;
   bytes.Clear();
@@ -195,10 +210,7 @@ bool LineChunkReader::Next(LineChunk& chunk) {
     const std::size_t read = ReadText(bytes, before);
     if (read == 0) {
       stopped_ = true;
-      // A list cut short while it was read ends before the size it had.
-      if (opened_.regular && opened_.size != 0 && read_ != opened_.size) {
-        throw IoError(kInputChanged);
-      }
+      ThrowIfCutShort();
       ThrowIfChanged();
       break;
     }

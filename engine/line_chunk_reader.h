@@ -146,6 +146,12 @@ class LineChunkReader {
   // and std::bad_alloc.
   bool Next(LineChunk& chunk);
 
+  // Appends to bytes the next bytes of a file read as a stream, not as lines: as they are,
+  // but for the byte-order mark, which is left out, and UTF-16, which comes as UTF-8. Returns
+  // how many, 0 only at the end. Throws IoError, kInputChanged where the file ends before the
+  // size it had.
+  std::size_t ReadBytes(GrowingBuffer& bytes);
+
   // Marks out the next part of the list in chunk for Load to read: only its place, where the
   // list is a plain file in Windows-1252 or UTF-8 that the system reads at places on several
   // threads at once, else its lines as Next reads them. False once nothing is left; throws as
@@ -185,6 +191,9 @@ class LineChunkReader {
   // Finds the list's encoding from its first bytes, or from all of them for UTF-8 without a
   // mark, and goes back to its start.
   void Detect();
+  // Throws IoError(kInputChanged) where the list, read to its end, held fewer bytes than it
+  // had when it was opened.
+  void ThrowIfCutShort() const;
   // Starts a reading at the list's first byte.
   void Restart();
   // Adds the bytes of the file from offset up to end to bytes; throws IoError(kInputChanged)

@@ -33,6 +33,13 @@ inline constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The character that Windows-1252's byte b stands for: Latin-1 is its own code point, and so
+// are the five bytes the code page leaves free, which Windows reads as the C1 characters of
+// the same number.
+constexpr char32_t Cp1252Character(unsigned char b) noexcept {
+  return b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0 ? kCp1252High[b - 0x80] : b;
+}
+
 // Whether a list without a mark, fed in pieces of any size, is UTF-8: all of it well-formed
 // (shortest forms only, no surrogates, nothing above U+10FFFF) with at least one character
 // beyond ASCII.

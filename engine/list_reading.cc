@@ -26,12 +26,19 @@ std::string LeftOutText(const LeftOutLines& lines) {
   return text + ")";
 }
 
+std::string LeftOutShapesText(std::uint64_t shapes) {
+  if (shapes == 0) return {};
+  return std::to_string(shapes) + (shapes == 1 ? " Linie oder Fläche" : " Linien oder Flächen") +
+         " nicht übernommen, nur Punkte";
+}
+
 void ListReading::Append(const ListReading& later, std::uint64_t before) {
   folds.approximated += later.folds.approximated;
   folds.replaced += later.folds.replaced;
   leftOut.Append(later.leftOut, before);
   cutTexts += later.cutTexts;
   controlBytes += later.controlBytes;
+  shapes += later.shapes;
 }
 
 }  // namespace kalvora

@@ -26,6 +26,10 @@ struct LeftOutLines {
 // (Zeile 4, 17, 29)", with "…" after the tenth; empty when there are none.
 std::string LeftOutText(const LeftOutLines& lines);
 
+// The German text of the placemarks left out as lines or areas: "2 Linien oder Flächen nicht
+// übernommen, nur Punkte"; empty when there are none.
+std::string LeftOutShapesText(std::uint64_t shapes);
+
 // What a run read: the list's encoding, and for a list in UTF-8 or UTF-16, what Windows-1252
 // lacked of its characters.
 struct ListReading {
@@ -34,6 +38,7 @@ struct ListReading {
   LeftOutLines leftOut;            // data lines that a run of points could not take
   std::uint64_t cutTexts = 0;      // texts cut to what the target's format holds
   std::uint64_t controlBytes = 0;  // control bytes the target's format forbids, made spaces
+  std::uint64_t shapes = 0;        // placemarks of a KML that are lines or areas, left out
 
   // Adds what a later piece of the list read, its line numbers moved on by the before lines
   // that came ahead of it.

@@ -1,11 +1,66 @@
 #include "original_run.h"
 
+#include <cstring>
+
+#include "byte_buffers.h"
 #include "convert_lines.h"
+#include "garmin_csv.h"
+#include "list_kind.h"
 #include "list_line.h"
 #include "path_names.h"
 #include "town_split.h"
+#include "xml_import.h"
 
 namespace kalvora {
+namespace {
+
+// The text of an XML list in UTF-8, whatever it was saved in: the reader gives a list in UTF-8
+// or UTF-16 as UTF-8; any other list is Windows-1252 (or the ISO-8859-1 it extends), made UTF-8
+// here. So the list's encoding is found as for an ASC list, and the declaration in its first
+// line does not decide it.
+class XmlListText final : public XmlSource {
+ public:
+  explicit XmlListText(LineChunkReader& reader) : reader_(reader) {}
+
+  std::size_t Read(char* data, std::size_t size) override {
+    while (next_ == text_.View().size()) {
+      text_.Clear();
+      next_ = 0;
+      if (reader_.Encoding() != ListEncoding::kWindows1252) {
+        if (reader_.ReadBytes(text_) == 0) return 0;
+        continue;
+      }
+      bytes_.Clear();
+      if (reader_.ReadBytes(bytes_) == 0) return 0;
+      utf8_.clear();
+      for (const unsigned char b : bytes_.View()) AppendUtf8(Cp1252Character(b), utf8_);
+      text_.Append(utf8_.data(), utf8_.size());
+    }
+    const std::size_t n = std::min(size, text_.View().size() - next_);
+    std::memcpy(data, text_.View().data() + next_, n);
+    next_ += n;
+    return n;
+  }
+
+ private:
+  LineChunkReader& reader_;
+  GrowingBuffer text_;  // UTF-8 not yet handed on from next_
+  std::size_t next_ = 0;
+  GrowingBuffer bytes_;
+  std::string utf8_;
+};
+
+// The first bytes of the open list, for its kind; the reader then starts again.
+ListKind KindOfOpen(const std::string& path, LineChunkReader& reader) {
+  GrowingBuffer head;
+  while (head.View().size() < kKindHead && reader.ReadBytes(head) > 0) {
+  }
+  const ListKind kind = KindOf(path, head.View().substr(0, kKindHead));
+  reader.Rewind();
+  return kind;
+}
+
+}  // namespace
 
 std::string OriginalOutputPath(std::string_view inputPath) {
   return DerivedPath(inputPath, ".asc", kOriginalSuffix);
@@ -14,20 +69,44 @@ std::string OriginalOutputPath(std::string_view inputPath) {
 std::string RunOriginal(const std::string& inputPath, FileSystem& files,
                         LineChunkReader::Decoding decoding, ListReading* reading) {
   std::string outputPath = OriginalOutputPath(inputPath);
-  // The reader ends a line at each CR LF, CR and LF, so LF lists are read line by line
-  // without any copy of the list being written.
-  const ListReading read = ConvertLines(
-      inputPath, outputPath,
-      [](std::string_view line, ByteSink& out) {
-        if (IsCommentLine(line)) {
-          out.Append(line);
-          out.Append(kCrLf);
-          return;
+  const ListReading read = WithRunFiles(
+      inputPath, outputPath, Replace::kAllowed, files, decoding,
+      [&inputPath](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
+        switch (KindOfOpen(inputPath, reader)) {
+          case ListKind::kXml: {
+            ListReading xml;
+            xml.encoding = reader.Encoding();
+            XmlListText text(reader);
+            ImportXml(text, writer, xml);
+            return xml;
+          }
+          case ListKind::kGarminCsv: {
+            ListReading csv;
+            csv.encoding = reader.Encoding();
+            ConvertPointLines(
+                reader, writer,
+                [](std::string_view line, ByteSink& out, ListReading&) {
+                  return GarminCsvToOriginalLine(line, out);
+                },
+                csv, workers);
+            return csv;
+          }
+          case ListKind::kAsc:
+            break;
         }
-        AscToOriginalLine(line, out);
-        out.Append(kCrLf);
-      },
-      Replace::kAllowed, files, decoding);
+        // The reader ends a line at each CR LF, CR and LF, so LF lists are read line by line
+        // without any copy of the list being written.
+        auto ascLine = [](std::string_view line, ByteSink& out) {
+          if (IsCommentLine(line)) {
+            out.Append(line);
+            out.Append(kCrLf);
+            return;
+          }
+          AscToOriginalLine(line, out);
+          out.Append(kCrLf);
+        };
+        return ConvertListLines(reader, writer, workers, ascLine);
+      });
   if (reading != nullptr) *reading = read;
   return outputPath;
 }

@@ -10,7 +10,7 @@ build_targets=("${build_targets[@]+"${build_targets[@]}"}")
 build_tests=${build_tests:-OFF}
 
 packages=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config libexpat1-dev
   qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev fonts-liberation
   "${extra_packages[@]}"
 )

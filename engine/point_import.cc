@@ -1,0 +1,59 @@
+#include "point_import.h"
+
+#include "coordinates.h"
+#include "list_line.h"
+
+namespace kalvora {
+namespace {
+
+constexpr bool IsWhite(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimWhite(std::string_view s) noexcept {
+  while (!s.empty() && IsWhite(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsWhite(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Appends text with each run of white space one space, as the place or the info part; in the
+// place, whose end the first ";" marks, a ";" becomes ",".
+void AppendText(std::string_view text, bool place, ByteSink& out) {
+  text = TrimWhite(text);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsWhite(c)) {
+      if (c == ' ' && !IsWhite(text[i + 1])) continue;
+      out.Append(text.substr(from, i - from));
+      out.Append(" ");
+      while (IsWhite(text[i + 1])) ++i;
+      from = i + 1;
+    } else if (c == ';' && place) {
+      out.Append(text.substr(from, i - from));
+      out.Append(",");
+      from = i + 1;
+    }
+  }
+  out.Append(text.substr(from));
+}
+
+}  // namespace
+
+bool AppendOriginalPoint(const ImportedPoint& point, ByteSink& out) {
+  CoordinateFields fields;
+  fields.hasCoordinates = true;
+  fields.longitude = TrimWhite(point.longitude);
+  fields.latitude = TrimWhite(point.latitude);
+  if (!ValidCoordinates(fields)) return false;
+  out.Append(fields.longitude);
+  out.Append(", ");
+  out.Append(fields.latitude);
+  out.Append(",\"");
+  AppendText(point.name, true, out);
+  out.Append(";");
+  AppendText(point.comment, false, out);
+  out.Append("\"");
+  out.Append(kCrLf);
+  return true;
+}
+
+}  // namespace kalvora

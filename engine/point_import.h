@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "byte_sink.h"
+
+// The Original line of a point read from a GPX, a KML or a Garmin CSV, which the rest of the
+// program then serves as it serves a line the Original run made of an ASC list.
+namespace kalvora {
+
+// A point as such a file gives it, all four texts in Windows-1252.
+struct ImportedPoint {
+  std::string_view longitude;  // as the file writes it
+  std::string_view latitude;
+  std::string_view name;
+  std::string_view comment;
+};
+
+// Puts into out the Original line of point, CR LF included: `lon, lat,"name;comment"`, the
+// coordinates without white space at their ends, each text with its runs of white space (line
+// ends too) made one space and none at its ends, and a ";" of the name made "," since the
+// first ";" ends the place. Puts nothing and returns false where the coordinates are not valid
+// as the GPI and the GPX take them.
+bool AppendOriginalPoint(const ImportedPoint& point, ByteSink& out);
+
+}  // namespace kalvora

@@ -1,0 +1,12 @@
+#include "xml_reader.h"
+
+#include <string>
+
+namespace kalvora {
+
+IoError XmlError(IoErrorKind kind, std::uint64_t line, std::uint64_t column) {
+  return IoError(kind, IoErrorText(kind) + " (Zeile " + std::to_string(line) + ", Spalte " +
+                           std::to_string(column) + ")");
+}
+
+}  // namespace kalvora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "io_error.h"
+
+// The one XML reader of each platform (expat on Linux, XmlLite on Windows), behind the same
+// calls: it reads a document in UTF-8 from a source piece by piece and hands its elements,
+// attributes and text on. No DTD is ever read and no entity beyond XML's own is ever expanded,
+// so that no document can load a file or grow without bound.
+namespace kalvora {
+
+// Where a reader takes the document's bytes from, in UTF-8.
+class XmlSource {
+ public:
+  // Puts up to size of the next bytes into data and returns how many; 0 only at the end.
+  // Throws IoError.
+  virtual std::size_t Read(char* data, std::size_t size) = 0;
+
+ protected:
+  ~XmlSource() = default;
+};
+
+// One attribute of an element, both texts in UTF-8 as the document means them.
+struct XmlAttribute {
+  std::string_view name;  // without its namespace prefix
+  std::string_view value;
+};
+
+// What a reader hands on of a document, in its order.
+class XmlHandler {
+ public:
+  // An element starts at line (from 1); name is without its namespace prefix. Both stay valid
+  // only during the call. A handler may throw to stop the reading.
+  virtual void StartElement(std::string_view name, std::span<const XmlAttribute> attributes,
+                            std::uint64_t line) = 0;
+  // The element opened last ends.
+  virtual void EndElement() = 0;
+  // Text of the element open now, its entities and character references decoded, CDATA as
+  // it stands; the text between two tags may come in several pieces.
+  virtual void Text(std::string_view utf8) = 0;
+
+ protected:
+  ~XmlHandler() = default;
+};
+
+// Reads the document of source to its end, handing it to handler. Throws IoError of kind
+// kXmlNotWellFormed, kXmlCutShort (the document ends inside an element or before one) or
+// kXmlRefused (a DTD), with the line and column in its text; whatever source or handler throw
+// goes through unchanged.
+void ReadXml(XmlSource& source, XmlHandler& handler);
+
+// The failure of kind for a document whose reading broke at line and column (both from 1):
+// the kind's text with "(Zeile L, Spalte C)" after it.
+IoError XmlError(IoErrorKind kind, std::uint64_t line, std::uint64_t column);
+
+// name without the namespace prefix before its colon.
+constexpr std::string_view LocalName(std::string_view name) noexcept {
+  const std::size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+}  // namespace kalvora
