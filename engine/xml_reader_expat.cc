@@ -72,8 +72,11 @@ struct ParserFree {
 }  // namespace
 
 void ReadXml(XmlSource& source, XmlHandler& handler) {
-  // The source is UTF-8 whatever the document declares.
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+  // Names come as the namespace, this separator and the local name, which LocalName keeps; a
+  // prefix that no namespace declares is an error, as it is for XmlLite. The source is UTF-8
+  // whatever the document declares.
+  constexpr XML_Char kSeparator = ':';
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", kSeparator));
   if (!parser) throw std::bad_alloc();
   Reading reading{parser.get(), handler, nullptr, false, {}};
   XML_SetUserData(parser.get(), &reading);

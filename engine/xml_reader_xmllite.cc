@@ -1,0 +1,216 @@
+// clang-format off
+#include <initguid.h>
+#include <windows.h>
+#include <objidl.h>
+#include <xmllite.h>
+// clang-format on
+
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "io_error.h"
+#include "list_encoding.h"
+#include "xml_reader.h"
+
+namespace kalvora {
+namespace {
+
+// The source as the stream XmlLite reads: it lives on the stack of ReadXml, beyond the reader
+// that holds it, so its count of holders only answers COM's rules.
+class SourceStream final : public ISequentialStream {
+ public:
+  explicit SourceStream(XmlSource& source) : source_(source) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ISequentialStream)) {
+      *object = static_cast<ISequentialStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++holders_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --holders_; }
+
+  // Fills all of data unless the source ends first, since XmlLite takes a short read for the
+  // end; a failure of the source is kept for ReadXml to throw.
+  HRESULT STDMETHODCALLTYPE Read(void* data, ULONG size, ULONG* read) override {
+    ULONG got = 0;
+    try {
+      while (got < size) {
+        const std::size_t n = source_.Read(static_cast<char*>(data) + got, size - got);
+        if (n == 0) break;
+        got += static_cast<ULONG>(n);
+      }
+    } catch (...) {
+      thrown_ = std::current_exception();
+      return E_FAIL;
+    }
+    if (read != nullptr) *read = got;
+    return got == size ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+
+  // What the source threw, if it did.
+  std::exception_ptr Thrown() const noexcept { return thrown_; }
+
+ private:
+  XmlSource& source_;
+  ULONG holders_ = 1;
+  std::exception_ptr thrown_;
+};
+
+// Holds one COM object and releases it.
+template <typename Interface>
+class Held {
+ public:
+  Held() = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (object_ != nullptr) object_->Release();
+  }
+  Interface* operator->() const noexcept { return object_; }
+  Interface* get() const noexcept { return object_; }
+  Interface** Out() noexcept { return &object_; }
+
+ private:
+  Interface* object_ = nullptr;
+};
+
+using CreateReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
+using CreateInput = HRESULT(WINAPI*)(IUnknown*, IMalloc*, LPCWSTR, BOOL, LPCWSTR,
+                                     IXmlReaderInput**);
+
+// XmlLite, which every Windows has, loaded from the system's folder only.
+struct XmlLite {
+  CreateReader createReader = nullptr;
+  CreateInput createInput = nullptr;
+};
+
+XmlLite LoadXmlLite() {
+  HMODULE module = LoadLibraryExW(L"xmllite.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module == nullptr) throw UnmappedIoError(static_cast<int>(GetLastError()));
+  XmlLite lite;
+  lite.createReader = reinterpret_cast<CreateReader>(
+      reinterpret_cast<void*>(GetProcAddress(module, "CreateXmlReader")));
+  lite.createInput = reinterpret_cast<CreateInput>(
+      reinterpret_cast<void*>(GetProcAddress(module, "CreateXmlReaderInputWithEncodingName")));
+  if (lite.createReader == nullptr || lite.createInput == nullptr) {
+    throw UnmappedIoError(static_cast<int>(GetLastError()));
+  }
+  return lite;
+}
+
+// UTF-16 of the reader as UTF-8.
+void AppendWide(const WCHAR* text, UINT length, std::string& out) {
+  Utf8FromUtf16 utf8(ListEncoding::kUtf16Le);
+  utf8.Convert({reinterpret_cast<const char*>(text), std::size_t{length} * sizeof(WCHAR)}, out);
+  utf8.Finish(out);
+}
+
+// Throws bad_alloc for memory that ran out, and an unmapped failure for what the reader's
+// set-up could not do.
+void Check(HRESULT result) {
+  if (result == E_OUTOFMEMORY) throw std::bad_alloc();
+  if (FAILED(result)) throw UnmappedIoError(static_cast<int>(result));
+}
+
+}  // namespace
+
+void ReadXml(XmlSource& source, XmlHandler& handler) {
+  static const XmlLite lite = LoadXmlLite();
+  SourceStream stream(source);
+  Held<IXmlReader> reader;
+  Check(lite.createReader(IID_IXmlReader, reinterpret_cast<void**>(reader.Out()), nullptr));
+  Check(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit));
+  Held<IXmlReaderInput> input;
+  // The source is UTF-8 whatever the document declares.
+  Check(lite.createInput(&stream, nullptr, L"utf-8", FALSE, nullptr, input.Out()));
+  Check(reader->SetInput(input.get()));
+  std::string name;
+  std::string value;
+  std::vector<std::string> texts;
+  std::vector<XmlAttribute> attributes;
+  std::uint64_t depth = 0;
+  bool rooted = false;
+  const auto where = [&reader](IoErrorKind kind) {
+    UINT line = 0;
+    UINT column = 0;
+    reader->GetLineNumber(&line);
+    reader->GetLinePosition(&column);
+    return XmlError(kind, line, column);
+  };
+  for (;;) {
+    XmlNodeType type = XmlNodeType_None;
+    const HRESULT result = reader->Read(&type);
+    if (stream.Thrown()) std::rethrow_exception(stream.Thrown());
+    if (result == S_FALSE) break;
+    if (result == E_OUTOFMEMORY) throw std::bad_alloc();
+    if (FAILED(result)) {
+      if (result == static_cast<HRESULT>(WC_E_DTDPROHIBITED)) throw where(kXmlRefused);
+      if (result == static_cast<HRESULT>(MX_E_INPUTEND)) throw where(kXmlCutShort);
+      throw where(kXmlNotWellFormed);
+    }
+    const WCHAR* text = nullptr;
+    UINT length = 0;
+    switch (type) {
+      case XmlNodeType_Element: {
+        UINT line = 0;
+        reader->GetLineNumber(&line);
+        const bool empty = reader->IsEmptyElement();
+        Check(reader->GetLocalName(&text, &length));
+        name.clear();
+        AppendWide(text, length, name);
+        texts.clear();
+        for (HRESULT more = reader->MoveToFirstAttribute(); more == S_OK;
+             more = reader->MoveToNextAttribute()) {
+          std::string& both = texts.emplace_back();
+          Check(reader->GetLocalName(&text, &length));
+          AppendWide(text, length, both);
+          both += '\0';
+          Check(reader->GetValue(&text, &length));
+          AppendWide(text, length, both);
+        }
+        reader->MoveToElement();
+        attributes.clear();
+        for (const std::string& both : texts) {
+          const std::size_t cut = both.find('\0');
+          attributes.push_back(
+              {std::string_view(both).substr(0, cut), std::string_view(both).substr(cut + 1)});
+        }
+        rooted = true;
+        ++depth;
+        handler.StartElement(name, attributes, line);
+        if (empty) {
+          --depth;
+          handler.EndElement();
+        }
+        break;
+      }
+      case XmlNodeType_EndElement:
+        --depth;
+        handler.EndElement();
+        break;
+      case XmlNodeType_Text:
+      case XmlNodeType_CDATA:
+      case XmlNodeType_Whitespace:
+        Check(reader->GetValue(&text, &length));
+        value.clear();
+        AppendWide(text, length, value);
+        handler.Text(value);
+        break;
+      case XmlNodeType_DocumentType:
+        throw where(kXmlRefused);
+      default:
+        break;
+    }
+  }
+  // A document that ends inside an element is no document, whatever the reader makes of it.
+  if (!rooted || depth > 0) throw where(kXmlCutShort);
+}
+
+}  // namespace kalvora
