@@ -143,9 +143,15 @@ TEST(FaultTest, TenMegabytesOfRandomBytesGoThroughEveryRun) {
   for (char& c : bytes) c = static_cast<char>(random());
   WriteBytes(dir.File("r.asc"), bytes);
   WriteBytes(dir.File("r_Original.txt"), bytes);
-  for (const std::string kind : {"original", "nuvi", "csv"}) {
-    const std::string input = dir.File(kind == "original" ? "r.asc" : "r_Original.txt");
-    if (kind != "original") WriteBytes(input, bytes);
+  // No line of them has valid coordinates, so they are no list to begin with.
+  const CommandResult refused = Convert({"original", dir.File("r.asc")}, scratch);
+  EXPECT_EQ(refused.status, kExitFailure);
+  EXPECT_EQ(refused.err,
+            "kalvora-convert: " + dir.File("r.asc") + ": " + IoErrorText(kNoPitches) + "\n");
+  EXPECT_TRUE(ReadBytes(dir.File("r_Original.txt")) == bytes);
+  for (const std::string kind : {"nuvi", "csv"}) {
+    const std::string input = dir.File("r_Original.txt");
+    WriteBytes(input, bytes);
     const CommandResult result = Convert({kind, input}, scratch);
     EXPECT_EQ(result.status, kExitSuccess) << kind << ": " << result.err;
     EXPECT_EQ(result.err, "");
@@ -462,7 +468,8 @@ TEST_P(MemoryTest, MoreMemoryNeverFailsWhereLessSucceeded) {
       options.memoryLimit = bytes;
       const CommandResult result = Convert({work, "--yes", limited.File(name)}, scratch, options);
       if (result.status != kExitSuccess) {
-        EXPECT_FALSE(least && bytes > *least) << result.err;
+        EXPECT_FALSE(least && bytes > *least)
+            << "least " << (least ? *least / 1024 : 0) << " KiB: " << result.err;
         return;
       }
       if (!least || bytes < *least) least = bytes;

@@ -56,8 +56,8 @@ std::string_view CommentOf(std::string_view rest, std::string& held) {
 
 }  // namespace
 
-bool GarminCsvToOriginalLine(std::string_view line, ByteSink& out) {
-  if (line.front() == ';' || line.front() == '#') return true;
+CsvLine GarminCsvToOriginalLine(std::string_view line, ByteSink& out) {
+  if (line.front() == ';' || line.front() == '#') return CsvLine::kComment;
   std::string heldLongitude, heldLatitude, heldName, heldComment;
   std::string_view rest = line;
   ImportedPoint point;
@@ -65,7 +65,7 @@ bool GarminCsvToOriginalLine(std::string_view line, ByteSink& out) {
   point.latitude = TakeField(rest, heldLatitude).text;
   point.name = TakeField(rest, heldName).text;
   point.comment = CommentOf(rest, heldComment);
-  return AppendOriginalPoint(point, out);
+  return AppendOriginalPoint(point, out) ? CsvLine::kPoint : CsvLine::kInvalid;
 }
 
 }  // namespace kalvora

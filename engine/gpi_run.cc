@@ -64,12 +64,7 @@ ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, 
       inputPath, outputPath, replace, files, decoding,
       [&](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
         PitchList list = ReadPitches(reader, workers);
-        // The lines left out are named, since none of them made it.
-        if (list.pitches.empty() && list.reading.leftOut.count > 0) {
-          throw IoError(kNoPitches,
-                        IoErrorText(kNoPitches) + ": " + LeftOutText(list.reading.leftOut));
-        }
-        if (list.pitches.empty()) throw IoError(kNoPitches);
+        if (list.pitches.empty()) throw NoPitchesError(list.reading.leftOut);
         const std::string_view fileName =
             std::string_view(outputPath).substr(FileNameStart(outputPath));
         const std::string name = Cp1252Name(DropExtension(fileName));

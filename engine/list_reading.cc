@@ -26,6 +26,11 @@ std::string LeftOutText(const LeftOutLines& lines) {
   return text + ")";
 }
 
+IoError NoPitchesError(const LeftOutLines& leftOut) {
+  if (leftOut.count == 0) return IoError(kNoPitches);
+  return IoError(kNoPitches, IoErrorText(kNoPitches) + ": " + LeftOutText(leftOut));
+}
+
 std::string LeftOutShapesText(std::uint64_t shapes) {
   if (shapes == 0) return {};
   return std::to_string(shapes) + (shapes == 1 ? " Linie oder Fläche" : " Linien oder Flächen") +

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io_error.h"
 #include "list_encoding.h"
 
 namespace kalvora {
@@ -25,6 +26,10 @@ struct LeftOutLines {
 // The German text of the lines left out: "3 Zeilen ohne gültige Koordinaten nicht übernommen
 // (Zeile 4, 17, 29)", with "…" after the tenth; empty when there are none.
 std::string LeftOutText(const LeftOutLines& lines);
+
+// The refusal of a list in which no point has valid coordinates, IoError(kNoPitches), naming
+// the lines left out, since none of them made it.
+IoError NoPitchesError(const LeftOutLines& leftOut);
 
 // The German text of the placemarks left out as lines or areas: "2 Linien oder Flächen nicht
 // übernommen, nur Punkte"; empty when there are none.

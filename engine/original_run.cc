@@ -1,9 +1,11 @@
 #include "original_run.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "byte_buffers.h"
 #include "convert_lines.h"
+#include "coordinates.h"
 #include "garmin_csv.h"
 #include "list_kind.h"
 #include "list_line.h"
@@ -83,29 +85,41 @@ std::string RunOriginal(const std::string& inputPath, FileSystem& files,
           case ListKind::kGarminCsv: {
             ListReading csv;
             csv.encoding = reader.Encoding();
+            std::atomic<bool> anyPoint = false;
             ConvertPointLines(
                 reader, writer,
-                [](std::string_view line, ByteSink& out, ListReading&) {
-                  return GarminCsvToOriginalLine(line, out);
+                [&anyPoint](std::string_view line, ByteSink& out, ListReading&) {
+                  const CsvLine made = GarminCsvToOriginalLine(line, out);
+                  if (made == CsvLine::kPoint) anyPoint.store(true, std::memory_order_relaxed);
+                  return made != CsvLine::kInvalid;
                 },
                 csv, workers);
+            if (!anyPoint) throw NoPitchesError(csv.leftOut);
             return csv;
           }
           case ListKind::kAsc:
             break;
         }
         // The reader ends a line at each CR LF, CR and LF, so LF lists are read line by line
-        // without any copy of the list being written.
-        auto ascLine = [](std::string_view line, ByteSink& out) {
+        // without any copy of the list being written. Lines on several threads tell of a
+        // pitch at once; once one has, no line asks any more.
+        std::atomic<bool> anyPitch = false;
+        auto ascLine = [&anyPitch](std::string_view line, ByteSink& out) {
           if (IsCommentLine(line)) {
             out.Append(line);
             out.Append(kCrLf);
             return;
           }
+          if (!anyPitch.load(std::memory_order_relaxed) && ValidCoordinates(FieldsOf(line))) {
+            anyPitch.store(true, std::memory_order_relaxed);
+          }
           AscToOriginalLine(line, out);
           out.Append(kCrLf);
         };
-        return ConvertListLines(reader, writer, workers, ascLine);
+        ListReading asc = ConvertListLines(reader, writer, workers, ascLine);
+        // A page saved in place of the list, a binary or an empty file is no list.
+        if (!anyPitch) throw NoPitchesError({});
+        return asc;
       });
   if (reading != nullptr) *reading = read;
   return outputPath;

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "coordinates.h"
 #include "io_error.h"
 #include "platform_files.h"
+#include "target_rewriters.h"
+#include "target_run.h"
 #include "test_support.h"
 #include "workers.h"
 
@@ -66,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{kPitch + "\r\n;Schweiz Ost\r\n", kPitchOriginal + "\r\n;Schweiz Ost\r\n"},
         RunCase{kPitch + "\r;Schweiz Ost", kPitchOriginal + "\r\n;Schweiz Ost\r\n"},
         RunCase{kPitch + "\r\r\n;Schweiz Ost\r\r\n", kPitchOriginal + "\r\n;Schweiz Ost\r\n"},
-        RunCase{"", ""}, RunCase{"\n\n\r\n", ""}, RunCase{"   \n", " ;\r\n"},
-        RunCase{";\n\n;x\n", ";\r\n;x\r\n"},
+        RunCase{kPitch + "\n\n\r\n", kPitchOriginal + "\r\n"},
+        RunCase{kPitch + "\n   \n", kPitchOriginal + "\r\n ;\r\n"},
+        RunCase{";\n\n;x\n" + kPitch, ";\r\n;x\r\n" + kPitchOriginal + "\r\n"},
         RunCase{kPitch + "\n\x1A" + kPitch + "\n", kPitchOriginal + "\r\n"},
         RunCase{std::string("1,2,\"1 A\0B c\"\n", 14), "1,2,\"1 AB;c\"\r\n"}));
 
@@ -145,6 +149,208 @@ TEST_F(RunOriginalTest, RefusesAnInputThatIsALinkToItsOwnOutput) {
   EXPECT_THROW(RunOriginal(dir_.File("ch.asc")), InputIsOutputError);
   EXPECT_EQ(ReadBytes(output), kPitch + "\n");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.asc", "ch_Original.txt"}));
+}
+
+// Each kind of list, known by its first bytes or, for a Garmin CSV, by its name, becomes the
+// Original lines of its points, named as an ASC list's would be.
+TEST_F(RunOriginalTest, ReadsEachKindOfList) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string original;
+  };
+  const Case cases[] = {
+      {"osm.gpx",
+       "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><wpt lat=\"47.4233\" lon=\"9.3751\">"
+       "<name>9000 ST. GALLEN</name><desc>Parkplatz [WC]</desc></wpt></gpx>\n",
+       "9.3751, 47.4233,\"9000 ST. GALLEN;Parkplatz [WC]\"\r\n"},
+      {"maps.kml",
+       "<kml><Placemark><name>A</name><Point><coordinates>1,2</coordinates></Point>"
+       "</Placemark></kml>",
+       "1, 2,\"A;\"\r\n"},
+      {"named.asc", "  \r\n<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", "2, 1,\";\"\r\n"},
+      {"poi.csv",
+       "; Garmin POI\r\n8.1,47.1,\"Name \"\"X\"\"\",\"Comment, with comma\"\r\n\r\n"
+       "# note\r\n07.57168,46.17379,Sion; Bahnhof,Strom, Wasser\r\n",
+       "8.1, 47.1,\"Name \"X\";Comment, with comma\"\r\n"
+       "07.57168, 46.17379,\"Sion, Bahnhof;Strom, Wasser\"\r\n"},
+      {"ch.CSV", "9.37510, 47.42330,\"9000 ST. GALLEN\",\"Parkplatz [WC]\"\r\n",
+       "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz [WC]\"\r\n"},
+      {"plain.csv", "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz [WC]\"\r\n",
+       "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz [WC];\"\r\n"},
+      {"hand.csv", "1,2,\"Zum \"Hirsch\" Platz\",x\n", "1, 2,\"Zum \"Hirsch\" Platz;x\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.File(c.name);
+    WriteBytes(path, c.bytes);
+    const std::string output = RunOriginal(path);
+    EXPECT_EQ(output, OriginalOutputPath(path)) << c.name;
+    EXPECT_EQ(ReadBytes(output), c.original) << c.name;
+  }
+}
+
+// A CSV's points left out are named by their lines; those of a list without any are the
+// refusal's.
+TEST_F(RunOriginalTest, ACsvNamesItsLinesLeftOut) {
+  const std::string path = dir_.File("poi.csv");
+  WriteBytes(path, "lon,lat,name,comment\n1,2,A,B\n1,200,C,D\n");
+  ListReading reading;
+  RunOriginal(path, platform::SystemFiles(), LineChunkReader::Decoding::kDetect, &reading);
+  EXPECT_EQ(reading.leftOut.first, (std::vector<std::uint64_t>{1, 3}));
+  WriteBytes(path, "lon,lat,name,comment\n");
+  try {
+    RunOriginal(path);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Kind(), kNoPitches);
+    EXPECT_EQ(e.what(), IoErrorText(kNoPitches) + ": " + LeftOutText(LeftOutLines{1, {1}}));
+  }
+}
+
+// A GPX or a KML gives the same bytes in each encoding it may be saved in: the reader's rule
+// for a list finds it, whatever the first line declares.
+TEST_F(RunOriginalTest, AnXmlListGivesTheSameBytesInEveryEncoding) {
+  const auto document = [](std::string_view declared, std::string_view text) {
+    return "<?xml version=\"1.0\" encoding=\"" + std::string(declared) +
+           "\"?>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>" + std::string(text) +
+           "</name></wpt></gpx>\n";
+  };
+  const std::string utf8Text = "M\xC3\xBCll \xC3\x9F \xE2\x82\xAC";  // "Müll ß €"
+  const std::string utf8 = document("UTF-8", utf8Text);
+  std::string le = "\xFF\xFE";
+  std::string be = "\xFE\xFF";
+  const std::u16string wide =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<gpx><wpt lat=\"1\" "
+      u"lon=\"2\"><name>M\u00FCll \u00DF \u20AC</name></wpt></gpx>\n";
+  for (const char16_t unit : wide) {
+    le += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    be += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  }
+  const std::pair<const char*, std::string> saved[] = {
+      {"UTF-8", utf8},
+      {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8},
+      {"UTF-16 LE", le},
+      {"UTF-16 BE", be},
+      {"ISO-8859-1", document("ISO-8859-1", "M\xFCll \xDF &#x20AC;")},
+      {"windows-1252", document("windows-1252", "M\xFCll \xDF \x80")},
+  };
+  for (const auto& [name, bytes] : saved) {
+    WriteBytes(dir_.File("ch.gpx"), bytes);
+    EXPECT_EQ(ReadBytes(RunOriginal(dir_.File("ch.gpx"))), "2, 1,\"M\xFCll \xDF \x80;\"\r\n")
+        << name;
+  }
+}
+
+// What is no list is refused, and nothing is written beside it.
+TEST_F(RunOriginalTest, RefusesWhatIsNoList) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    IoErrorKind kind;
+  } cases[] = {
+      {"maps.kmz", std::string("PK\x03\x04\x14\0\0\0doc.kml", 15), kPackedList},
+      {"binary.gpx",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0\0\xFF\xFE\x10",
+                   15),
+       kNoPitches},
+      {"empty.asc", "", kNoPitches},
+      {"comments.asc", ";Schweiz\n;Ost\n\n", kNoPitches},
+      {"page.asc", "<!DOCTYPE html>\n<html><body>404</body></html>", kXmlRefused},
+      {"feed.gpx", "<rss/>", kUnknownXml},
+      {"cut.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"><name>A", kXmlCutShort},
+      {"bad.kml", "<kml><Placemark></kml>", kXmlNotWellFormed},
+      {"none.csv", "# nothing\n", kNoPitches},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteBytes(dir.File(c.name), c.bytes);
+    EXPECT_IO_ERROR(RunOriginal(dir.File(c.name)), c.kind);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{c.name}) << c.name;
+  }
+}
+
+// The names and comments of the same points read alike from the GPX, the KML and the Garmin
+// CSV that GPSBabel writes of them, and their coordinates are the same numbers.
+TEST_F(RunOriginalTest, ReadsTheListsGpsBabelWrites) {
+  if (!::kalvora::testing::OnPath("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
+  // GPSBabel opens only names in the system's own encoding.
+  const TempDir dir;
+  WriteBytes(dir.File("source.gpx"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+             "<wpt lat=\"47.4233\" lon=\"9.3751\"><name>9000 ST. GALLEN</name>"
+             "<desc>Parkplatz &amp; Kreuzbleiche [WC] M\xC3\xBCll</desc></wpt>\n"
+             "<wpt lat=\"46.17379\" lon=\"7.57168\"><name>Sion; &quot;Bahnhof&quot;</name>"
+             "<desc>Strom</desc></wpt>\n"
+             "<wpt lat=\"-33.5\" lon=\"-70.25\"><name>Santiago</name><desc>x</desc></wpt>\n"
+             "</gpx>\n");
+  struct Point {
+    double longitude;
+    double latitude;
+    std::string place;
+    std::string info;
+  };
+  const auto points = [](const std::string& original) {
+    std::vector<Point> read;
+    for (std::size_t at = 0; at < original.size();) {
+      const std::size_t end = original.find("\r\n", at);
+      const std::string line = original.substr(at, end - at);
+      at = end + 2;
+      const OriginalLineSplit split(line);
+      const CoordinateFields fields = FieldsOf(line);
+      read.push_back({std::stod(std::string(fields.longitude)),
+                      std::stod(std::string(fields.latitude)), std::string(split.place),
+                      std::string(split.info)});
+    }
+    return read;
+  };
+  std::vector<std::vector<Point>> kinds;
+  for (const char* format : {"gpx", "kml", "garmin_poi"}) {
+    const std::string name =
+        std::string("babel_") + format +
+        (format[0] == 'g' && format[1] == 'a' ? ".csv" : std::string(".") + format);
+    const auto written = ::kalvora::testing::RunCommand(
+        {"gpsbabel", "-i", "gpx", "-f", dir.File("source.gpx"), "-o", format, "-F", dir.File(name)},
+        dir);
+    ASSERT_EQ(written.status, 0) << written.err;
+    kinds.push_back(points(ReadBytes(RunOriginal(dir.File(name)))));
+  }
+  ASSERT_EQ(kinds[0].size(), 3u);
+  EXPECT_EQ(kinds[0][0].place, "\"9000 ST. GALLEN");
+  EXPECT_EQ(kinds[0][0].info, "Parkplatz & Kreuzbleiche [WC] M\xFCll\"");
+  EXPECT_EQ(kinds[0][1].place, "\"Sion, \"Bahnhof\"");
+  for (const auto& kind : kinds) {
+    ASSERT_EQ(kind.size(), kinds[0].size());
+    for (std::size_t i = 0; i < kind.size(); ++i) {
+      EXPECT_NEAR(kind[i].longitude, kinds[0][i].longitude, 1e-6);
+      EXPECT_NEAR(kind[i].latitude, kinds[0][i].latitude, 1e-6);
+      EXPECT_EQ(kind[i].place, kinds[0][i].place);
+      EXPECT_EQ(kind[i].info, kinds[0][i].info);
+    }
+  }
+}
+
+// An Original list that Kalvora wrote as a GPX reads back with the same place and info parts.
+TEST_F(RunOriginalTest, AGpxOfKalvoraReadsBackTheSame) {
+  const std::string original =
+      "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz & <Kreuzbleiche> [WC] \xFC\x80\"\r\n"
+      "7.5, 46.1,\"\"Zum Hirsch\" Sion;\"\r\n"
+      "1, 2,\";nur Info\"\r\n";
+  WriteBytes(dir_.File("ch_Original.txt"), original);
+  const std::string gpx = RunTarget(TargetKind::Gpx, dir_.File("ch_Original.txt"));
+  const std::string back = ReadBytes(RunOriginal(gpx));
+  std::vector<std::string> before, after;
+  for (const std::string* text : {&original, &back}) {
+    std::vector<std::string>& parts = text == &original ? before : after;
+    for (std::size_t at = 0; at < text->size();) {
+      const std::size_t end = text->find("\r\n", at);
+      const OriginalLineSplit split(std::string_view(*text).substr(at, end - at));
+      parts.push_back(std::string(split.place) + "|" + std::string(split.info));
+      at = end + 2;
+    }
+  }
+  EXPECT_EQ(after, before);
 }
 
 TEST(RunOriginalDiskTest, FullDiskKeepsTheEarlierOutputWhole) {

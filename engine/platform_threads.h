@@ -31,4 +31,9 @@ class WorkerThread {
 // large table takes far fewer page faults; a hint that is never needed for correctness.
 void PreferLargePages(void* data, std::size_t size) noexcept;
 
+// Gives the memory that the heap holds free back to the system, so that what a failed attempt
+// freed counts as free for a limit of the process's address space: the heap keeps such memory
+// where a block still in use lies above it.
+void ReturnFreedMemory() noexcept;
+
 }  // namespace kalvora::platform

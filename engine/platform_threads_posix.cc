@@ -1,4 +1,7 @@
 #include <pthread.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -81,6 +84,12 @@ WorkerThread::WorkerThread(std::function<void()> body) : state_(std::make_unique
 WorkerThread::~WorkerThread() {
   ::pthread_join(state_->thread, nullptr);
   ::munmap(state_->mapping, state_->size);
+}
+
+void ReturnFreedMemory() noexcept {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
 }
 
 void PreferLargePages(void* data, std::size_t size) noexcept {

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <thread>
 #include <utility>
 
@@ -18,5 +20,7 @@ WorkerThread::~WorkerThread() { state_->thread.join(); }
 
 // Large pages need a right that users do not have.
 void PreferLargePages(void*, std::size_t) noexcept {}
+
+void ReturnFreedMemory() noexcept { _heapmin(); }
 
 }  // namespace kalvora::platform

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "platform_threads.h"
+
 namespace kalvora {
 
 // The most threads a run starts beside the caller's: past this many, the caller, which fills
@@ -60,6 +62,7 @@ auto WithWorkersOrAlone(std::size_t workers, Run run) {
       return run(workers);
     } catch (const std::bad_alloc&) {
     }
+    platform::ReturnFreedMemory();
   }
   return run(std::size_t{0});
 }

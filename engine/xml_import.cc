@@ -55,10 +55,7 @@ class PointCollector final : public XmlHandler {
   void ThrowIfNoPoint() const {
     if (points_ > 0) return;
     if (kind_ == Kind::kGpx && tracks_ && items_ == 0) throw IoError(kOnlyTracks);
-    if (reading_.leftOut.count > 0) {
-      throw IoError(kNoPitches, IoErrorText(kNoPitches) + ": " + LeftOutText(reading_.leftOut));
-    }
-    throw IoError(kNoPitches);
+    throw NoPitchesError(reading_.leftOut);
   }
 
  private:
