@@ -26,7 +26,8 @@ constexpr std::string_view kUsage =
     "Aufruf: kalvora-convert original|nuvi|csv|asc|gpi|gpx|check [--yes] [--bytes] [--device] "
     "DATEI...\n"
     "\n"
-    "  original  Stellplatz-Liste *.asc in *_Original.txt umwandeln\n"
+    "  original  Stellplatz-Liste *.asc, *.gpx, *.kml oder Garmin-*.csv in *_Original.txt\n"
+    "            umwandeln\n"
     "  nuvi      *_Original.txt in *.csv umwandeln, für komplette Anzeige im Nüvi\n"
     "  csv       *_Original.txt in *.csv umwandeln (Original *.csv)\n"
     "  asc       *_Original.txt in *.asc umwandeln (altes asc wird gelöscht)\n"
@@ -168,6 +169,9 @@ void NoteDecoding(const std::string& file, const ListReading& reading, std::ostr
 
 // Tells on err what a run of points left out of file and what it cut.
 void NoteLeftOut(const std::string& file, const ListReading& reading, std::ostream& err) {
+  if (reading.shapes > 0) {
+    err << kProgram << ": " << file << ": " << LeftOutShapesText(reading.shapes) << '\n';
+  }
   if (reading.leftOut.count > 0) {
     err << kProgram << ": " << file << ": " << LeftOutText(reading.leftOut) << '\n';
   }
@@ -195,6 +199,7 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
       case Work::Kind::kOriginal:
         out << RunOriginal(file, files, decoding, &reading) << '\n' << std::flush;
         NoteDecoding(file, reading, err);
+        NoteLeftOut(file, reading, err);
         return true;
       case Work::Kind::kTarget:
         break;

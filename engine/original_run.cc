@@ -30,13 +30,17 @@ class XmlListText final : public XmlSource {
       next_ = 0;
       if (reader_.Encoding() != ListEncoding::kWindows1252) {
         if (reader_.ReadBytes(text_) == 0) return 0;
-        continue;
+        break;
       }
       bytes_.Clear();
       if (reader_.ReadBytes(bytes_) == 0) return 0;
       utf8_.clear();
       for (const unsigned char b : bytes_.View()) AppendUtf8(Cp1252Character(b), utf8_);
       text_.Append(utf8_.data(), utf8_.size());
+    }
+    if (!started_) {
+      started_ = true;
+      PrepareStart();
     }
     const std::size_t n = std::min(size, text_.View().size() - next_);
     std::memcpy(data, text_.View().data() + next_, n);
@@ -45,7 +49,35 @@ class XmlListText final : public XmlSource {
   }
 
  private:
+  // Makes the start of the text one that both parsers read alike. The text is UTF-8 now, which
+  // a declaration without an encoding says: one that names another would have a parser refuse
+  // the text or read it wrongly. White space before the root element, which XML allows where
+  // there is no declaration and XmlLite may not take, becomes a comment of the same lines.
+  void PrepareStart() {
+    const std::string_view text = text_.View();
+    std::string start;
+    const std::size_t white = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+    if (white > 0) {
+      start.append("<!--").append(text.substr(0, white)).append("-->").append(text.substr(white));
+    } else if (text.starts_with("<?xml")) {
+      const std::size_t end = text.find("?>");
+      const std::size_t name = text.substr(0, end).find("encoding");
+      if (end == std::string_view::npos || name == std::string_view::npos) return;
+      const std::size_t open = text.find_first_of("\"'", name);
+      const std::size_t close = open < end ? text.find(text[open], open + 1) : end;
+      if (close >= end) return;
+      std::size_t from = name;
+      while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) --from;
+      start.append(text.substr(0, from)).append(text.substr(close + 1));
+    } else {
+      return;
+    }
+    text_.Clear();
+    text_.Append(start.data(), start.size());
+  }
+
   LineChunkReader& reader_;
+  bool started_ = false;
   GrowingBuffer text_;  // UTF-8 not yet handed on from next_
   std::size_t next_ = 0;
   GrowingBuffer bytes_;

@@ -60,8 +60,9 @@ std::optional<std::string> DroppedFile(std::span<const std::string> paths, FileS
   return paths.front();
 }
 
-const form::FileFilter& FilterOf(Step step) {
-  return step == Step::kOriginal ? form::kAscFilter : form::kOriginalFilter;
+std::span<const form::FileFilter> FiltersOf(Step step) {
+  if (step == Step::kOriginal) return form::kListFilters;
+  return form::kOriginalFilters;
 }
 
 Completion CompletionOf(Step step) {
@@ -72,7 +73,9 @@ std::string CompletionText(Step step, std::string_view outputPath, Destination d
                            std::string_view leftOut) {
   std::string text;
   if (step == Step::kOriginal) {
-    return text.append("Fertig: Datei: ").append(outputPath).append(" wurde gespeichert.");
+    text.append("Fertig: Datei: ").append(outputPath).append(" wurde gespeichert.");
+    if (!leftOut.empty()) text.append("\r\n").append(leftOut);
+    return text;
   }
   text.append("Fertig: Die Datei: \r\n").append(outputPath);
   if (step != Step::kGpi) return text.append("\r\nist bereit zur Uebertragung ins GPS");
@@ -92,7 +95,7 @@ std::string ErrorReportText(std::string_view failure) {
 void KalvoraFlow::Click(Step step) {
   if (step == Step::kAsc) overwriteConfirmed_ = false;
   // A cancelled dialog does nothing at all: no run, no box, no beep.
-  const std::optional<std::string> input = view_.ChooseFile(FilterOf(step), lastFolder_);
+  const std::optional<std::string> input = view_.ChooseFile(FiltersOf(step), lastFolder_);
   if (!input) return;
   lastFolder_ = input->substr(0, FileNameStart(*input));
   RunOn(step, *input);
@@ -136,12 +139,20 @@ void KalvoraFlow::RunOn(Step step, const std::string& path) {
       return;
     }
   }
+  ListReading reading;
   const std::optional<std::string> output = RunReported(step, [&] {
-    return step == Step::kOriginal ? RunOriginal(path, files_)
-                                   : RunTarget(TargetOf(step), path, Replace::kAllowed, files_);
+    return step == Step::kOriginal
+               ? RunOriginal(path, files_, LineChunkReader::Decoding::kDetect, &reading)
+               : RunTarget(TargetOf(step), path, Replace::kAllowed, files_);
   });
   if (!output) return;
-  view_.ShowCompletion(CompletionOf(step), CompletionText(step, *output));
+  // The points of a GPX, a KML or a Garmin CSV that did not make it are told.
+  std::string leftOut = LeftOutText(reading.leftOut);
+  const std::string shapes = LeftOutShapesText(reading.shapes);
+  if (!leftOut.empty() && !shapes.empty()) leftOut += "\r\n";
+  leftOut += shapes;
+  view_.ShowCompletion(CompletionOf(step),
+                       CompletionText(step, *output, Destination::kBesideList, leftOut));
   view_.Beep();
 }
 

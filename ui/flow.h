@@ -51,7 +51,7 @@ class FlowView {
   // Shows the open dialog with filter, opened in folder (the system's choice where it is
   // empty); the chosen path, or nothing
   // when the user cancelled.
-  virtual std::optional<std::string> ChooseFile(const form::FileFilter& filter,
+  virtual std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
                                                 const std::string& folder) = 0;
   // Shows the overwrite box modally; true when the user answered "Ja".
   virtual bool AskOverwrite() = 0;
@@ -70,7 +70,7 @@ class FlowView {
 };
 
 // The open dialog's filter of a button.
-const form::FileFilter& FilterOf(Step step);
+std::span<const form::FileFilter> FiltersOf(Step step);
 
 // Where a button's run announces its output.
 Completion CompletionOf(Step step);
@@ -81,9 +81,10 @@ enum class Destination {
   kOnDevice,    // onto the connected Garmin
 };
 
-// The completion text of a run that wrote outputPath: one line for the Original run, three
-// lines separated by CR LF for the target runs; for "2d" the third line says where the GPI
-// went, and a fourth names the lines left out where there were any.
+// The completion text of a run that wrote outputPath: one line for the Original run, and after
+// it, separated by CR LF, what leftOut names of the points left out; three lines separated by
+// CR LF for the target runs; for "2d" the third line says where the GPI went, and a fourth
+// names the lines left out where there were any.
 std::string CompletionText(Step step, std::string_view outputPath,
                            Destination destination = Destination::kBesideList,
                            std::string_view leftOut = {});

@@ -25,8 +25,9 @@ using testing::WriteBytes;
 // Answers the flow as a user would and notes what it was asked, in order.
 class FakeView : public FlowView {
  public:
-  std::optional<std::string> ChooseFile(const form::FileFilter& filter,
+  std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
                                         const std::string& folder) override {
+    const form::FileFilter& filter = filters.front();
     Note("choose " + std::string(filter.description) + "|" + std::string(filter.pattern));
     folders.push_back(folder);
     return chosen;
@@ -152,7 +153,8 @@ TEST_P(FlowTest, ButtonDoesWhatTheUserChose) {
   EXPECT_EQ(view.runs, ran ? 1 : 0);
 }
 
-const std::string kChooseAsc = "choose asc Datei (*.asc)|*.asc";
+const std::string kChooseAsc =
+    "choose Stellplatzlisten (*.asc *.gpx *.kml *.csv)|*.asc;*.gpx;*.kml;*.csv";
 const std::string kChooseOriginal = "choose *_Original.txt Datei (*.txt)|*.txt";
 const std::string kLabel = "label Fertig: Datei: {out} wurde gespeichert.";
 const std::string kMemo =

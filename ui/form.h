@@ -81,10 +81,17 @@ struct FileFilter {
   std::string_view pattern;
 };
 
-// The open dialog's filters, "asc Datei (*.asc)|*.asc" and "*_Original.txt Datei (*.txt)|*.txt"
-// as description and pattern.
-inline constexpr FileFilter kAscFilter{"asc Datei (*.asc)", "*.asc"};
-inline constexpr FileFilter kOriginalFilter{"*_Original.txt Datei (*.txt)", "*.txt"};
+// The open dialog's filters of button 1: every kind of list it reads, then each kind alone, and
+// all files; the patterns of one filter are parted by ";".
+inline constexpr FileFilter kListFilters[] = {
+    {"Stellplatzlisten (*.asc *.gpx *.kml *.csv)", "*.asc;*.gpx;*.kml;*.csv"},
+    {"asc Datei (*.asc)", "*.asc"},
+    {"GPX-Datei (*.gpx)", "*.gpx"},
+    {"KML-Datei (*.kml)", "*.kml"},
+    {"Garmin-CSV-Datei (*.csv)", "*.csv"},
+    {"Alle Dateien (*.*)", "*.*"}};
+// The open dialog's filter of the buttons that read an Original list.
+inline constexpr FileFilter kOriginalFilters[] = {{"*_Original.txt Datei (*.txt)", "*.txt"}};
 
 // The main window `Form1`.
 const Window& MainWindow();

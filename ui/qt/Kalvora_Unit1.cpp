@@ -83,7 +83,8 @@ std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* pa
                                        QMessageBox::Ok, parent);
 }
 
-std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const form::FileFilter& filter,
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner,
+                                            std::span<const form::FileFilter> filters,
                                             const QString& folder) {
   auto dialog = std::make_unique<QFileDialog>(owner);
   dialog->setObjectName(QStringLiteral("OpenDialog1"));
@@ -91,7 +92,9 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const form::FileFilt
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setSizeGripEnabled(true);
-  dialog->setNameFilter(QtFileFilter(filter));
+  QStringList names;
+  for (const form::FileFilter& filter : filters) names.append(QtFileFilter(filter));
+  dialog->setNameFilters(names);
   if (!folder.isEmpty()) dialog->setDirectory(folder);
   return dialog;
 }
@@ -235,10 +238,10 @@ void TForm1::FormCreate() {
 
 void TForm1::Panel1MouseMove() { flow_.InfoPanelMouseMove(); }
 
-std::optional<std::string> TForm1::ChooseFile(const form::FileFilter& filter,
+std::optional<std::string> TForm1::ChooseFile(std::span<const form::FileFilter> filters,
                                               const std::string& folder) {
   // A fresh dialog each time starts with an empty name and no list left over from the last one.
-  const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(this, filter, FromPath(folder));
+  const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(this, filters, FromPath(folder));
   const std::optional<QString> chosen = dialogs_->RunOpenDialog(*dialog);
   if (!chosen) return std::nullopt;
   return ToPath(*chosen);
@@ -254,6 +257,7 @@ void TForm1::ShowErrorReport(std::string_view text) { dialogs_->ShowErrorReport(
 
 void TForm1::ShowCompletion(Completion where, std::string_view text) {
   QString shown = FromPath(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   // A long path runs past the window's edge; the tooltip still shows all of it.
   if (where == Completion::kLabel) {
     LabelFertig->setText(shown);
@@ -261,7 +265,6 @@ void TForm1::ShowCompletion(Completion where, std::string_view text) {
     LabelFertig->adjustSize();
     LabelFertig->show();
   } else {
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     MemoFertig->setPlainText(shown);
     MemoFertig->setToolTip(shown);
     MemoFertig->show();

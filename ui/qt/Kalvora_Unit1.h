@@ -30,8 +30,9 @@ std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent);
 std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* parent);
 
 // A fresh open dialog "OpenDialog1" of owner: Qt's own, for a name that need not exist, with
-// filter, starting in folder (the current folder when it is empty).
-std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const form::FileFilter& filter,
+// filters, the first chosen, starting in folder (the current folder when it is empty).
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner,
+                                            std::span<const form::FileFilter> filters,
                                             const QString& folder);
 
 // The main window: the guide, the four conversion buttons and the completion texts, built from
@@ -119,7 +120,7 @@ class TForm1 : public QWidget, private FlowView {
   void ConnectButtons();
   void CreateInfoPanel(const form::Control& control);
 
-  std::optional<std::string> ChooseFile(const form::FileFilter& filter,
+  std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
                                         const std::string& folder) override;
   bool AskOverwrite() override;
   void ShowAboutBox() override;

@@ -480,10 +480,13 @@ void KalvoraUiTest::qtFileFilter() {
 
 void KalvoraUiTest::openDialogTakesATypedName() {
   const std::unique_ptr<QFileDialog> owned =
-      MakeOpenDialog(form_.get(), form::kAscFilter, dir_->path());
+      MakeOpenDialog(form_.get(), form::kListFilters, dir_->path());
   QFileDialog* dialog = owned.get();
   QCOMPARE(dialog->parentWidget(), form_.get());
-  QCOMPARE(dialog->nameFilters(), QStringList{"asc Datei (*.asc)"});
+  QCOMPARE(dialog->nameFilters(),
+           (QStringList{"Stellplatzlisten (*.asc *.gpx *.kml *.csv)", "asc Datei (*.asc)",
+                        "GPX-Datei (*.gpx)", "KML-Datei (*.kml)", "Garmin-CSV-Datei (*.csv)",
+                        "Alle Dateien (*.*)"}));
   QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
   QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
   QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));

@@ -27,7 +27,7 @@ class TranslationsTest : public QObject {
   // The window's own open dialog, as it makes it.
   void openDialogSpeaksGerman() {
     const std::unique_ptr<QFileDialog> dialog =
-        MakeOpenDialog(nullptr, form::kAscFilter, QString());
+        MakeOpenDialog(nullptr, form::kListFilters, QString());
     const auto* buttons = dialog->findChild<QDialogButtonBox*>();
     QVERIFY(buttons != nullptr);
     QCOMPARE(buttons->button(QDialogButtonBox::Open)->text().remove(QLatin1Char('&')),

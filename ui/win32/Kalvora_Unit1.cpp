@@ -154,13 +154,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return FormWindow::HandleMessage(message, wParam, lParam);
 }
 
-std::optional<std::string> TForm1::ChooseFile(const form::FileFilter& filter,
+std::optional<std::string> TForm1::ChooseFile(std::span<const form::FileFilter> choices,
                                               const std::string& folder) {
-  // The dialog's pairs of NUL-ended strings.
-  std::wstring filters = Wide(filter.description);
-  filters.push_back(L'\0');
-  filters += Wide(filter.pattern);
-  filters.push_back(L'\0');
+  // The dialog's pairs of NUL-ended strings, and one NUL after the last.
+  std::wstring filters;
+  for (const form::FileFilter& filter : choices) {
+    filters += Wide(filter.description);
+    filters.push_back(L'\0');
+    filters += Wide(filter.pattern);
+    filters.push_back(L'\0');
+  }
   filters.push_back(L'\0');
   const std::wstring initialFolder = Wide(folder);
   // A fresh name each time.

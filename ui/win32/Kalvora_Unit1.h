@@ -40,7 +40,7 @@ class TForm1 : public FormWindow, private FlowView {
   void TakeDrops();
   void SetToolTip(HWND control, const std::wstring& text);
 
-  std::optional<std::string> ChooseFile(const form::FileFilter& filter,
+  std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
                                         const std::string& folder) override;
   bool AskOverwrite() override;
   void ShowAboutBox() override;
