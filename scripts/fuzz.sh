@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in line_reader_fuzz town_split_fuzz rewriters_fuzz runs_fuzz decoding_fuzz \
-  points_fuzz check_fuzz; do
+  points_fuzz check_fuzz import_fuzz; do
   mkdir -p "$work/$target"
   cp "$root/fuzz/corpus/$target"/* "$work/$target/"
   echo "Fuzzing $target for $seconds s"

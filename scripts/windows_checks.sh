@@ -44,7 +44,6 @@ printf '%s\r\n;Kopf\r\n%s\r\n%s\r\n' "$pitch" "$muenchen" "$garmisch" >"$lists/c
 printf '%s\r;Kopf\r%s\r%s' "$pitch" "$muenchen" "$garmisch" >"$lists/cr.asc"
 printf '%s\r\r\n\r\n;Kopf\r\r\n%s\n%s' "$pitch" "$muenchen" "$garmisch" >"$lists/mixed.asc"
 printf '%s\n\0%s\n\x1a%s\n' "$pitch" "$muenchen" "$garmisch" >"$lists/nul-endmark.asc"
-: >"$lists/empty.asc"
 { printf '1,2,"1234 ORT '; head -c 300000 /dev/zero | tr '\0' 'x'; printf '"\n'; } >"$lists/long.asc"
 
 for style in "$lists"/*.asc; do
@@ -80,6 +79,56 @@ for style in "$lists"/*.asc; do
   "$linux_convert" gpx "$linux_list"_Original.txt >/dev/null 2>&1
   win_convert gpx "$win_list"_Original.txt >/dev/null 2>&1
   check "$name: gpx" cmp "$linux_list.gpx" "$work/windows/$name.gpx"
+done
+
+# What is no list is refused on both, and nothing is written.
+: >"$lists/empty.asc"
+printf '<html><body>404</body></html>' >"$lists/page.gpx"
+for name in empty.asc page.gpx; do
+  mkdir -p "$work/refused-linux" "$work/refused-windows"
+  cp "$lists/$name" "$work/refused-linux/"
+  cp "$lists/$name" "$work/refused-windows/"
+  linux_status=0 win_status=0
+  "$linux_convert" original "$work/refused-linux/$name" >/dev/null 2>&1 || linux_status=$?
+  win_convert original "Z:${work//\//\\}\\refused-windows\\$name" >/dev/null 2>&1 ||
+    win_status=$?
+  check "$name: refused on both" test "$linux_status-$win_status" = 1-1
+  check "$name: nothing written" test "$(ls "$work/refused-windows")" = "$(ls "$work/refused-linux")"
+done
+
+# GPX, KML and Garmin CSV lists, in the encodings they come in, give the Original list of
+# Linux under Windows too: expat there, XmlLite here.
+imports=$work/imports
+mkdir -p "$imports/linux" "$imports/windows"
+gpx_body='<gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="47.4233" lon="9.3751"><name>9000 ST. GALLEN; Bahnhof</name>
+<desc><![CDATA[Parkplatz & "Kreuzbleiche"]]> [WC] M&#252;ll &#x20AC;</desc></wpt>
+<wpt lat="4.7e1" lon="9"><name>left out</name></wpt>
+<wpt lat="46.1" lon="7.5"><cmt>nur Kommentar</cmt></wpt>
+</gpx>'
+printf '<?xml version="1.0" encoding="UTF-8"?>\n%s\n' "$gpx_body" >"$imports/utf8.gpx"
+printf '<?xml version="1.0" encoding="UTF-16"?>\n%s\n' "$gpx_body" |
+  iconv -f UTF-8 -t UTF-16 >"$imports/utf16.gpx"
+printf '<?xml version="1.0" encoding="ISO-8859-1"?>\n<gpx><wpt lat="1" lon="2"><name>M\xfcll</name></wpt></gpx>\n' \
+  >"$imports/latin1.gpx"
+printf '  \n<gpx><wpt lat="1" lon="2"/></gpx>' >"$imports/white.gpx"
+printf '<kml xmlns="http://www.opengis.net/kml/2.2"><Document><Folder><Placemark>
+<name>A</name><description><![CDATA[<p>Strom</p><br>WC &amp; Dusche]]></description>
+<Point><coordinates> 9.1,47.2,0 </coordinates></Point></Placemark>
+<Placemark><LineString><coordinates>1,2 3,4</coordinates></LineString></Placemark>
+</Folder></Document></kml>\n' >"$imports/maps.kml"
+printf '8.1,47.1,"Name ""X""","Kommentar, mit Komma"\r\n07.57168,46.17379,Sion,Strom, Wasser\r\n' \
+  >"$imports/poi.csv"
+for list in "$imports"/*.*; do
+  name=$(basename "$list")
+  stem=${name%.*}
+  mkdir -p "$imports/linux/$stem" "$imports/windows/$stem"
+  cp "$list" "$imports/linux/$stem/"
+  cp "$list" "$imports/windows/$stem/"
+  "$linux_convert" original "$imports/linux/$stem/$name" >/dev/null 2>&1
+  win_convert original "Z:${imports//\//\\}\\windows\\$stem\\$name" >/dev/null 2>&1
+  check "$name: Original list" cmp "$imports/linux/$stem/${stem}_Original.txt" \
+    "$imports/windows/$stem/${stem}_Original.txt"
 done
 
 # A drive letter, backslashes and a folder named with an umlaut.
