@@ -302,7 +302,10 @@ void KalvoraUiTest::originalRunAnnouncesTheOriginalList() {
   Answer(File("ch.asc"));
   form_->SpeedButtonOriginal->click();
   QCOMPARE(log_->calls, (QStringList{"open", "beep"}));
-  QCOMPARE(log_->filter, QStringLiteral("asc Datei (*.asc)"));
+  QCOMPARE(log_->filter,
+           QStringLiteral("Stellplatzlisten (*.asc *.gpx *.kml *.csv);;asc Datei (*.asc);;"
+                          "GPX-Datei (*.gpx);;KML-Datei (*.kml);;Garmin-CSV-Datei (*.csv);;"
+                          "Alle Dateien (*.*)"));
   QCOMPARE(ReadFile(File("ch_Original.txt")),
            QByteArray(";Schweiz\r\n9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche "
                       "[WC]\"\r\n"));

@@ -515,7 +515,7 @@ TEST_F(ChooseTest, ButtonOneChoosesInTheOpenDialogRunsAndAnnounces) {
   });
   PostClick(form_.ControlHandle("SpeedButtonOriginal"));
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(label) != 0; }));
-  EXPECT_EQ(filter, L"asc Datei (*.asc)");
+  EXPECT_EQ(filter, L"Stellplatzlisten (*.asc *.gpx *.kml *.csv)");
   EXPECT_EQ(testing::ReadBytes(dir_.File("ch_Original.txt")),
             ";Kopf\r\n9.1,47.2,\"9000 ST. GALLEN;Parkplatz\"\r\n");
   const std::wstring text =
