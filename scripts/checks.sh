@@ -33,6 +33,25 @@ kalvora_title() {
   echo "Kalvora    Version $version"
 }
 
+# True when the points of a GPI have the names of the waypoints of a GPX, as GPSBabel reads
+# both.
+gpx_names_in_gpi() {  # gpx_names_in_gpi GPI GPX
+  [[ -s $1 ]] || return 1
+  names() { gpsbabel -i "$1" -f "$2" -o gpx -F - 2>/dev/null | sed -n 's:.*<name>\(.*\)</name>.*:\1:p' | sort; }
+  local wanted
+  wanted=$(names gpx "$2")
+  [[ -n $wanted && $(names garmin_gpi "$1") == "$wanted" ]]
+}
+
+# A GPX of two waypoints whose names fit the Nuevi's display, so that the GPI keeps them whole.
+write_names_gpx() {  # write_names_gpx PATH
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<gpx version="1.1" creator="t" xmlns="http://www.topografix.com/GPX/1/1">' \
+    '<wpt lat="47.42330" lon="9.37510"><name>9000 ST. GALLEN</name><desc>Parkplatz [WC]</desc></wpt>' \
+    $'<wpt lat="48.13710" lon="11.57550"><name>80331 M\xc3\x9cNCHEN</name><desc>CP</desc></wpt>' \
+    '</gpx>' >"$1"
+}
+
 # True when two GPI files hold the same points, names and comments, as GPSBabel reads them.
 same_points() {  # same_points GPI EXPECTED_GPI
   [[ -s $1 ]] || return 1

@@ -221,6 +221,13 @@ check "button 2c with \"Ja\" writes the ASC list" \
 choose_with_button "${button2d[@]}" "$lists/ch_Original.txt"
 check "button 2d writes the GPI beside the list" \
   eventually same_points "$lists/ch.gpi" "$work/expected/ch.gpi"
+# A GPX chosen in button 1's dialog, then 2d: a GPI with the GPX's names.
+write_names_gpx "$lists/osm.gpx"
+choose_with_button "${button1[@]}" "$lists/osm.gpx"
+check "button 1 on a GPX writes its Original list" eventually test -s "$lists/osm_Original.txt"
+choose_with_button "${button2d[@]}" "$lists/osm_Original.txt"
+check "button 2d then writes a GPI with the GPX's names" \
+  eventually gpx_names_in_gpi "$lists/osm.gpi" "$lists/osm.gpx"
 check "the window goes on" kill -0 $kalvora
 
 if [[ -n $screenshot ]] && command -v import >/dev/null; then

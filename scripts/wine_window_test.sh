@@ -232,6 +232,14 @@ run_at_dpi() {  # run_at_dpi DPI
     test "$(cd "$garmin" && find . | sort | tr '\n' ' ')" = \
     ". ./Garmin ./Garmin/GarminDevice.xml ./Garmin/POI ./Garmin/POI/ch.gpi "
 
+  # A GPX chosen in button 1's dialog, then 2d: a GPI with the GPX's names.
+  write_names_gpx "$lists/osm.gpx"
+  check "button 1 on a GPX" choose_with_button "${button1[@]}" "$lists/osm.gpx"
+  check "button 1 on a GPX: its Original list" eventually test -s "$lists/osm_Original.txt"
+  check "button 2d on it" choose_with_button "${button2d[@]}" "$lists/osm_Original.txt"
+  check "button 2d on it: a GPI with the GPX's names" \
+    eventually gpx_names_in_gpi "$garmin/Garmin/POI/osm.gpi" "$lists/osm.gpx"
+
   if [[ -n $shots ]]; then
     xdotool mousemove 5 1190
     sleep 0.5
