@@ -27,8 +27,25 @@ if ((${#missing[@]} > 0)); then
   sudo=()
   if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  # The system's own updates often hold the package lock just after a desktop starts: apt-get
+  # then waits, up to ten minutes and saying so, instead of stopping at once.
+  apt_get() {
+    local deadline=$((SECONDS + 600)) log status
+    log=$(mktemp)
+    while :; do
+      status=0
+      "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$log" || status=$?
+      cat "$log" >&2
+      if ((status == 0)) || ! grep -q 'Could not get lock' "$log" || ((SECONDS >= deadline)); then
+        rm -f "$log"
+        return "$status"
+      fi
+      echo "Another program is installing packages; waiting for it (up to ten minutes)..."
+      sleep 5
+    done
+  }
+  apt_get update
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVORA_BUILD_TESTS="$build_tests" \
