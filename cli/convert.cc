@@ -219,7 +219,11 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
     out << e.Path() << '\n' << std::flush;
     err << kProgram << ": " << file << ": " << e.what() << '\n';
   } catch (const InputOpenError& e) {
-    err << kProgram << ": " << file << ": " << InputOpenText(e) << '\n';
+    if (e.Kind() == kIsFolder) {
+      err << kProgram << ": " << InputOpenText(e) << '\n';
+    } else {
+      err << kProgram << ": " << file << ": " << InputOpenText(e) << '\n';
+    }
   } catch (const OutputError& e) {
     err << kProgram << ": " << e.Path() << ": " << e.what() << '\n';
   } catch (const OutputExistsError& e) {

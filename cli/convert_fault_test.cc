@@ -113,14 +113,47 @@ TEST(FaultTest, ReadOnlyMediumRefusesAccess) {
   EXPECT_EQ(Contents(disk.path()), before);
 }
 
-TEST(FaultTest, AFolderAsInputCannotBeOpened) {
-  const TempDir dir, scratch;
-  fs::create_directory(dir.File("ch.asc"));
-  const CommandResult result = Convert({"original", dir.File("ch.asc")}, scratch);
-  EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.err, "kalvora-convert: " + dir.File("ch.asc") +
-                            ": Datei-E/A-Fehler: Dateizugriff verweigert\n");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ch.asc"});
+// What is no list fails every run and the check, and nothing is written: a saved web page, a
+// binary, an empty file, comments alone, a folder.
+TEST(FaultTest, WhatIsNoListFailsEveryWork) {
+  const std::pair<const char*, std::string> noLists[] = {
+      {"web page", "<!DOCTYPE html>\n<html><body>Seite nicht gefunden</body></html>\n"},
+      {"binary", std::string("\x7F"
+                             "ELF\x02\x01\0\0,\xFF,\x10\n",
+                             14)},
+      {"empty", ""},
+      {"comments", ";Schweiz\n;Ost\n"},
+      {"folder", ""},
+  };
+  const std::string noPitches = IoErrorText(kNoPitches);
+  for (const std::string work : {"original", "nuvi", "csv", "asc", "gpi", "gpx", "check"}) {
+    for (const auto& [what, bytes] : noLists) {
+      SCOPED_TRACE(work + ": " + what);
+      const TempDir dir, scratch;
+      const std::string name = work == "original" || work == "check" ? "ch.asc" : "ch_Original.txt";
+      const std::string path = dir.File(name);
+      const bool folder = std::string_view(what) == "folder";
+      if (folder) {
+        fs::create_directory(path);
+      } else {
+        WriteBytes(path, bytes);
+      }
+      const CommandResult result = Convert({work, "--yes", path}, scratch);
+      EXPECT_EQ(result.status, kExitFailure);
+      if (folder) {
+        EXPECT_EQ(result.err, "kalvora-convert: " + path + " ist ein Ordner, keine Liste\n");
+      } else if (work == "check") {
+        EXPECT_NE(result.out.find(": Fehler: " + noPitches + "\n"), std::string::npos)
+            << result.out;
+      } else {
+        // The GPI and the GPX name the lines they left out after it.
+        EXPECT_TRUE(result.err.starts_with("kalvora-convert: " + path + ": " + noPitches))
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      }
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
+    }
+  }
 }
 
 TEST(FaultTest, A50MegabyteLineWithoutLineEndIsConverted) {
@@ -139,19 +172,14 @@ TEST(FaultTest, A50MegabyteLineWithoutLineEndIsConverted) {
 TEST(FaultTest, TenMegabytesOfRandomBytesGoThroughEveryRun) {
   const TempDir dir, scratch;
   std::mt19937 random(20261216);
-  std::string bytes(10 * 1000 * 1000, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
+  // One pitch first, so that the runs take the bytes for a list.
+  std::string bytes = "9.1,47.2,\"9000 ST. GALLEN Parkplatz\"\n";
+  for (std::size_t i = 0; i < 10 * 1000 * 1000; ++i) bytes += static_cast<char>(random());
   WriteBytes(dir.File("r.asc"), bytes);
   WriteBytes(dir.File("r_Original.txt"), bytes);
-  // No line of them has valid coordinates, so they are no list to begin with.
-  const CommandResult refused = Convert({"original", dir.File("r.asc")}, scratch);
-  EXPECT_EQ(refused.status, kExitFailure);
-  EXPECT_EQ(refused.err,
-            "kalvora-convert: " + dir.File("r.asc") + ": " + IoErrorText(kNoPitches) + "\n");
-  EXPECT_TRUE(ReadBytes(dir.File("r_Original.txt")) == bytes);
-  for (const std::string kind : {"nuvi", "csv"}) {
-    const std::string input = dir.File("r_Original.txt");
-    WriteBytes(input, bytes);
+  for (const std::string kind : {"original", "nuvi", "csv"}) {
+    const std::string input = dir.File(kind == "original" ? "r.asc" : "r_Original.txt");
+    if (kind != "original") WriteBytes(input, bytes);
     const CommandResult result = Convert({kind, input}, scratch);
     EXPECT_EQ(result.status, kExitSuccess) << kind << ": " << result.err;
     EXPECT_EQ(result.err, "");
@@ -186,8 +214,7 @@ TEST(FaultTest, AThousandFilesWithOneThatCannotBeOpened) {
   EXPECT_EQ(result.status, kExitFailure);
   EXPECT_EQ(result.out, expectedOut);
   // A list the user may not read says so.
-  EXPECT_EQ(result.err,
-            "kalvora-convert: " + args[501] + ": Datei-E/A-Fehler: Dateizugriff verweigert\n");
+  EXPECT_EQ(result.err, "kalvora-convert: " + args[501] + " ist ein Ordner, keine Liste\n");
   EXPECT_EQ(dir.Names().size(), 1999u);
   EXPECT_EQ(ReadBytes(dir.File("l999_Original.txt")), kPitchOriginal);
 }

@@ -367,7 +367,7 @@ TEST_F(ConvertTest, GpiWritesBesideTheListAndNamesTheLinesLeftOut) {
   EXPECT_EQ(outcome.out, dir_.File("ch.gpi") + "\n");
   EXPECT_EQ(outcome.err, "kalvora-convert: " + good +
                              ": 2 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
-                             "bernommen (Zeile 2, 4)\n"
+                             "bernommen (Zeilen 2, 4)\n"
                              "kalvora-convert: " +
                              empty +
                              ": Liste enth\xC3\xA4lt keine Stellpl\xC3\xA4tze mit g\xC3\xBCltigen "

@@ -83,7 +83,7 @@ GpiIcon IconFromBmp(std::string_view bmp, std::string_view name) {
   if (width == 0 || height == 0) Refuse(name, "ist leer");
   if (width < 1 || width > kMostIconPixels || height > kMostIconPixels) {
     Refuse(name, "ist mit " + std::to_string(width) + " × " + std::to_string(height) +
-                     " Punkten zu groß: höchstens 24 × 24 gehen");
+                     " Punkten zu groß: höchstens 24 × 24 gehen");
   }
   const bool topFirst = signedHeight < 0;
   const std::size_t rowBytes = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -32,6 +33,22 @@ using PointLine = std::function<bool(std::string_view line, ByteSink& out, ListR
 // and what was changed.
 void ConvertPointLines(LineChunkReader& reader, OutputWriter& writer, const PointLine& handleLine,
                        ListReading& reading, std::size_t workers);
+
+// Whether a list holds a pitch: a data line, on any of the threads that read it, with valid
+// coordinates. A list without one (an empty file, a binary, a saved web page) is no list, and
+// every run refuses it.
+class PitchSeen {
+ public:
+  // Looks at a non-empty line of a list, until one was a pitch.
+  void Look(std::string_view line) noexcept;
+  // Notes that a pitch was written.
+  void Saw() noexcept { seen_.store(true, std::memory_order_relaxed); }
+  // Throws NoPitchesError(leftOut) where no line was a pitch.
+  void ThrowIfNone(const LeftOutLines& leftOut = {}) const;
+
+ private:
+  std::atomic<bool> seen_ = false;
+};
 
 // The files of every run: opens the list at inputPath and starts the output at outputPath
 // (replace says whether a file there may be replaced), refusing an input that is its own

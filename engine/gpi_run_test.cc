@@ -230,7 +230,7 @@ TEST_F(GpiRunTest, LinesWithoutValidCoordinatesAreLeftOutAndNamed) {
   EXPECT_EQ(reading.leftOut.first, (std::vector<std::uint64_t>{4, 5, 6, 7, 8, 10}));
   EXPECT_EQ(LeftOutText(reading.leftOut),
             "6 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
-            "bernommen (Zeile 4, 5, 6, "
+            "bernommen (Zeilen 4, 5, 6, "
             "7, 8, 10)");
 }
 
@@ -239,7 +239,7 @@ TEST(LeftOutTextTest, NamesTheFirstTenLines) {
   for (std::uint64_t line = 1; line <= 12; ++line) lines.Add(line * 2);
   EXPECT_EQ(LeftOutText(lines),
             "12 Zeilen ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
-            "bernommen (Zeile 2, 4, 6, "
+            "bernommen (Zeilen 2, 4, 6, "
             "8, 10, 12, 14, 16, 18, 20, \xE2\x80\xA6)");
   LeftOutLines one;
   one.Add(4);

@@ -17,7 +17,15 @@ ListReading RunGpx(const std::string& inputPath, const std::string& outputPath, 
             std::string_view(outputPath).substr(FileNameStart(outputPath));
         const std::string name = Cp1252Name(DropExtension(fileName));
         AppendGpxHeader(name, writer);
-        ConvertPointLines(reader, writer, AppendGpxWaypoint, reading, workers);
+        PitchSeen pitches;
+        ConvertPointLines(
+            reader, writer,
+            [&pitches](std::string_view line, ByteSink& out, ListReading& read) {
+              pitches.Look(line);
+              return AppendGpxWaypoint(line, out, read);
+            },
+            reading, workers);
+        pitches.ThrowIfNone(reading.leftOut);
         AppendGpxFooter(writer);
         return reading;
       });

@@ -30,7 +30,7 @@ std::string IoErrorText(IoErrorKind kind, int systemNumber) {
     case kNoPitches:
       return "Liste enthält keine Stellplätze mit gültigen Koordinaten";
     case kBadIcon:
-      return "Symbol ist keine unkomprimierte BMP-Datei von höchstens 24 × 24 Punkten";
+      return "Symbol ist keine unkomprimierte BMP-Datei von höchstens 24 × 24 Punkten";
     case kNoGarminDevice:
       return "kein Garmin-Gerät als Laufwerk gefunden";
     case kListTooLarge:
@@ -50,6 +50,8 @@ std::string IoErrorText(IoErrorKind kind, int systemNumber) {
       return "XML-Datei mit DTD wird nicht gelesen";
     case kOnlyTracks:
       return "enthält keine Wegpunkte (nur Routen oder Tracks)";
+    case kIsFolder:
+      return "ist ein Ordner, keine Liste";
     case kSystem:
       break;
   }
@@ -63,7 +65,12 @@ IoError ScratchError(const std::string& folder, const IoError& cause) {
 
 IoError UnmappedIoError(int number) { return IoError(kSystem, number); }
 
+InputOpenError FolderAsListError(const std::string& path) {
+  return InputOpenError(IoError(kIsFolder, path + " " + IoErrorText(kIsFolder)));
+}
+
 std::string InputOpenText(const InputOpenError& failure) {
+  if (failure.Kind() == kIsFolder) return failure.what();
   return std::string(InputOpenError::kMessage) + ": " + failure.what();
 }
 

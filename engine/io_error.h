@@ -35,6 +35,7 @@ enum class IoErrorKind {
   kXmlCutShort,       // XML that ends inside an element, or before its first
   kXmlRefused,        // XML with a DTD, which could load files or expand without bound
   kOnlyTracks,        // a GPX with routes or tracks but no waypoint
+  kIsFolder,          // a folder given where a list belongs
   kSystem,            // a failure of the system that no other kind means: "E/A-Fehler N"
 };
 using enum IoErrorKind;
@@ -139,8 +140,13 @@ IoError ScratchError(const std::string& folder, const IoError& cause);
 // The failure for a system error number that no other kind means: kSystem, "E/A-Fehler N".
 IoError UnmappedIoError(int number);
 
+// The refusal of a folder given as the list at path: an InputOpenError(kIsFolder) whose text
+// is the path and "ist ein Ordner, keine Liste".
+InputOpenError FolderAsListError(const std::string& path);
+
 // The converter's text for an input that cannot be opened: kMessage and the cause, as in
-// "Datei-E/A-Fehler: Datei nicht gefunden", so that a wrong name reads apart from a locked file.
+// "Datei-E/A-Fehler: Datei nicht gefunden", so that a wrong name reads apart from a locked file;
+// a folder's refusal as it is.
 std::string InputOpenText(const InputOpenError& failure);
 
 // The text (UTF-8) a front end shows for a failure: kMessage for an input that cannot be

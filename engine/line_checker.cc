@@ -7,6 +7,7 @@
 #include "byte_scan.h"
 #include "coordinates.h"
 #include "cp1252_text.h"
+#include "io_error.h"
 #include "list_line.h"
 #include "target_rewriters.h"
 #include "town_split.h"
@@ -71,7 +72,7 @@ constexpr Severity kSeverities[] = {
     {FindingKind::kSameCoordinates, false},   {FindingKind::kNuviCut, false},
     {FindingKind::kBlankBeforeQuote, false},  {FindingKind::kDecoded, false},
     {FindingKind::kApproximated, false},      {FindingKind::kNotInCp1252, true},
-    {FindingKind::kMalformedUtf8, true},
+    {FindingKind::kNoPitches, true},          {FindingKind::kMalformedUtf8, true},
 };
 static_assert(std::size(kSeverities) == static_cast<std::size_t>(FindingKind::kMalformedUtf8) + 1);
 constexpr bool InOrder() {
@@ -97,6 +98,10 @@ void ListChecker::NoteEncoding() {
   Report(1, FindingKind::kDecoded,
          "die Liste ist als " + std::string(EncodingName(encoding_)) +
              " gespeichert und wird in Windows-1252 geschrieben");
+}
+
+void ListChecker::NoteNoPitches(std::uint64_t line) {
+  Report(line, FindingKind::kNoPitches, IoErrorText(IoErrorKind::kNoPitches));
 }
 
 void ListChecker::NoteOddByte(std::uint64_t line) {

@@ -39,6 +39,7 @@ enum class FindingKind {
   kDecoded,               // note: the list is read from UTF-8 or UTF-16
   kApproximated,          // note: a character Windows-1252 lacks, written as a stand-in
   kNotInCp1252,           // a character Windows-1252 lacks, written as "?"
+  kNoPitches,             // no data line of the list has valid coordinates
   kMalformedUtf8          // a broken UTF-8 sequence, written as "?"; the last kind
 };
 
@@ -73,6 +74,9 @@ class ListChecker {
   void NoteEncoding();
 
   // Tells, at line, the last of the list, that an odd byte ended the UTF-16 list and was left
+  // Reports at line, the last, that no data line of the list had valid coordinates: no run
+  // takes such a list.
+  void NoteNoPitches(std::uint64_t line);
   // out.
   void NoteOddByte(std::uint64_t line);
 

@@ -54,6 +54,7 @@ void LineChunkReader::Open(const std::string& path, Decoding decoding) {
   Close();
   // A byte string that the system would silently cut at its first NUL names another file.
   if (path.find('\0') != std::string::npos) throw InputOpenError(IoError(kPathNotFound));
+  if (files_.IsFolder(path)) throw FolderAsListError(path);
   file_ = files_.OpenForReading(path);
   opened_ = files_.StateOf(file_);
   chunk_ = ChunkFor(FileSize(), largest_);

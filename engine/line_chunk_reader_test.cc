@@ -177,7 +177,7 @@ TEST_F(LineChunkReaderTest, OpenFailuresAreInputOpenErrorsOfTheirKind) {
   };
   const std::vector<Case> cases = {{dir_.File("missing.asc"), kFileNotFound},
                                    {dir_.File("no-folder/x.asc"), kPathNotFound},
-                                   {dir_.path(), kAccessDenied},
+                                   {dir_.path(), kIsFolder},
                                    {std::string("x\0y", 3), kPathNotFound}};
   for (const Case& c : cases) {
     LineChunkReader reader;

@@ -64,12 +64,14 @@ CheckSummary CheckLines(const std::string& path, const std::function<void(const 
   std::vector<bool> marked;
   PlaceRepeats places;
   std::uint64_t lines = 0;
+  bool anyPitch = false;
   WithWorkersOrAlone(WorkersFor(reader.FileSize()), [&](std::size_t workers) {
     reader.Rewind();
     marked.clear();
     places = PlaceRepeats();
     places.Reserve(reader.FileSize() / kUsualLineBytes);
     lines = 0;
+    anyPitch = false;
     std::uint64_t before = 0;  // the line ends before the next chunk to take
     RunInOrder<MarkedChunk>([&reader](MarkedChunk& m) { return reader.NextPart(m.chunk); },
                             [&reader, kind, encoding](MarkedChunk& m) {
@@ -78,6 +80,7 @@ CheckSummary CheckLines(const std::string& path, const std::function<void(const 
                             },
                             [&](MarkedChunk& m) {
                               if (!reader.IsBeforeEndMark(m.chunk)) return;
+                              anyPitch = anyPitch || !m.places.empty();
                               for (std::uint64_t line : m.marked) Mark(marked, before + line);
                               for (std::size_t i = 0; i < m.places.size(); ++i) {
                                 places.Add(m.places[i], before + m.placeLines[i]);
@@ -110,6 +113,7 @@ CheckSummary CheckLines(const std::string& path, const std::function<void(const 
     reader.ThrowIfChanged();
   }
   if (oddByte) checker.NoteOddByte(std::max<std::uint64_t>(lines, 1));
+  if (!anyPitch) checker.NoteNoPitches(std::max<std::uint64_t>(lines, 1));
   return {lines, checker.Summary().errors, checker.Summary().notes};
 }
 

@@ -73,13 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, CheckCaseTest,
     ::testing::Values(
         // Coordinates.
-        CheckCase{"a.asc", "1.5\n", {{1, K::kNoCoordinates}}},
-        CheckCase{"a.asc", "x,47.1,\"1 A b\"\n", {{1, K::kLongitudeNotDecimal}}},
-        CheckCase{"a.asc", "8.,47.1,\"1 A b\"\n", {{1, K::kLongitudeNotDecimal}}},
-        CheckCase{"a.asc", "8.1,4 7,\"1 A b\"\n", {{1, K::kLatitudeNotDecimal}}},
-        CheckCase{"a.asc", "-180.5,47.1,\"1 A b\"\n", {{1, K::kLongitudeOutOfRange}}},
-        CheckCase{"a.asc", "+180, -90.0001 ,\"1 A b\"\n", {{1, K::kLatitudeOutOfRange}}},
-        CheckCase{"a.asc", "8.1,90.00000000000000001,\"1 A b\"\n", {{1, K::kLatitudeOutOfRange}}},
+        CheckCase{"a.asc", "1.5\n", {{1, K::kNoCoordinates}, {1, K::kNoPitches}}},
+        CheckCase{
+            "a.asc", "x,47.1,\"1 A b\"\n", {{1, K::kLongitudeNotDecimal}, {1, K::kNoPitches}}},
+        CheckCase{
+            "a.asc", "8.,47.1,\"1 A b\"\n", {{1, K::kLongitudeNotDecimal}, {1, K::kNoPitches}}},
+        CheckCase{
+            "a.asc", "8.1,4 7,\"1 A b\"\n", {{1, K::kLatitudeNotDecimal}, {1, K::kNoPitches}}},
+        CheckCase{
+            "a.asc", "-180.5,47.1,\"1 A b\"\n", {{1, K::kLongitudeOutOfRange}, {1, K::kNoPitches}}},
+        CheckCase{"a.asc",
+                  "+180, -90.0001 ,\"1 A b\"\n",
+                  {{1, K::kLatitudeOutOfRange}, {1, K::kNoPitches}}},
+        CheckCase{"a.asc",
+                  "8.1,90.00000000000000001,\"1 A b\"\n",
+                  {{1, K::kLatitudeOutOfRange}, {1, K::kNoPitches}}},
         CheckCase{"a.asc", " +180.000 ,\t-90 ,\"1 A b\"\n", {}},
         // A blank before the opening quote is a note: a CSV reader takes the quote as text.
         CheckCase{"a.asc", "8.1,47.1,\t\"1 A b\"\n", {{1, K::kBlankBeforeQuote}}},
@@ -144,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         // lines count, and nothing after the end mark is read.
         CheckCase{"a.asc", kGallen + "\r\n\r\n" + kLuzern + "\r\nx\r\n", {{4, K::kNoCoordinates}}},
         CheckCase{"a.asc", kGallen + "\r\r" + kLuzern + "\n\nx", {{5, K::kNoCoordinates}}},
-        CheckCase{"a.asc", "\r\n\n\r;Kopf\r\r\nx\n", {{6, K::kNoCoordinates}}},
+        CheckCase{"a.asc", "\r\n\n\r;Kopf\r\r\nx\n", {{6, K::kNoCoordinates}, {6, K::kNoPitches}}},
         CheckCase{"a.asc", kGallen + "\r\n\x1Ax\r\n", {}},
         CheckCase{"a.asc", std::string("8.1,47.1,\"1 A\0B\"\n", 17), {}}));
 
@@ -529,7 +537,8 @@ TEST(ListCheckTest, EveryFindingIsDocumentedWordForWord) {
                        "8.2,47.1,\"1 a\xCC\xB8 b\"", "8.3,47.1,\"1 AB \xE4\xB8\xAD\"",
                        "8.4,47.1,\"1 ABCDE\xC3 b\""},
                       "\n")},
-      {"d.asc", utf16}};
+      {"d.asc", utf16},
+      {"e.asc", ";nur ein Kopf\r\n"}};
   const auto read = [](const std::string& path) {
     std::ifstream file(std::string(KALVORA_SOURCE_DIR) + "/" + path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});

@@ -17,7 +17,8 @@ void LeftOutLines::Append(const LeftOutLines& later, std::uint64_t before) {
 std::string LeftOutText(const LeftOutLines& lines) {
   if (lines.count == 0) return {};
   std::string text = std::to_string(lines.count) + (lines.count == 1 ? " Zeile" : " Zeilen") +
-                     " ohne gültige Koordinaten nicht übernommen (Zeile ";
+                     " ohne gültige Koordinaten nicht übernommen" +
+                     (lines.first.size() > 1 ? " (Zeilen " : " (Zeile ");
   for (std::size_t i = 0; i < lines.first.size(); ++i) {
     if (i > 0) text += ", ";
     text += std::to_string(lines.first[i]);

@@ -7,7 +7,7 @@
 #include "convert_lines.h"
 #include "coordinates.h"
 #include "garmin_csv.h"
-#include "list_kind.h"
+#include "input_kind.h"
 #include "list_line.h"
 #include "path_names.h"
 #include "town_split.h"
@@ -85,11 +85,11 @@ class XmlListText final : public XmlSource {
 };
 
 // The first bytes of the open list, for its kind; the reader then starts again.
-ListKind KindOfOpen(const std::string& path, LineChunkReader& reader) {
+InputKind InputKindOfOpen(const std::string& path, LineChunkReader& reader) {
   GrowingBuffer head;
-  while (head.View().size() < kKindHead && reader.ReadBytes(head) > 0) {
+  while (head.View().size() < kInputKindHead && reader.ReadBytes(head) > 0) {
   }
-  const ListKind kind = KindOf(path, head.View().substr(0, kKindHead));
+  const InputKind kind = InputKindOf(path, head.View().substr(0, kInputKindHead));
   reader.Rewind();
   return kind;
 }
@@ -106,51 +106,47 @@ std::string RunOriginal(const std::string& inputPath, FileSystem& files,
   const ListReading read = WithRunFiles(
       inputPath, outputPath, Replace::kAllowed, files, decoding,
       [&inputPath](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
-        switch (KindOfOpen(inputPath, reader)) {
-          case ListKind::kXml: {
+        switch (InputKindOfOpen(inputPath, reader)) {
+          case InputKind::kXml: {
             ListReading xml;
             xml.encoding = reader.Encoding();
             XmlListText text(reader);
             ImportXml(text, writer, xml);
             return xml;
           }
-          case ListKind::kGarminCsv: {
+          case InputKind::kGarminCsv: {
             ListReading csv;
             csv.encoding = reader.Encoding();
-            std::atomic<bool> anyPoint = false;
+            PitchSeen points;
             ConvertPointLines(
                 reader, writer,
-                [&anyPoint](std::string_view line, ByteSink& out, ListReading&) {
+                [&points](std::string_view line, ByteSink& out, ListReading&) {
                   const CsvLine made = GarminCsvToOriginalLine(line, out);
-                  if (made == CsvLine::kPoint) anyPoint.store(true, std::memory_order_relaxed);
+                  if (made == CsvLine::kPoint) points.Saw();
                   return made != CsvLine::kInvalid;
                 },
                 csv, workers);
-            if (!anyPoint) throw NoPitchesError(csv.leftOut);
+            points.ThrowIfNone(csv.leftOut);
             return csv;
           }
-          case ListKind::kAsc:
+          case InputKind::kAsc:
             break;
         }
         // The reader ends a line at each CR LF, CR and LF, so LF lists are read line by line
-        // without any copy of the list being written. Lines on several threads tell of a
-        // pitch at once; once one has, no line asks any more.
-        std::atomic<bool> anyPitch = false;
-        auto ascLine = [&anyPitch](std::string_view line, ByteSink& out) {
+        // without any copy of the list being written.
+        PitchSeen pitches;
+        auto ascLine = [&pitches](std::string_view line, ByteSink& out) {
+          pitches.Look(line);
           if (IsCommentLine(line)) {
             out.Append(line);
             out.Append(kCrLf);
             return;
           }
-          if (!anyPitch.load(std::memory_order_relaxed) && ValidCoordinates(FieldsOf(line))) {
-            anyPitch.store(true, std::memory_order_relaxed);
-          }
           AscToOriginalLine(line, out);
           out.Append(kCrLf);
         };
         ListReading asc = ConvertListLines(reader, writer, workers, ascLine);
-        // A page saved in place of the list, a binary or an empty file is no list.
-        if (!anyPitch) throw NoPitchesError({});
+        pitches.ThrowIfNone();
         return asc;
       });
   if (reading != nullptr) *reading = read;

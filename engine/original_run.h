@@ -16,7 +16,7 @@ std::string OriginalOutputPath(std::string_view inputPath);
 
 // Turns the list at inputPath into its Original list, replacing any file of that name only
 // once the list is complete, and returns the Original list's path. The list is read as its
-// kind (KindOf): an ASC list line by line, a GPX, a KML or a Garmin CSV point by point. A list
+// kind (InputKindOf): an ASC list line by line, a GPX, a KML or a Garmin CSV point by point. A list
 // in which no point has valid coordinates is refused with IoError(kNoPitches), and nothing is
 // written. Throws IoError;
 // InputOpenError means that nothing was created or changed, FolderNotSyncedError that the list

@@ -84,14 +84,21 @@ std::string RunTargetAt(TargetKind kind, const std::string& inputPath,
   }
   // Editors on Linux and macOS save the list with bare LF line ends; the reader reads those
   // line by line and leaves CR LF and CR lists as they are.
-  const ListReading read = ConvertLines(
-      inputPath, outputPath,
-      [rules = RulesOf(kind)](std::string_view line, ByteSink& out) {
-        if (!rules.keepsComments && IsCommentLine(line)) return;
-        rules.rewrite(line, out);
-        out.Append(rules.lineEnd);
-      },
-      replace, files, decoding);
+  PitchSeen pitches;
+  const ListReading read =
+      WithRunFiles(inputPath, outputPath, replace, files, decoding,
+                   [&pitches, rules = RulesOf(kind)](LineChunkReader& reader, OutputWriter& writer,
+                                                     std::size_t workers) {
+                     auto line = [&pitches, &rules](std::string_view text, ByteSink& out) {
+                       pitches.Look(text);
+                       if (!rules.keepsComments && IsCommentLine(text)) return;
+                       rules.rewrite(text, out);
+                       out.Append(rules.lineEnd);
+                     };
+                     ListReading lines = ConvertListLines(reader, writer, workers, line);
+                     pitches.ThrowIfNone();
+                     return lines;
+                   });
   if (reading != nullptr) *reading = read;
   return outputPath;
 }

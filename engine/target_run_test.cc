@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,31 @@ TEST_F(RunTargetTest, EndMarkEndsTheListAndNulBytesAreDropped) {
   EXPECT_EQ(Convert(TargetKind::Asc, original), "1,2,\"1 A b\"\n");
 }
 
-TEST_F(RunTargetTest, EmptyListGivesAnEmptyTarget) {
-  EXPECT_EQ(Convert(TargetKind::Nuvi, ""), "");
-  EXPECT_EQ(Convert(TargetKind::Asc, "\r\n\r\n"), "");
+// What is no list, without one line of valid coordinates, is refused by every run, and nothing is
+// written; a list with one good line among bad ones runs as ever.
+TEST_F(RunTargetTest, EveryRunRefusesWhatIsNoList) {
+  const std::pair<const char*, std::string> noLists[] = {
+      {"empty", ""},
+      {"empty lines", "\r\n\r\n"},
+      {"comments only", ";Schweiz\r\n;Ost\r\n"},
+      {"a saved web page", "<!DOCTYPE html>\n<html><body>404</body></html>\n"},
+      {"a binary", std::string("\x7F"
+                               "ELF\x02\x01\0\0,\xFF,\x10\n",
+                               14)},
+  };
+  for (const TargetKind kind :
+       {TargetKind::Nuvi, TargetKind::Csv, TargetKind::Asc, TargetKind::Gpi, TargetKind::Gpx}) {
+    for (const auto& [what, bytes] : noLists) {
+      SCOPED_TRACE(what);
+      WriteBytes(input_, bytes);
+      EXPECT_IO_ERROR(RunTarget(kind, input_), kNoPitches);
+      EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ch_Original.txt"});
+    }
+    WriteBytes(input_, "x,y,\"bad\"\r\n" + kGarmisch + "\r\n");
+    const std::string output = RunTarget(kind, input_);
+    EXPECT_FALSE(ReadBytes(output).empty());
+    std::filesystem::remove(::kalvora::testing::FsPath(output));
+  }
 }
 
 TEST_F(RunTargetTest, PlainCsvReplacesTheNuviCsv) {

@@ -165,9 +165,13 @@ std::optional<std::string> KalvoraFlow::RunReported(Step step,
   try {
     const BusyWhile busy(view_);
     return run();
-  } catch (const InputOpenError&) {
-    view_.ShowOpenError();
-    return std::nullopt;
+  } catch (const InputOpenError& e) {
+    // A folder is no file that cannot be opened: the report says what it is.
+    if (e.Kind() != kIsFolder) {
+      view_.ShowOpenError();
+      return std::nullopt;
+    }
+    failure = e.what();
   } catch (const FolderNotSyncedError& e) {
     view_.ShowCompletion(CompletionOf(step), CompletionText(step, e.Path()));
     failure = FailureText(e);

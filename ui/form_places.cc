@@ -9,8 +9,8 @@ int main() {
   using namespace kalvora::form;
   for (const Window* window : {&MainWindow(), &OverwriteBox(), &AboutBox()}) {
     for (const Control& c : window->controls) {
-      std::cout << window->name << ' ' << c.name << ' ' << c.left << ' ' << c.top << ' '
-                << c.width << ' ' << c.height << '\n';
+      std::cout << window->name << ' ' << c.name << ' ' << c.left << ' ' << c.top << ' ' << c.width
+                << ' ' << c.height << '\n';
     }
   }
   return 0;
