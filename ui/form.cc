@@ -25,7 +25,7 @@ constexpr std::string_view kGuide =
     "- Datei  *.asc auswählen.\n"
     "- Knopf öffnen anklicken.\n"
     "  dann:\n"
-    "- Knopf 2a, 2b oder 2c anklicken. (Entsprechend GPS).\n"
+    "- Knopf 2a, 2b, 2c oder 2d anklicken. (Entsprechend GPS).\n"
     "- Datei  *_Original.txt auswählen.\n"
     "- Knopf öffnen anklicken. (fertig).";
 constexpr std::string_view kBetween = "Zwischendatei:  *_Original.txt";
@@ -105,15 +105,16 @@ constexpr Window kAbout{"AboutBox", "Programm Kalvora", true, 0, 0, 723, 507, 11
 constexpr std::string_view kRule =
     "--------------------------------------------------------------------------";
 
-constexpr std::array<std::string_view, 29> kAboutLines{
+constexpr std::array<std::string_view, 32> kAboutLines{
     "Programm Beschreibung: ",
-    "Das Programm wandelt eine *.asc Stellplatz-Liste in diverse Formate um.",
+    "Das Programm wandelt eine Stellplatz-Liste (*.asc, *.gpx, *.kml, *.csv) in diverse Formate "
+    "um.",
     "",
     "Details: Zuerst wird die Datei *.asc in eine Datei *_Original.txt umgewandelt. ",
     "Die Originalliste wird dabei soweit verändert, dass nach dem Ort ein ; Strichpunkt "
     "eingeführt wird. ",
     "Die neue Originalliste *_Original.txt kann dann mit einem normalen Texteditor bearbeitet ",
-    "werden oder direkt in ein neues Format (csv, csv für Nüvi) oder asc (neue Originalliste) "
+    "werden oder direkt in ein neues Format (csv, csv für Nüvi, gpi) oder asc (neue ASC-Liste) "
     "umgewandelt werden.",
     "",
     "Nachfolgend die Formatierung der verschiedenen Dateiformate:",
@@ -125,12 +126,15 @@ constexpr std::array<std::string_view, 29> kAboutLines{
     "[Ausstattung]\"      (CR LF)",
     "Format *.csv Nüvi:       Längengrad, Breitengrad,\"PLZ ORT\",\"sonstige Infos "
     "[Ausstattung]\"  (CR LF)",
+    "Format *.gpi:                 Sonderziele (POI) fürs Garmin-Gerät, Name wie bei csv für Nüvi",
     "Achtung: Die Zeichen (CR) und (LF) sind mit einem \"normalen\" TextEditor nicht sichtbar.",
     "CR heisst \"carriage return\" (Wagenrücklauf), LF heisst \"line feed\" (neue Linie).",
     "",
     kRule,
     "",
     "Stellplatz-Listen im Format *.asc bieten die Stellplatz-Datenbanken und die Reiseführer an.",
+    "Listen im Format *.gpx (OpenStreetMap, BaseCamp, OsmAnd), *.kml (Google My Maps) und *.csv",
+    "(Garmin-CSV von POI-Seiten) wandelt Knopf 1 ebenso in eine Datei *_Original.txt um.",
     "",
     kRule,
     "Fehlermeldungen, Fragen und Anregungen sind sehr willkommen: ",

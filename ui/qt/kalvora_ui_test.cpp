@@ -681,15 +681,22 @@ void KalvoraUiTest::aboutBoxLines_data() {
                       << "Format *.csv Nüvi:       Längengrad, Breitengrad,\"PLZ ORT\",\"sonstige "
                          "Infos [Ausstattung]\"  (CR LF)";
   QTest::newRow("14") << 14
+                      << "Format *.gpi:                 Sonderziele (POI) fürs Garmin-Gerät, Name "
+                         "wie bei csv für Nüvi";
+  QTest::newRow("15") << 15
                       << "Achtung: Die Zeichen (CR) und (LF) sind mit einem \"normalen\" "
                          "TextEditor nicht sichtbar.";
-  QTest::newRow("15")
-      << 15
+  QTest::newRow("16")
+      << 16
       << "CR heisst \"carriage return\" (Wagenrücklauf), LF heisst \"line feed\" (neue Linie).";
-  QTest::newRow("17") << 17 << QString(74, QLatin1Char('-'));
-  QTest::newRow("21") << 21 << QString(74, QLatin1Char('-'));
-  QTest::newRow("25") << 25 << "Ich wünsche euch allen schöne und unfallfreie Reisen.";
-  QTest::newRow("26") << 26 << "";
+  QTest::newRow("18") << 18 << QString(74, QLatin1Char('-'));
+  QTest::newRow("21")
+      << 21
+      << "Listen im Format *.gpx (OpenStreetMap, BaseCamp, OsmAnd), *.kml (Google My "
+         "Maps) und *.csv";
+  QTest::newRow("24") << 24 << QString(74, QLatin1Char('-'));
+  QTest::newRow("28") << 28 << "Ich wünsche euch allen schöne und unfallfreie Reisen.";
+  QTest::newRow("29") << 29 << "";
 }
 
 void KalvoraUiTest::aboutBoxLines() {
@@ -697,10 +704,10 @@ void KalvoraUiTest::aboutBoxLines() {
   QFETCH(QString, text);
   TAboutBox box(form_.get());
   const QStringList lines = box.Memo1->toPlainText().split(QLatin1Char('\n'));
-  QCOMPARE(lines.size(), 29);
+  QCOMPARE(lines.size(), 32);
   QCOMPARE(lines[item - 1], text);
   // The implementer's own items name no invented person, address or web site.
-  for (int own : {19, 22, 23, 24, 27, 28, 29}) {
+  for (int own : {20, 21, 22, 25, 26, 27, 30, 31, 32}) {
     QVERIFY(!lines[own - 1].isEmpty());
     QVERIFY(!lines[own - 1].contains(QLatin1Char('@')));
     QVERIFY(!lines[own - 1].contains(QStringLiteral("www")));

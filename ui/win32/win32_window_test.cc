@@ -425,7 +425,7 @@ TEST_F(BoxTest, AboutBoxIsAsTheFormSays) {
   HWND memo = box.ControlHandle("Memo1");
   EXPECT_NE(GetWindowLongPtrW(memo, GWL_STYLE) & ES_READONLY, 0);
   EXPECT_EQ(GetWindowLongPtrW(memo, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
-  EXPECT_EQ(SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 29);
+  EXPECT_EQ(SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 32);
   RECT client;
   GetClientRect(box.Handle(), &client);
   EXPECT_EQ(client.right, Scaled(723, box.Dpi()));
