@@ -255,7 +255,9 @@ int ConvertMain(const std::vector<std::string>& args, std::ostream& out, std::os
     // The first device, as the window takes it; without one nothing is written at all.
     const std::vector<std::string> drives = GarminDrives(files);
     if (drives.empty()) {
-      err << kProgram << ": " << IoErrorText(kNoGarminDevice) << '\n';
+      err << kProgram << ": " << IoErrorText(kNoGarminDevice)
+          << ": das Gerät per USB anschließen und warten, bis es als Laufwerk erscheint, oder "
+             "ohne --device neben die Liste schreiben\n";
       return kExitFailure;
     }
     try {

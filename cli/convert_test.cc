@@ -391,7 +391,11 @@ TEST_F(ConvertTest, GpiOntoTheDeviceWithoutOneWritesNothing) {
                         out, err, files),
             kExitFailure);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "kalvora-convert: kein Garmin-Ger\xC3\xA4t als Laufwerk gefunden\n");
+  EXPECT_EQ(err.str(),
+            "kalvora-convert: kein Garmin-Ger\xC3\xA4t als Laufwerk gefunden: das Ger\xC3\xA4t per "
+            "USB anschlie\xC3\x9F"
+            "en und warten, bis es als Laufwerk erscheint, oder ohne --device "
+            "neben die Liste schreiben\n");
   EXPECT_EQ(files.files.size(), 1u);
 
   files.files[::kalvora::testing::Native("/media/stick/GARMIN/GarminDevice.xml")] = "";

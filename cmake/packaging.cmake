@@ -12,6 +12,8 @@ set(KALVORA_GUIDE ${PROJECT_SOURCE_DIR}/docs/anleitung.html)
 set(KALVORA_GUIDE_PICTURES ${PROJECT_SOURCE_DIR}/docs/anleitung/)
 if(WIN32)
   install(FILES ${KALVORA_GUIDE} DESTINATION . RENAME Anleitung.html)
+  # The MIT terms that the guide names, under a name that Windows opens in its editor.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   install(DIRECTORY ${KALVORA_GUIDE_PICTURES} DESTINATION anleitung FILES_MATCHING PATTERN "*.png")
   set(CPACK_GENERATOR ZIP NSIS)
   set(CPACK_PACKAGE_FILE_NAME "kalvora-${PROJECT_VERSION}-win64")
@@ -29,10 +31,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   string(CONCAT CPACK_PACKAGE_DESCRIPTION
-         "Turns ASC pitch lists (Stellplätze for motorhomes) into an editable\n"
-         "Original list, and that into a CSV for the Garmin Nuevi, a plain CSV or a\n"
-         "new ASC list, in a German window (kalvora) or on the command line\n"
-         "(kalvora-convert).")
+         "Turns pitch lists (Stellplätze for motorhomes) in ASC, GPX, KML or Garmin\n"
+         "CSV into an editable Original list, and that into a CSV for the Garmin\n"
+         "Nuevi, a plain CSV, a new ASC list, a GPI of points of interest for any\n"
+         "Garmin (written onto a connected one) or a GPX for other apps, in a German\n"
+         "window (kalvora) or on the command line (kalvora-convert).")
   # German standard dialogs, and the font whose metrics the window's layout was drawn with.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

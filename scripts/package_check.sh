@@ -60,6 +60,17 @@ if command -v man >/dev/null; then
   done
   MANPAGER=cat man kalvora >/dev/null 2>&1
   echo "ok   the manual pages kalvora(1) and kalvora-convert(1) are installed"
+  # No word and no file name is broken at the end of a line, at the widths terminals have.
+  for name in kalvora kalvora-convert; do
+    for width in 80 100; do
+      if MANPAGER=cat MANWIDTH=$width LC_ALL=C.UTF-8 man "$name" 2>/dev/null |
+        grep -E '[[:alpha:]_.]-$'; then
+        echo "FAIL man $name at width $width breaks a word"
+        exit 1
+      fi
+    done
+  done
+  echo "ok   the manual pages break no word at widths 80 and 100"
 fi
 
 guide=/usr/share/doc/kalvora/anleitung.html

@@ -29,7 +29,7 @@ setup=$win_build/kalvora-$version-win64-setup.exe
 # The zip unpacks into one folder with both programs and the German guide with its pictures.
 contents=$(cmake -E tar tf "$zip" | grep -v '/$' | sort | tr '\n' ' ')
 check "zip contents" test "$contents" = \
-  "Kalvora/Anleitung.html Kalvora/anleitung/fenster-linux.png Kalvora/anleitung/fenster.png Kalvora/anleitung/fertig.png Kalvora/anleitung/knopf-1.png Kalvora/anleitung/knopf-2a.png Kalvora/anleitung/knopf-2b.png Kalvora/anleitung/knopf-2c.png Kalvora/anleitung/knopf-2d.png Kalvora/kalvora-convert.exe Kalvora/kalvora.exe "
+  "Kalvora/Anleitung.html Kalvora/LICENSE.txt Kalvora/anleitung/fenster-linux.png Kalvora/anleitung/fenster.png Kalvora/anleitung/fertig.png Kalvora/anleitung/knopf-1.png Kalvora/anleitung/knopf-2a.png Kalvora/anleitung/knopf-2b.png Kalvora/anleitung/knopf-2c.png Kalvora/anleitung/knopf-2d.png Kalvora/kalvora-convert.exe Kalvora/kalvora.exe "
 check "setup program is a 64-bit program" sh -c "file -b '$setup' | grep -q '^PE32+ .*x86-64'"
 
 "$wine" wineboot --init </dev/null >/dev/null 2>&1
@@ -51,7 +51,7 @@ registry_value() {  # registry_value NAME: the value of the entry under "Apps"
     sed -n "s/^ *$1 *REG_[A-Z]* *//p"
 }
 installed_files() { (cd "$installed" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' '); }
-files="Anleitung.html Uninstall.exe anleitung/fenster-linux.png anleitung/fenster.png anleitung/fertig.png anleitung/knopf-1.png anleitung/knopf-2a.png anleitung/knopf-2b.png anleitung/knopf-2c.png anleitung/knopf-2d.png kalvora-convert.exe kalvora.exe "
+files="Anleitung.html LICENSE.txt Uninstall.exe anleitung/fenster-linux.png anleitung/fenster.png anleitung/fertig.png anleitung/knopf-1.png anleitung/knopf-2a.png anleitung/knopf-2b.png anleitung/knopf-2c.png anleitung/knopf-2d.png kalvora-convert.exe kalvora.exe "
 
 run_and_wait "$setup" /S
 check "silent install" test -d "$installed"
