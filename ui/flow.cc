@@ -86,6 +86,21 @@ std::string CompletionText(Step step, std::string_view outputPath, Destination d
   return text;
 }
 
+std::string ShortenedPath(std::string_view path,
+                          const std::function<bool(std::string_view)>& fits) {
+  if (fits(path)) return std::string(path);
+  // The first separator after the start, then each after it: "…" stands for what it cuts.
+  const char separator = path.find('\\') != std::string_view::npos ? '\\' : '/';
+  std::string shortened;
+  for (std::size_t cut = path.find(separator, 1); cut != std::string_view::npos;
+       cut = path.find(separator, cut + 1)) {
+    shortened = "\xE2\x80\xA6";
+    shortened.append(path.substr(cut));
+    if (fits(shortened)) return shortened;
+  }
+  return shortened.empty() ? std::string(path) : shortened;
+}
+
 std::string ErrorReportText(std::string_view failure) {
   std::string text(failure);
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text.push_back('.');
@@ -122,8 +137,9 @@ void KalvoraFlow::RunGpiOn(const std::string& path) {
                      LineChunkReader::Decoding::kDetect, &reading, options);
   });
   if (!output) return;
-  view_.ShowCompletion(Completion::kMemo, CompletionText(Step::kGpi, *output, destination,
-                                                         LeftOutText(reading.leftOut)));
+  const std::string text =
+      CompletionText(Step::kGpi, *output, destination, LeftOutText(reading.leftOut));
+  view_.ShowCompletion(Completion::kMemo, text, text);
   view_.Beep();
 }
 
@@ -151,8 +167,17 @@ void KalvoraFlow::RunOn(Step step, const std::string& path) {
   const std::string shapes = LeftOutShapesText(reading.shapes);
   if (!leftOut.empty() && !shapes.empty()) leftOut += "\r\n";
   leftOut += shapes;
-  view_.ShowCompletion(CompletionOf(step),
-                       CompletionText(step, *output, Destination::kBesideList, leftOut));
+  const std::string whole = CompletionText(step, *output, Destination::kBesideList, leftOut);
+  if (step != Step::kOriginal) {
+    view_.ShowCompletion(CompletionOf(step), whole, whole);
+  } else {
+    // The label's line shows the file's name and "gespeichert" whatever the path's length.
+    const std::string shown = ShortenedPath(*output, [this](std::string_view path) {
+      return view_.LabelFits(CompletionText(Step::kOriginal, path));
+    });
+    view_.ShowCompletion(Completion::kLabel,
+                         CompletionText(step, shown, Destination::kBesideList, leftOut), whole);
+  }
   view_.Beep();
 }
 
@@ -173,7 +198,8 @@ std::optional<std::string> KalvoraFlow::RunReported(Step step,
     }
     failure = e.what();
   } catch (const FolderNotSyncedError& e) {
-    view_.ShowCompletion(CompletionOf(step), CompletionText(step, e.Path()));
+    const std::string text = CompletionText(step, e.Path());
+    view_.ShowCompletion(CompletionOf(step), text, text);
     failure = FailureText(e);
   } catch (const std::exception& e) {
     failure = FailureText(e);

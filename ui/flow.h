@@ -61,8 +61,11 @@ class FlowView {
   virtual void ShowOpenError() = 0;
   // Shows the general error report with its full text.
   virtual void ShowErrorReport(std::string_view text) = 0;
-  // Sets the completion text where and shows it.
-  virtual void ShowCompletion(Completion where, std::string_view text) = 0;
+  // Sets the completion text where and shows it, with whole, the text with the whole path, as
+  // its tooltip.
+  virtual void ShowCompletion(Completion where, std::string_view text, std::string_view whole) = 0;
+  // Whether a line of the completion label fits the window from the label's place on.
+  virtual bool LabelFits(std::string_view line) = 0;
   // Sounds the system's default message beep.
   virtual void Beep() = 0;
   // Tells that a run starts (true) or has ended (false), for a wait cursor.
@@ -88,6 +91,10 @@ enum class Destination {
 std::string CompletionText(Step step, std::string_view outputPath,
                            Destination destination = Destination::kBesideList,
                            std::string_view leftOut = {});
+
+// path, or as much of its end as fits (fits says of a path whether it does), after "…" and a
+// separator: the file's name and the folders nearest it, so that the name always shows.
+std::string ShortenedPath(std::string_view path, const std::function<bool(std::string_view)>& fits);
 
 // The general error report's text: the failure's text, with a full stop added when its last
 // character sorts above ".".

@@ -39,9 +39,12 @@ class FakeView : public FlowView {
   void ShowAboutBox() override { Note("about box"); }
   void ShowOpenError() override { Note("open error"); }
   void ShowErrorReport(std::string_view text) override { Note("report " + std::string(text)); }
-  void ShowCompletion(Completion where, std::string_view text) override {
+  void ShowCompletion(Completion where, std::string_view text, std::string_view whole) override {
     Note((where == Completion::kLabel ? "label " : "memo ") + std::string(text));
+    if (whole != text) Note("tooltip " + std::string(whole));
   }
+  bool LabelFits(std::string_view line) override { return line.size() <= labelBytes; }
+  std::size_t labelBytes = 1000;  // the longest line the label shows
   void Beep() override { Note("beep"); }
   void ShowBusy(bool busy) override {
     if (busy == busy_) calls.push_back("busy twice");
@@ -404,6 +407,51 @@ TEST(FlowTextTest, CompletionTextsFollowTheButton) {
 
 // Button 2d writes onto the first connected Garmin, making its POI folder, and says so; without
 // one it writes beside the list. Left-out lines are named on a fourth line.
+// A path too long for the label loses its first folders to "…", so that the file's name and
+// "gespeichert" always show; what fits stays whole.
+TEST(FlowTextTest, AShortenedPathKeepsItsEnd) {
+  const std::string windows = "C:\\Users\\Anna\\Documents\\Stellpl\xC3\xA4tze\\ch_Original.txt";
+  const std::string linux = "/home/anna/Stellpl\xC3\xA4tze/ch_Original.txt";
+  const struct {
+    std::string path;
+    std::size_t fits;  // the most bytes that fit
+    std::string shown;
+  } cases[] = {
+      {windows, 100, windows},
+      {windows, windows.size() - 1,
+       "\xE2\x80\xA6\\Anna\\Documents\\Stellpl\xC3\xA4tze\\ch_Original.txt"},
+      {windows, 40, "\xE2\x80\xA6\\Stellpl\xC3\xA4tze\\ch_Original.txt"},
+      {windows, 5, "\xE2\x80\xA6\\ch_Original.txt"},
+      {linux, 32, "\xE2\x80\xA6/Stellpl\xC3\xA4tze/ch_Original.txt"},
+      {"ch_Original.txt", 3, "ch_Original.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShortenedPath(c.path, [&c](std::string_view p) { return p.size() <= c.fits; }),
+              c.shown)
+        << c.path << " " << c.fits;
+  }
+}
+
+// Button 1's label shows the shortened path, its tooltip the whole one.
+TEST(FlowTest, ALongPathIsShortenedInTheLabelOnly) {
+  const TempDir dir;
+  const std::string folder = dir.File("Stellpl\xC3\xA4tze mit einem langen Namen");
+  std::filesystem::create_directory(FsPath(folder));
+  const std::string list = folder + "/ch.asc";
+  WriteBytes(list, kAscList);
+  FakeView view;
+  view.labelBytes = 80;
+  KalvoraFlow flow(view);
+  flow.Drop(Step::kOriginal, list);
+  const std::string output = folder + "/ch_Original.txt";
+  const std::string shown = ShortenedPath(
+      output, [](std::string_view p) { return CompletionText(Step::kOriginal, p).size() <= 80; });
+  ASSERT_NE(shown, output);
+  EXPECT_EQ(view.calls, (std::vector<std::string>{
+                            "label " + CompletionText(Step::kOriginal, shown),
+                            "tooltip " + CompletionText(Step::kOriginal, output), "beep"}));
+}
+
 TEST(FlowGpiTest, WritesOntoTheFirstConnectedGarminOrBesideTheList) {
   const std::string list = "8.1,47.2,\"1 A;b\"\r\nx,y,\"2 B;c\"\r\n";
   const std::string leftOut =

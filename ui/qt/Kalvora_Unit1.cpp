@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWindow>
 
 #include "Loeschen.h"
@@ -142,6 +145,10 @@ void TForm1::CreateControls() {
         memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Four lines of the form's font fill the memo's height exactly: Qt's frame and margin
+        // around the text would clip the last.
+        memo->setFrameShape(QFrame::NoFrame);
+        memo->document()->setDocumentMargin(0);
         // Tab leaves it as in a form (see eventFilter); Enter still breaks a line.
         memo->installEventFilter(this);
         SetColour(memo, QPalette::Text, FormColour(control.colour));
@@ -255,18 +262,25 @@ void TForm1::ShowOpenError() { dialogs_->ShowOpenError(); }
 
 void TForm1::ShowErrorReport(std::string_view text) { dialogs_->ShowErrorReport(FormText(text)); }
 
-void TForm1::ShowCompletion(Completion where, std::string_view text) {
+bool TForm1::LabelFits(std::string_view line) {
+  return LabelFertig->fontMetrics().horizontalAdvance(FromPath(line)) <=
+         width() - LabelFertig->x() - LabelFertig->margin() * 2;
+}
+
+void TForm1::ShowCompletion(Completion where, std::string_view text, std::string_view whole) {
   QString shown = FromPath(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  // A long path runs past the window's edge; the tooltip still shows all of it.
+  QString all = FromPath(whole);
+  all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  // The label's path is cut in the middle where it is long; the tooltip shows all of it.
   if (where == Completion::kLabel) {
     LabelFertig->setText(shown);
-    LabelFertig->setToolTip(shown);
+    LabelFertig->setToolTip(all);
     LabelFertig->adjustSize();
     LabelFertig->show();
   } else {
     MemoFertig->setPlainText(shown);
-    MemoFertig->setToolTip(shown);
+    MemoFertig->setToolTip(all);
     MemoFertig->show();
   }
 }

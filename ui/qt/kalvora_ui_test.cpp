@@ -155,6 +155,8 @@ class KalvoraUiTest : public QObject {
   void aboutBoxKeyboard();
   void aboutBoxMarksItsFocus();
   void memoPassesTabOn();
+  void memoShowsFourLinesWhole();
+  void aLongPathKeepsGespeichertInView();
 
  private:
   // Gives the window dialogs that choose path (nothing: cancel) and answer the overwrite box.
@@ -741,6 +743,48 @@ void KalvoraUiTest::aboutBoxMarksItsFocus() {
   box.Memo1->setFocus();
   QTRY_VERIFY(box.Memo1->hasFocus());
   QVERIFY(box.Button1->grab().toImage() != focused);
+}
+
+// 2d's four lines, the last naming the lines left out, show whole in the Qt font: the last
+// line's bottom lies inside the memo's view.
+void KalvoraUiTest::memoShowsFourLinesWhole() {
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  WriteFile(File("ch_Original.txt"),
+            QByteArray("x,1,\"a\"\r\n") + kOriginalList + QByteArray("1,x,\"b\"\r\n1,2,3\r\n"));
+  Answer(File("ch_Original.txt"));
+  form_->SpeedButtonGpi->click();
+  QPlainTextEdit* memo = form_->MemoFertig;
+  QTextCursor last(memo->document());
+  last.movePosition(QTextCursor::End);
+  const QRect bottom = memo->cursorRect(last);
+  QVERIFY2(bottom.bottom() < memo->viewport()->height(),
+           qPrintable(QString::number(bottom.bottom()) +
+                      " >= " + QString::number(memo->viewport()->height())));
+  QCOMPARE(memo->document()->blockCount(), 4);
+}
+
+// An ordinary path of 70 characters and more is cut in the middle in the label, so that the
+// file's name and "gespeichert" stay inside the window; the tooltip keeps the whole path.
+void KalvoraUiTest::aLongPathKeepsGespeichertInView() {
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  const QString folder =
+      File(QStringLiteral("Reisen Sommer 2027 Frankreich Spanien Portugal/"
+                          "Stellplätze an der Atlantikküste"));
+  QVERIFY(QDir().mkpath(folder));
+  const QString list = folder + QStringLiteral("/ch.asc");
+  QVERIFY(list.size() >= 70);
+  WriteFile(list, kAscList);
+  Answer(list);
+  form_->SpeedButtonOriginal->click();
+  const QString text = form_->LabelFertig->text();
+  QVERIFY2(text.startsWith(QStringLiteral("Fertig: Datei: …/")), qPrintable(text));
+  QVERIFY(text.endsWith(QStringLiteral("/ch_Original.txt wurde gespeichert.")));
+  QVERIFY(form_->LabelFertig->geometry().right() < form_->width());
+  QCOMPARE(form_->LabelFertig->toolTip(),
+           QStringLiteral("Fertig: Datei: ") + folder +
+               QStringLiteral("/ch_Original.txt wurde gespeichert."));
 }
 
 void KalvoraUiTest::memoPassesTabOn() {

@@ -211,14 +211,21 @@ void TForm1::ShowErrorReport(std::string_view text) {
               MB_OK | MB_ICONSTOP);
 }
 
-void TForm1::ShowCompletion(Completion where, std::string_view text) {
+bool TForm1::LabelFits(std::string_view line) {
+  const form::Control& label = form::ControlOf(window_, "LabelFertig");
+  RECT client{};
+  GetClientRect(handle_, &client);
+  return TextWidth(Wide(line), label) <= client.right - Scaled(label.x, dpi_);
+}
+
+void TForm1::ShowCompletion(Completion where, std::string_view text, std::string_view whole) {
   const char* name = where == Completion::kLabel ? "LabelFertig" : "MemoFertig";
   HWND control = ControlHandle(name);
   const std::wstring shown = Wide(text);
   SetWindowTextW(control, shown.c_str());
-  // A long path runs past the window's edge; the tooltip still shows all of it.
+  // The label's path is cut in the middle where it is long; the tooltip shows all of it.
   if (where == Completion::kLabel) FitLabel(control, form::ControlOf(window_, name));
-  SetToolTip(control, shown);
+  SetToolTip(control, Wide(whole));
   ShowWindow(control, SW_SHOW);
 }
 

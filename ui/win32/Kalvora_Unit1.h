@@ -46,7 +46,8 @@ class TForm1 : public FormWindow, private FlowView {
   void ShowAboutBox() override;
   void ShowOpenError() override;
   void ShowErrorReport(std::string_view text) override;
-  void ShowCompletion(Completion where, std::string_view text) override;
+  void ShowCompletion(Completion where, std::string_view text, std::string_view whole) override;
+  bool LabelFits(std::string_view line) override;
   void Beep() override;
   void ShowBusy(bool busy) override;
 

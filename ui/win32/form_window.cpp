@@ -136,17 +136,29 @@ void FormWindow::ApplyDpi(int dpi) {
   InvalidateRect(handle_, nullptr, TRUE);
 }
 
-void FormWindow::FitLabel(HWND label, const form::Control& control) {
+RECT FormWindow::TextSize(const std::wstring& text, const form::Control& control) {
   RECT size{0, 0, 0, 0};
-  {
-    const WindowDc dc(label);
-    const SelectedObject font(dc.get(), fonts_.Get(control.fontHeight, control.bold, dpi_));
-    const std::wstring text = TextOf(label);
-    DrawTextW(dc.get(), text.c_str(), -1, &size,
-              DT_CALCRECT | DT_NOPREFIX | DT_LEFT | DT_EXPANDTABS);
-  }
+  const WindowDc dc(handle_);
+  const SelectedObject font(dc.get(), fonts_.Get(control.fontHeight, control.bold, dpi_));
+  DrawTextW(dc.get(), text.c_str(), -1, &size, DT_CALCRECT | DT_NOPREFIX | DT_LEFT | DT_EXPANDTABS);
+  return size;
+}
+
+int FormWindow::TextWidth(const std::wstring& text, const form::Control& control) {
+  return static_cast<int>(TextSize(text, control).right);
+}
+
+void FormWindow::FitLabel(HWND label, const form::Control& control) {
+  const RECT size = TextSize(TextOf(label), control);
+  // The label's place before and after is painted anew, whole: bits kept from the text before
+  // would leave gaps in the new one.
+  RECT before{};
+  GetWindowRect(label, &before);
+  MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&before), 2);
   SetWindowPos(label, nullptr, 0, 0, size.right, size.bottom,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  InvalidateRect(GetParent(label), &before, TRUE);
+  InvalidateRect(label, nullptr, TRUE);
 }
 
 void FormWindow::PlaceWindow() {

@@ -56,6 +56,10 @@ class FormWindow {
 
   // Resizes a label to its text, as labels size themselves.
   void FitLabel(HWND label, const form::Control& control);
+  // The size of text drawn in the font of control.
+  RECT TextSize(const std::wstring& text, const form::Control& control);
+  // The width of one line of text drawn in the font of control.
+  int TextWidth(const std::wstring& text, const form::Control& control);
   // The form entry of a control's window, or nullptr.
   const form::Control* ControlOf(HWND handle) const;
 
