@@ -24,6 +24,8 @@ TargetKind TargetOf(Step step) {
       return TargetKind::Asc;
     case Step::kGpi:
       return TargetKind::Gpi;
+    case Step::kGpx:
+      return TargetKind::Gpx;
     case Step::kOriginal:
       break;
   }
@@ -53,6 +55,14 @@ std::span<const ButtonStep> ButtonSteps() {
   return kSteps;
 }
 
+std::span<const MenuChoice> MenuOf(Step step) {
+  static constexpr MenuChoice kGpiMenu[] = {
+      {"GPI fürs Garmin-Gerät", Step::kGpi},
+      {"GPX für Handy-Apps (OsmAnd, Organic Maps, …) und BaseCamp", Step::kGpx}};
+  if (step == Step::kGpi) return kGpiMenu;
+  return {};
+}
+
 std::optional<std::string> DroppedFile(std::span<const std::string> paths, FileSystem& files) {
   if (paths.size() != 1 || paths.front().empty() || files.IsFolder(paths.front())) {
     return std::nullopt;
@@ -78,6 +88,11 @@ std::string CompletionText(Step step, std::string_view outputPath, Destination d
     return text;
   }
   text.append("Fertig: Die Datei: \r\n").append(outputPath);
+  if (step == Step::kGpx) {
+    return text.append(
+        "\r\nkann in Handy-Apps (OsmAnd, Organic Maps, …) und BaseCamp importiert "
+        "werden");
+  }
   if (step != Step::kGpi) return text.append("\r\nist bereit zur Uebertragung ins GPS");
   text.append(destination == Destination::kOnDevice
                   ? "\r\nist im GPS gespeichert"
@@ -114,6 +129,11 @@ void KalvoraFlow::Click(Step step) {
   if (!input) return;
   lastFolder_ = input->substr(0, FileNameStart(*input));
   RunOn(step, *input);
+}
+
+void KalvoraFlow::Choose(Step button, std::size_t choice) {
+  const std::span<const MenuChoice> menu = MenuOf(button);
+  if (choice < menu.size()) Click(menu[choice].step);
 }
 
 void KalvoraFlow::Drop(Step step, const std::string& path) {

@@ -19,7 +19,19 @@ enum class Step {
   kCsv,       // "2b": an Original list becomes the plain CSV
   kAsc,       // "2c": an Original list becomes a new ASC list, once the user agrees
   kGpi,       // "2d": an Original list becomes a GPI, on a connected Garmin where there is one
+  kGpx,       // "2d", its menu's second choice: an Original list becomes a GPX beside it
 };
+
+// One choice of the menu of a button's narrow part at its right edge: its text and its step.
+struct MenuChoice {
+  std::string_view text;
+  Step step;
+};
+
+// The menu of the button that runs step, its first choice the button's own; empty for a
+// button without one. "2d" offers "GPI fürs Garmin-Gerät" and "GPX für Handy-Apps (OsmAnd,
+// Organic Maps, …) und BaseCamp".
+std::span<const MenuChoice> MenuOf(Step step);
 
 // A conversion button of the main window and the step it runs.
 struct ButtonStep {
@@ -110,6 +122,9 @@ class KalvoraFlow {
   // A click on a button: choose the input, in the folder of the last one chosen, for "2c"
   // ask, run, announce and beep.
   void Click(Step step);
+  // A choice of the menu of the button that runs button: as a click on a button of the
+  // choice's step.
+  void Choose(Step button, std::size_t choice);
   // A file dropped on a button: as a click whose open dialog chose path.
   void Drop(Step step, const std::string& path);
   // The mouse moved over the "Info" panel: the information box.

@@ -452,6 +452,37 @@ TEST(FlowTest, ALongPathIsShortenedInTheLabelOnly) {
                             "tooltip " + CompletionText(Step::kOriginal, output), "beep"}));
 }
 
+// 2d's menu: its first choice is the GPI, as a click on its face; its second writes the GPX
+// beside the list and says that apps import it. No other button has a menu.
+TEST(FlowTest, TheMenuOf2dWritesTheGpiOrTheGpx) {
+  const TempDir dir;
+  WriteBytes(dir.File("ch_Original.txt"), kOriginalList);
+  ASSERT_EQ(MenuOf(Step::kGpi).size(), 2u);
+  EXPECT_EQ(MenuOf(Step::kGpi)[0].text, "GPI f\xC3\xBCrs Garmin-Ger\xC3\xA4t");
+  EXPECT_EQ(MenuOf(Step::kGpi)[1].text,
+            "GPX f\xC3\xBCr Handy-Apps (OsmAnd, Organic Maps, \xE2\x80\xA6) und BaseCamp");
+  for (const Step other : {Step::kOriginal, Step::kNuvi, Step::kCsv, Step::kAsc}) {
+    EXPECT_TRUE(MenuOf(other).empty());
+  }
+  FakeView view;
+  view.chosen = dir.File("ch_Original.txt");
+  KalvoraFlow flow(view);
+  flow.Choose(Step::kGpi, 1);
+  const std::string gpx = dir.File("ch.gpx");
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{kChooseOriginal,
+                                      "memo Fertig: Die Datei: \r\n" + gpx +
+                                          "\r\nkann in Handy-Apps (OsmAnd, Organic Maps, "
+                                          "\xE2\x80\xA6) und BaseCamp importiert werden",
+                                      "beep"}));
+  EXPECT_NE(ReadBytes(gpx).find("<name>12345 GARMISCH-PARTENKIRCHEN</name>"), std::string::npos);
+  view.calls.clear();
+  flow.Choose(Step::kGpi, 0);
+  EXPECT_TRUE(std::filesystem::exists(FsPath(dir.File("ch.gpi"))));
+  flow.Choose(Step::kNuvi, 0);
+  EXPECT_EQ(view.calls.size(), 3u);  // the GPI's dialog, memo and beep; nothing for 2a
+}
+
 TEST(FlowGpiTest, WritesOntoTheFirstConnectedGarminOrBesideTheList) {
   const std::string list = "8.1,47.2,\"1 A;b\"\r\nx,y,\"2 B;c\"\r\n";
   const std::string leftOut =

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextBlockFormat>
@@ -212,6 +213,18 @@ void TForm1::ConnectButtons() {
     button->TakeFileDrops();
     connect(button, &SpeedButton::FileDropped, this,
             [this, step = b.step](const QString& path) { flow_.Drop(step, ToPath(path)); });
+    // A button with a menu is a split button: its face runs its step, the narrow part at its
+    // right edge opens the flow's choices.
+    const std::span<const MenuChoice> choices = MenuOf(b.step);
+    if (choices.empty()) continue;
+    auto* menu = new QMenu(button);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      QAction* action = menu->addAction(FormText(choices[i].text));
+      connect(action, &QAction::triggered, this,
+              [this, step = b.step, i] { flow_.Choose(step, i); });
+    }
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
   }
 }
 

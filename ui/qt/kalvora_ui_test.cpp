@@ -1,9 +1,11 @@
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -156,6 +158,7 @@ class KalvoraUiTest : public QObject {
   void aboutBoxMarksItsFocus();
   void memoPassesTabOn();
   void memoShowsFourLinesWhole();
+  void button2dIsASplitButtonWithTheGpx();
   void aLongPathKeepsGespeichertInView();
 
  private:
@@ -785,6 +788,32 @@ void KalvoraUiTest::aLongPathKeepsGespeichertInView() {
   QCOMPARE(form_->LabelFertig->toolTip(),
            QStringLiteral("Fertig: Datei: ") + folder +
                QStringLiteral("/ch_Original.txt wurde gespeichert."));
+}
+
+// 2d's face writes the GPI; its menu, the narrow part at its right edge, offers the GPI and
+// the GPX, which it writes beside the list.
+void KalvoraUiTest::button2dIsASplitButtonWithTheGpx() {
+  QToolButton* button = form_->SpeedButtonGpi;
+  QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+  QVERIFY(button->menu() != nullptr);
+  const QList<QAction*> actions = button->menu()->actions();
+  QCOMPARE(actions.size(), 2);
+  QCOMPARE(actions[0]->text(), QStringLiteral("GPI fürs Garmin-Gerät"));
+  QCOMPARE(actions[1]->text(),
+           QStringLiteral("GPX für Handy-Apps (OsmAnd, Organic Maps, …) und BaseCamp"));
+  for (QToolButton* other : {form_->SpeedButtonOriginal, form_->SpeedButtonNuvi,
+                             form_->SpeedButtonCsv, form_->SpeedButtonAsc}) {
+    QVERIFY(other->menu() == nullptr);
+  }
+  WriteFile(File("ch_Original.txt"), kOriginalList);
+  Answer(File("ch_Original.txt"));
+  actions[1]->trigger();
+  QCOMPARE(log_->calls, (QStringList{"open", "beep"}));
+  QVERIFY(ReadFile(File("ch.gpx")).contains("<name>12345 GARMISCH-PARTENKIRCHEN</name>"));
+  QCOMPARE(form_->MemoFertig->toPlainText().split(QLatin1Char('\n')),
+           (QStringList{"Fertig: Die Datei: ", File("ch.gpx"),
+                        "kann in Handy-Apps (OsmAnd, Organic Maps, …) und BaseCamp importiert "
+                        "werden"}));
 }
 
 void KalvoraUiTest::memoPassesTabOn() {
