@@ -35,6 +35,7 @@ TForm1::TForm1() : FormWindow(form::MainWindow()) {
          WS_EX_TOPMOST, nullptr);
   CreateToolTips();
   TakeDrops();
+  MakeSplitButtons();
   FormCreate();
 }
 
@@ -103,6 +104,30 @@ std::wstring TForm1::ToolTipOf(HWND control) const {
   return text.data();
 }
 
+void TForm1::MakeSplitButtons() {
+  for (const ButtonStep& b : ButtonSteps()) {
+    if (!MenuOf(b.step).empty()) SendMessageW(ControlHandle(b.button), kSetSplit, TRUE, 0);
+  }
+}
+
+void TForm1::ShowMenuOf(Step step, HWND button) {
+  const std::span<const MenuChoice> choices = MenuOf(step);
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    AppendMenuW(menu, MF_STRING, i + 1, Wide(choices[i].text).c_str());
+  }
+  // The first choice is the button's own, as a click on its face.
+  SetMenuDefaultItem(menu, 1, FALSE);
+  RECT place;
+  GetWindowRect(button, &place);
+  const auto chosen = static_cast<UINT_PTR>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
+                     place.right, place.bottom, 0, handle_, nullptr));
+  DestroyMenu(menu);
+  if (chosen > 0) flow_.Choose(step, chosen - 1);
+}
+
 void TForm1::TakeDrops() {
   for (const ButtonStep& b : ButtonSteps()) {
     TakeFileDrops(ControlHandle(b.button), [this, step = b.step](const std::wstring& path) {
@@ -126,6 +151,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (HIWORD(wParam) == BN_CLICKED) {
         for (const ButtonStep& b : ButtonSteps()) {
           if (from == ControlHandle(b.button)) flow_.Click(b.step);
+        }
+        return 0;
+      }
+      if (HIWORD(wParam) == kSplitClicked) {
+        for (const ButtonStep& b : ButtonSteps()) {
+          if (from == ControlHandle(b.button)) ShowMenuOf(b.step, from);
         }
         return 0;
       }
@@ -215,7 +246,7 @@ bool TForm1::LabelFits(std::string_view line) {
   const form::Control& label = form::ControlOf(window_, "LabelFertig");
   RECT client{};
   GetClientRect(handle_, &client);
-  return TextWidth(Wide(line), label) <= client.right - Scaled(label.x, dpi_);
+  return TextWidth(Wide(line), label) <= client.right - Scaled(label.left, Dpi());
 }
 
 void TForm1::ShowCompletion(Completion where, std::string_view text, std::string_view whole) {

@@ -38,6 +38,10 @@ class TForm1 : public FormWindow, private FlowView {
  private:
   void CreateToolTips();
   void TakeDrops();
+  // Makes the buttons with a menu split buttons.
+  void MakeSplitButtons();
+  // Shows the menu of the button that runs step under it and hands the flow the choice.
+  void ShowMenuOf(Step step, HWND button);
   void SetToolTip(HWND control, const std::wstring& text);
 
   std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,

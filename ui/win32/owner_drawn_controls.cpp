@@ -17,6 +17,12 @@ HBRUSH ParentBackground(HWND hwnd) {
   return reinterpret_cast<HBRUSH>(GetClassLongPtrW(GetParent(hwnd), GCLP_HBRBACKGROUND));
 }
 
+}  // namespace
+
+int SplitWidth(int dpi) { return Scaled(20, dpi); }
+
+namespace {
+
 // Repaints a control and then what lies on it, such as a step number on a button face.
 void Repaint(HWND hwnd) {
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -31,6 +37,7 @@ struct ControlState {
   bool tracking = false;
   bool pressed = false;
   bool dropTarget = false;
+  bool split = false;  // its narrow part at the right edge opens a menu
   HICON glyph = nullptr;
   int glyphSize = 0;
   // Picture: the arrow.
@@ -119,8 +126,9 @@ void PaintSpeedButton(HWND hwnd, HDC dc, ControlState& state) {
   const int glyphSize = state.control->glyph ? Scaled(16, dpi) : 0;
   const int gap = state.control->glyph ? Scaled(4, dpi) : 0;
   const int shift = state.pressed ? 1 : 0;
+  const int face = state.split ? client.right - SplitWidth(dpi) : client.right;
   // The glyph and the caption lines are one group in the middle of the face.
-  const int left = (client.right - glyphSize - gap - text.right) / 2 + shift;
+  const int left = (face - glyphSize - gap - text.right) / 2 + shift;
   if (state.control->glyph) {
     if (state.glyph == nullptr || state.glyphSize != glyphSize) {
       if (state.glyph != nullptr) DestroyIcon(state.glyph);
@@ -137,6 +145,20 @@ void PaintSpeedButton(HWND hwnd, HDC dc, ControlState& state) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ColourRef(state.control->colour));
   DrawTextW(dc, caption.c_str(), -1, &place, DT_NOPREFIX | DT_CENTER);
+
+  if (state.split) {
+    // The narrow part: a line apart from the face, and a small triangle pointing down.
+    RECT line{face, client.top + Scaled(4, dpi), face + 1, client.bottom - Scaled(4, dpi)};
+    FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+    const int middle = face + SplitWidth(dpi) / 2 + shift;
+    const int half = Scaled(4, dpi);
+    const int top = client.bottom / 2 - half / 2 + shift;
+    const POINT triangle[] = {
+        {middle - half, top}, {middle + half + 1, top}, {middle, top + half + 1}};
+    const SelectedObject brush(dc, GetSysColorBrush(COLOR_BTNTEXT));
+    const SelectedObject pen(dc, GetStockObject(NULL_PEN));
+    Polygon(dc, triangle, 3);
+  }
 
   if (state.dropTarget) {
     // The frame of a button that takes the file dragged over it.
@@ -186,7 +208,13 @@ LRESULT CALLBACK SpeedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         ReleaseCapture();
         Repaint(hwnd);
         if (clicked) {
-          SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
+          RECT client;
+          GetClientRect(hwnd, &client);
+          const int dpi = static_cast<int>(GetDpiForWindow(hwnd));
+          const bool onSplit =
+              state->split && GET_X_LPARAM(lParam) >= client.right - SplitWidth(dpi);
+          SendMessageW(GetParent(hwnd), WM_COMMAND,
+                       MAKEWPARAM(GetDlgCtrlID(hwnd), onSplit ? kSplitClicked : BN_CLICKED),
                        reinterpret_cast<LPARAM>(hwnd));
         }
       }
@@ -206,6 +234,12 @@ LRESULT CALLBACK SpeedButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       return 0;
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
+    case kSetSplit:
+      state->split = wParam != 0;
+      Repaint(hwnd);
+      return 0;
+    case kIsSplit:
+      return state->split ? TRUE : FALSE;
     case kSetDropTarget:
       if (state->dropTarget != (wParam != 0)) {
         state->dropTarget = wParam != 0;

@@ -15,6 +15,16 @@ inline constexpr wchar_t kPictureClass[] = L"KalvoraPicture";
 inline constexpr WORD kPanelMouseMove = 0x4B01;
 // Sets whether a speed button is framed as the target of a drag (wParam: TRUE or FALSE).
 inline constexpr UINT kSetDropTarget = WM_APP + 1;
+// Makes a speed button a split button: a narrow part at its right edge, with a "▾", sends its
+// parent kSplitClicked through WM_COMMAND instead of BN_CLICKED.
+inline constexpr UINT kSetSplit = WM_APP + 2;
+// The notification of a click on a split button's narrow part.
+inline constexpr WORD kSplitClicked = 0x4B02;
+// Whether a speed button is a split button: TRUE or FALSE.
+inline constexpr UINT kIsSplit = WM_APP + 3;
+
+// The width of a split button's narrow part at dpi.
+int SplitWidth(int dpi);
 
 // Registers a window class unless the process has one of that name already.
 void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HBRUSH background,

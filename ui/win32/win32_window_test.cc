@@ -498,6 +498,58 @@ class ChooseTest : public BoxTest {
   testing::TempDir dir_;
 };
 
+// 2d is a split button: a click on its narrow part opens the menu of the flow, whose second
+// choice writes the GPX beside the list; no other button is one.
+TEST_F(ChooseTest, TheNarrowPartOf2dOffersTheGpx) {
+  for (const ButtonStep& b : ButtonSteps()) {
+    EXPECT_EQ(SendMessageW(form_.ControlHandle(b.button), kIsSplit, 0, 0) != 0,
+              b.step == Step::kGpi)
+        << b.button;
+  }
+  const std::string input = dir_.File("ch_Original.txt");
+  testing::WriteBytes(input, "8.1,47.2,\"12345 GARMISCH;Parkplatz\"\r\n");
+  HWND button = form_.ControlHandle("SpeedButtonGpi");
+  RECT client;
+  GetClientRect(button, &client);
+  const LPARAM narrow = MAKELPARAM(client.right - 5, client.bottom / 2);
+  std::wstring first;
+  Script script({
+      [] {},
+      [&] {
+        HWND menu = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM result) -> BOOL {
+              if (!IsWindowVisible(window) || ClassOf(window) != L"#32768") return TRUE;
+              *reinterpret_cast<HWND*>(result) = window;
+              return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&menu));
+        if (menu == nullptr) return;
+        PostKey(menu, VK_DOWN);
+        PostKey(menu, VK_DOWN);
+        PostKey(menu, VK_RETURN);
+      },
+      [] {},
+      [&] {
+        HWND dialog = OpenDialog();
+        if (dialog == nullptr) return;
+        SetDlgItemTextW(dialog, kFileNameBox, Wide(input).c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+      },
+  });
+  PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, narrow);
+  PostMessageW(button, WM_LBUTTONUP, 0, narrow);
+  HWND memo = form_.ControlHandle("MemoFertig");
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(memo) != 0; }));
+  EXPECT_NE(testing::ReadBytes(dir_.File("ch.gpx")).find("<name>12345 GARMISCH</name>"),
+            std::string::npos);
+  EXPECT_EQ(TextOf(memo), L"Fertig: Die Datei: \r\n" + Wide(dir_.File("ch.gpx")) +
+                              L"\r\nkann in Handy-Apps (OsmAnd, Organic Maps, \u2026) und "
+                              L"BaseCamp importiert werden");
+}
+
 TEST_F(ChooseTest, ButtonOneChoosesInTheOpenDialogRunsAndAnnounces) {
   const std::string input = dir_.File("ch.asc");
   testing::WriteBytes(input, ";Kopf\n9.1,47.2,\"9000 ST. GALLEN Parkplatz\"\n");
@@ -520,11 +572,18 @@ TEST_F(ChooseTest, ButtonOneChoosesInTheOpenDialogRunsAndAnnounces) {
             ";Kopf\r\n9.1,47.2,\"9000 ST. GALLEN;Parkplatz\"\r\n");
   const std::wstring text =
       L"Fertig: Datei: " + Wide(dir_.File("ch_Original.txt")) + L" wurde gespeichert.";
-  EXPECT_EQ(TextOf(label), text);
-  // The label grows with the path, and its tooltip shows all of it.
+  // The label grows with the path up to the window's edge, its path cut in the middle where
+  // it would run past it, and its tooltip shows all of it.
+  const std::wstring shown = TextOf(label);
+  EXPECT_TRUE(shown == text || shown.starts_with(L"Fertig: Datei: \u2026\\")) << shown;
+  EXPECT_TRUE(shown.ends_with(L"\\ch_Original.txt wurde gespeichert.")) << shown;
   RECT place;
   GetWindowRect(label, &place);
+  MapWindowPoints(nullptr, form_.Handle(), reinterpret_cast<POINT*>(&place), 2);
+  RECT client;
+  GetClientRect(form_.Handle(), &client);
   EXPECT_GT(place.right - place.left, Scaled(295, form_.Dpi()));
+  EXPECT_LE(place.right, client.right);
   EXPECT_EQ(form_.ToolTipOf(label), text);
 }
 
