@@ -228,6 +228,19 @@ check "button 1 on a GPX writes its Original list" eventually test -s "$lists/os
 choose_with_button "${button2d[@]}" "$lists/osm_Original.txt"
 check "button 2d then writes a GPI with the GPX's names" \
   eventually gpx_names_in_gpi "$lists/osm.gpi" "$lists/osm.gpx"
+# 2d's menu, from the narrow part at its right edge: its second choice writes the GPX.
+read -ra menu2d < <(narrow_part_of Form1 SpeedButtonGpi)
+xdotool mousemove 1200 900
+sleep 0.2
+click_at "$main" "${menu2d[@]}"
+sleep 0.8
+xdotool key Down Down Return
+if eventually has_modal; then
+  type_path "$lists/osm_Original.txt"
+  check "the menu of 2d writes a GPX the GPX 1.1 schema accepts" eventually valid_gpx "$lists/osm.gpx"
+else
+  check "the menu of 2d opens the open dialog" false
+fi
 check "the window goes on" kill -0 $kalvora
 
 if [[ -n $screenshot ]] && command -v import >/dev/null; then

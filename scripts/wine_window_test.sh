@@ -240,6 +240,17 @@ run_at_dpi() {  # run_at_dpi DPI
   check "button 2d on it: a GPI with the GPX's names" \
     eventually gpx_names_in_gpi "$garmin/Garmin/POI/osm.gpi" "$lists/osm.gpx"
 
+  # 2d's menu, from the narrow part at its right edge: its second choice writes the GPX.
+  read -ra menu2d < <(narrow_part_of Form1 SpeedButtonGpi)
+  xdotool mousemove 5 1190
+  sleep 0.2
+  click_at "$main" "${menu2d[@]}"
+  sleep 0.8
+  xdotool key Down Down Return
+  check "the menu of 2d opens the open dialog" type_into_dialog "$(win_path "$lists/osm_Original.txt")"
+  check "the menu of 2d writes a GPX the GPX 1.1 schema accepts" \
+    eventually valid_gpx "$lists/osm.gpx"
+
   if [[ -n $shots ]]; then
     xdotool mousemove 5 1190
     sleep 0.5

@@ -39,6 +39,26 @@ centre_of() {  # centre_of WINDOW CONTROL
     "$work/form-places"
 }
 
+# The narrow part at the right edge of a split button, as the form places the button.
+narrow_part_of() {  # narrow_part_of WINDOW CONTROL
+  awk -v window="$1" -v control="$2" \
+    '$1 == window && $2 == control { print $3 + $5 - 6, $4 + int($6 / 2) }' \
+    "$work/form-places"
+}
+
+# True when the GPX at path is valid GPX 1.1, by the schema beside the project where it lies
+# there, else well-formed XML.
+valid_gpx() {  # valid_gpx PATH
+  [[ -s $1 ]] || return 1
+  local schema
+  schema="$(dirname "${BASH_SOURCE[0]}")/../../shared/schemas/gpx11.xsd"
+  if [[ -f $schema ]]; then
+    xmllint --noout --schema "$schema" "$1" 2>/dev/null
+  else
+    xmllint --noout "$1" 2>/dev/null
+  fi
+}
+
 # Client area of a window: x y width height.
 client_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
