@@ -43,7 +43,13 @@ constexpr std::string_view kUsage =
     "Jede geschriebene Datei wird mit ihrem Pfad auf einer eigenen Zeile gemeldet.\n"
     "Exit-Status: 0 alle Dateien umgewandelt (geprüft ohne Fehler), 1 mindestens eine nicht,\n"
     "2 falscher Aufruf.\n"
+#ifdef _WIN32
+    // Windows has no manual pages; the guide lies beside the program.
+    "Alles Weitere, auch die Texte von check: die Anleitung (Anleitung.html im Ordner von\n"
+    "Kalvora, im Startmenü \"Kalvora \xE2\x80\x93 Anleitung\")\n";
+#else
     "Alles Weitere, auch die Texte von check: man kalvora-convert\n";
+#endif
 
 // What the converter does with each file: the Original run, the check, or a target run.
 struct Work {
@@ -144,8 +150,9 @@ bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err, Fil
       },
       files, decoding);
   out << std::flush;
-  err << file << ": " << summary.lines << " Zeilen, " << summary.errors << " Fehler, "
-      << summary.notes << " Hinweise\n";
+  err << file << ": " << summary.lines << (summary.lines == 1 ? " Zeile, " : " Zeilen, ")
+      << summary.errors << " Fehler, " << summary.notes
+      << (summary.notes == 1 ? " Hinweis\n" : " Hinweise\n");
   return summary.errors == 0;
 }
 

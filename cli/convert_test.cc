@@ -56,7 +56,11 @@ TEST_F(ConvertTest, HelpPrintsTheUsage) {
   const Outcome outcome = RunProgram({"--help"}, scratch_);
   EXPECT_EQ(outcome.status, kExitSuccess);
   EXPECT_EQ(outcome.out.rfind("Aufruf: kalvora-convert ", 0), 0u) << outcome.out;
+#ifdef _WIN32
+  EXPECT_NE(outcome.out.find("Anleitung.html"), std::string::npos) << outcome.out;
+#else
   EXPECT_NE(outcome.out.find("man kalvora-convert"), std::string::npos) << outcome.out;
+#endif
   EXPECT_EQ(outcome.err, "");
 }
 
@@ -191,7 +195,7 @@ TEST_F(ConvertTest, CheckReportsFindingsAndFailsOnErrorsOnly) {
   const Outcome passed = RunProgram({"check", clean}, scratch_);
   EXPECT_EQ(passed.status, kExitSuccess);
   EXPECT_EQ(passed.out, "");
-  EXPECT_EQ(passed.err, clean + ": 1 Zeilen, 0 Fehler, 0 Hinweise\n");
+  EXPECT_EQ(passed.err, clean + ": 1 Zeile, 0 Fehler, 0 Hinweise\n");
 
   const Outcome failed = RunProgram({"check", broken, missing, clean}, scratch_);
   EXPECT_EQ(failed.status, kExitFailure);
@@ -199,9 +203,9 @@ TEST_F(ConvertTest, CheckReportsFindingsAndFailsOnErrorsOnly) {
                             broken +
                             ":4: Fehler: kein \";\" nach dem Ortsnamen: der Name f\xC3\xBCr den "
                             "N\xC3\xBCvi bleibt leer\n");
-  EXPECT_EQ(failed.err, broken + ": 4 Zeilen, 1 Fehler, 1 Hinweise\n" + "kalvora-convert: " +
+  EXPECT_EQ(failed.err, broken + ": 4 Zeilen, 1 Fehler, 1 Hinweis\n" + "kalvora-convert: " +
                             missing + ": Datei-E/A-Fehler: Datei nicht gefunden\n" + clean +
-                            ": 1 Zeilen, 0 Fehler, 0 Hinweise\n");
+                            ": 1 Zeile, 0 Fehler, 0 Hinweise\n");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"broken_Original.txt", "clean.asc"}));
 }
 

@@ -38,6 +38,7 @@ drive_c=$WINEPREFIX/drive_c
 installed=$drive_c/Program\ Files/Kalvora
 link=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Kalvora.lnk
 guide_link="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kalvora – Anleitung.lnk"
+prompt_link="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kalvora-Konverter (Eingabeaufforderung).lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kalvora'
 
 # Runs a Windows program and waits until every process it started has ended, as an NSIS
@@ -60,6 +61,9 @@ check "Start-menu entry \"Kalvora\"" test -f "$link"
 check "Start-menu entry starts the window" grep -qa 'kalvora.exe' "$link"
 check "Start-menu entry \"Kalvora – Anleitung\"" test -f "$guide_link"
 check "Start-menu entry opens the guide" grep -qa 'Anleitung.html' "$guide_link"
+check "Start-menu entry \"Kalvora-Konverter (Eingabeaufforderung)\"" test -f "$prompt_link"
+check "... a command prompt with Kalvora's folder on its PATH" \
+  grep -qaF 'PATH=C:\Program Files\Kalvora;' <(tr -d '\0' <"$prompt_link")
 check "installed guide as in the sources" cmp "$installed/Anleitung.html" \
   "$(dirname "$0")/../docs/anleitung.html"
 check "Apps: name" test "$(registry_value DisplayName)" = "Kalvora"
@@ -95,6 +99,7 @@ run_and_wait 'C:\Program Files\Kalvora\Uninstall.exe' /S
 check "silent uninstall: no program file left" test ! -e "$installed"
 check "silent uninstall: no Start-menu entry left" test ! -e "$link"
 check "silent uninstall: no guide entry left" test ! -e "$guide_link"
+check "silent uninstall: no command prompt entry left" test ! -e "$prompt_link"
 check "silent uninstall: no entry under Apps left" test -z "$(registry_value DisplayName)"
 
 echo "Windows packages under Wine:"
