@@ -87,6 +87,21 @@ check "installed converter: Original list as on Linux" \
   "Z:${work//\//\\}\\windows_Original.txt" >/dev/null
 check "installed converter: Nuevi CSV as on Linux" cmp "$work/linux.csv" "$work/windows.csv"
 
+# The guide's commands run as written in a prompt like the Start-menu one: in the folder that
+# holds the lists' folder, with Kalvora's folder on the PATH.
+mkdir -p "$work/Dokumente/Stellplätze"
+cp "$work/linux.asc" "$work/Dokumente/Stellplätze/ch.asc"
+prompt() {
+  LC_ALL=C.UTF-8 "$wine" cmd /c "cd /d Z:${work//\//\\}\\Dokumente&& set PATH=C:\\Program Files\\Kalvora;%PATH%&& $1" \
+    >/dev/null 2>&1
+}
+for command in 'kalvora-convert original Stellplätze\ch.asc' \
+  'kalvora-convert nuvi Stellplätze\ch_Original.txt' 'kalvora-convert gpx Stellplätze\ch_Original.txt' \
+  'kalvora-convert check Stellplätze\ch_Original.txt' 'kalvora-convert --help'; do
+  check "the guide's \"$command\" runs in the Start-menu prompt" prompt "$command"
+done
+check "... and writes what the guide says" test -s "$work/Dokumente/Stellplätze/ch.gpx"
+
 # A second install over the first upgrades in place: the same files, one entry.
 printf 'older\r\n' >"$installed/Anleitung.html"
 run_and_wait "$setup" /S
