@@ -33,9 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!IsCommentLine(line)) AddNuviPitch(line, expected);
   }
   AppendGpxFooter(gpxSink);
-  const std::string gpxPath =
-      RunTarget(TargetKind::Gpx, original, Replace::kAllowed, platform::SystemFiles(), kBytes);
-  if (ReadAll(gpxPath) != gpx) Fail("GPX run wrote other waypoints");
+  // A list without one pitch is refused, as by every run.
+  try {
+    const std::string gpxPath =
+        RunTarget(TargetKind::Gpx, original, Replace::kAllowed, platform::SystemFiles(), kBytes);
+    if (expected.pitches.empty()) Fail("GPX run took a list without a pitch");
+    if (ReadAll(gpxPath) != gpx) Fail("GPX run wrote other waypoints");
+  } catch (const IoError& e) {
+    if (e.Kind() != kNoPitches || !expected.pitches.empty()) Fail(e.what());
+  }
 
   TargetOptions options;
   options.unixTime = 1700000000;

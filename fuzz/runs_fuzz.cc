@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "coordinates.h"
 #include "fuzz_support.h"
+#include "input_kind.h"
+#include "io_error.h"
 #include "list_line.h"
 #include "original_run.h"
 #include "reading_model.h"
@@ -15,8 +18,16 @@
 namespace kalvora::fuzz {
 namespace {
 
-void Expect(const std::string& output, const std::string& expected, std::string_view run) {
-  if (ReadAll(output) != expected) Fail(std::string(run) + " run wrote other lines");
+// Runs run, which writes the lines expected, or refuses the list where no line is a pitch.
+template <typename Run>
+void Expect(Run run, bool anyPitch, const std::string& expected, std::string_view name) {
+  try {
+    const std::string output = run();
+    if (!anyPitch) Fail(std::string(name) + " run took a list without a pitch");
+    if (ReadAll(output) != expected) Fail(std::string(name) + " run wrote other lines");
+  } catch (const IoError& e) {
+    if (e.Kind() != kNoPitches || anyPitch) Fail(std::string(name) + " run: " + e.what());
+  }
 }
 
 }  // namespace
@@ -33,15 +44,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string expected;
   StringSink expectedSink(expected);
+  bool anyPitch = false;
   for (const std::string& line : lines) {
     if (IsCommentLine(line)) {
       expected += line;
     } else {
       AscToOriginalLine(line, expectedSink);
+      anyPitch = anyPitch || ValidCoordinates(FieldsOf(line));
     }
     expected += "\r\n";
   }
-  Expect(RunOriginal(asc, platform::SystemFiles(), kBytes), expected, "Original");
+  // Bytes that are XML or a zip are no ASC list; their readers have a target of their own.
+  bool ascList = false;
+  try {
+    ascList = InputKindOf("list.asc", bytes.substr(0, kInputKindHead)) == InputKind::kAsc;
+  } catch (const IoError&) {
+  }
+  if (ascList) {
+    Expect([&] { return RunOriginal(asc, platform::SystemFiles(), kBytes); }, anyPitch, expected,
+           "Original");
+  }
 
   const std::string original = WriteScratch("list_Original.txt", bytes);
   std::string nuvi, csv, ascOut;
@@ -51,11 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nuvi += Collected(OriginalToNuviLine, line) + "\r\n";
     csv += Collected(OriginalToCsvLine, line) + "\r\n";
   }
-  Expect(RunTarget(TargetKind::Nuvi, original, Replace::kAllowed, platform::SystemFiles(), kBytes),
-         nuvi, "Nuevi");
-  Expect(RunTarget(TargetKind::Csv, original, Replace::kAllowed, platform::SystemFiles(), kBytes),
-         csv, "CSV");
-  Expect(RunTarget(TargetKind::Asc, original, Replace::kAllowed, platform::SystemFiles(), kBytes),
-         ascOut, "ASC");
+  const auto target = [&original](TargetKind kind) {
+    return [&original, kind] {
+      return RunTarget(kind, original, Replace::kAllowed, platform::SystemFiles(), kBytes);
+    };
+  };
+  Expect(target(TargetKind::Nuvi), anyPitch, nuvi, "Nuevi");
+  Expect(target(TargetKind::Csv), anyPitch, csv, "CSV");
+  Expect(target(TargetKind::Asc), anyPitch, ascOut, "ASC");
   return 0;
 }
