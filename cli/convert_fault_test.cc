@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -457,6 +458,41 @@ TEST(FaultTest, WithoutASecondThreadEveryWorkGivesTheSameBytes) {
   EXPECT_EQ(starved.status, kExitFailure);
   EXPECT_EQ(starved.err,
             "kalvora-convert: " + limited.File("ch.asc") + ": Zu wenig Arbeitsspeicher\n");
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(KALVORA_SANITIZED)
+// A GPX of 200 MB is read as a stream: its Original list is whole in 16 MB more than the
+// converter needs to start.
+TEST(FaultTest, A200MegabyteGpxRunsInBoundedMemory) {
+  const TempDir dir, scratch;
+  const rlim_t least = LeastToStart(scratch);
+  ASSERT_GT(least, 0u);
+  std::uint64_t points = 0;
+  {
+    std::ofstream gpx(dir.File("osm.gpx"), std::ios::binary);
+    gpx << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\">\n";
+    std::string piece;
+    for (std::uint64_t written = 0; written < 200 * 1000 * 1000; written += piece.size()) {
+      piece.clear();
+      for (int i = 0; i < 1000; ++i, ++points) {
+        piece += "<wpt lat=\"47." + std::to_string(points % 100000) + "\" lon=\"9.5\"><name>" +
+                 std::to_string(points) + " Stellplatz M\xC3\xBCller</name><desc>Strom &amp; " +
+                 "Wasser [WC]</desc></wpt>\n";
+      }
+      gpx << piece;
+    }
+    gpx << "</gpx>\n";
+  }
+  CommandOptions options;
+  options.memoryLimit = least + (16 << 20);
+  const CommandResult result = Convert({"original", dir.File("osm.gpx")}, scratch, options);
+  ASSERT_EQ(result.status, kExitSuccess) << result.err;
+  const std::string original = ReadBytes(dir.File("osm_Original.txt"));
+  EXPECT_EQ(static_cast<std::uint64_t>(std::count(original.begin(), original.end(), '\n')), points);
+  EXPECT_TRUE(original.starts_with("9.5, 47.0,\"0 Stellplatz M\xFCller;Strom & Wasser [WC]\"\r\n"));
+  EXPECT_TRUE(original.ends_with(",\"" + std::to_string(points - 1) +
+                                 " Stellplatz M\xFCller;Strom & Wasser [WC]\"\r\n"));
 }
 #endif
 
