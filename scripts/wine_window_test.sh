@@ -251,6 +251,34 @@ run_at_dpi() {  # run_at_dpi DPI
   check "the menu of 2d writes a GPX the GPX 1.1 schema accepts" \
     eventually valid_gpx "$lists/osm.gpx"
 
+  # Two runs of button 1 in a row, the second with the longer path: its label on the screen is
+  # the label painted anew whole, nothing of it missing where the shorter text ended.
+  mkdir -p "$lists/Stellplaetze einer langen Reise"
+  cp "$lists/ch.asc" "$lists/Stellplaetze einer langen Reise/lang.asc"
+  check "button 1 on a shorter path" choose_with_button "${button1[@]}" "$lists/ch.asc"
+  eventually test -s "$lists/ch_Original.txt"
+  check "button 1 once more, on a longer path" \
+    choose_with_button "${button1[@]}" "$lists/Stellplaetze einer langen Reise/lang.asc"
+  eventually test -s "$lists/Stellplaetze einer langen Reise/lang_Original.txt"
+  sleep 1
+  label_row() {  # the label's row of the client area, from its left to the window's right edge
+    local x y w h
+    read -r x y w h < <(client_geometry "$main")
+    xdotool mousemove 5 1190
+    sleep 0.3
+    import -window root -crop "$((w - 352 * dpi / 96))x$((20 * dpi / 96))+$((x + 352 * dpi / 96))+$((y + 248 * dpi / 96))" \
+      +repage "$1"
+  }
+  label_row "$work/label-$dpi-shown.png"
+  # Minimised and shown again, the window paints all of itself.
+  xdotool windowminimize "$main"
+  sleep 1
+  xdotool windowactivate "$main" 2>/dev/null || xdotool windowmap "$main"
+  sleep 1.5
+  label_row "$work/label-$dpi-anew.png"
+  check "the second label is on the screen whole, as painted anew" \
+    test "$(compare -metric AE "$work/label-$dpi-shown.png" "$work/label-$dpi-anew.png" null: 2>&1)" = 0
+
   if [[ -n $shots ]]; then
     xdotool mousemove 5 1190
     sleep 0.5
