@@ -185,6 +185,11 @@ CommandResult RunCommand(const std::vector<std::string>& command, const TempDir&
 
 bool OnPath(std::string_view) { return false; }
 
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 #else
 
 SmallDisk::SmallDisk(std::size_t bytes) {
@@ -259,6 +264,8 @@ CommandResult RunCommand(const std::vector<std::string>& command, const TempDir&
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, caught ? ReadBytes(outPath) : std::string(),
           ReadBytes(errPath)};
 }
+
+bool UnderWine() { return false; }
 
 bool OnPath(std::string_view program) {
   const char* path = std::getenv("PATH");

@@ -172,6 +172,9 @@ CommandResult RunCommand(const std::vector<std::string>& command, const TempDir&
 // True when a program of that name is on PATH.
 bool OnPath(std::string_view program);
 
+// True when the tests run under Wine, whose system libraries differ from Windows' in places.
+bool UnderWine();
+
 // What GPXSee's GPI parser at reader (built from the shared folder) reads of the GPI at path:
 // its summary lines ("#status", "#waypoints", ...) and, with iconFolder, the first icon's
 // colours; nothing where reader is empty, as where the parser is not beside the project.

@@ -9,6 +9,7 @@
 
 #include "byte_buffers.h"
 #include "io_error.h"
+#include "test_support.h"
 
 namespace kalvora {
 namespace {
@@ -156,6 +157,10 @@ struct RefusedCase {
 class ImportXmlRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ImportXmlRefusedTest, ThrowsItsKind) {
+  if (std::string_view(GetParam().name) == "UnknownEntity" && testing::UnderWine()) {
+    GTEST_SKIP() << "Wine's XmlLite passes an undeclared entity on as text; Windows' own and "
+                    "expat refuse it";
+  }
   try {
     Import(GetParam().document);
     ADD_FAILURE() << "nothing thrown";

@@ -42,7 +42,11 @@ class SourceStream final : public ISequentialStream {
     try {
       while (got < size) {
         const std::size_t n = source_.Read(static_cast<char*>(data) + got, size - got);
-        if (n == 0) break;
+        if (n == 0) {
+          ended_ = true;
+          break;
+        }
+        Count({static_cast<const char*>(data) + got, n});
         got += static_cast<ULONG>(n);
       }
     } catch (...) {
@@ -57,7 +61,33 @@ class SourceStream final : public ISequentialStream {
   // What the source threw, if it did.
   std::exception_ptr Thrown() const noexcept { return thrown_; }
 
+  // Whether a failure at line and column (from 1) lies at the document's end, inside a tag or
+  // a text: XmlLite may call a document cut there ill-formed rather than cut short.
+  bool AtEnd(UINT line, UINT column) const noexcept {
+    return ended_ && line == lines_ && column >= columns_ && last_ != '>';
+  }
+
+  // Whether the source has been read to its end.
+  bool Ended() const noexcept { return ended_; }
+
  private:
+  // Counts the lines and the characters of the last line in the UTF-8 handed on.
+  void Count(std::string_view text) noexcept {
+    for (const char c : text) {
+      if (c == '\n') {
+        ++lines_;
+        columns_ = 0;
+      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++columns_;
+      }
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') last_ = c;
+    }
+  }
+
+  UINT lines_ = 1;
+  UINT columns_ = 0;  // of the last line so far
+  char last_ = 0;     // the last byte that is no white space
+  bool ended_ = false;
   XmlSource& source_;
   ULONG holders_ = 1;
   std::exception_ptr thrown_;
@@ -137,17 +167,33 @@ void ReadXml(XmlSource& source, XmlHandler& handler) {
   std::vector<XmlAttribute> attributes;
   std::uint64_t depth = 0;
   bool rooted = false;
-  const auto where = [&reader](IoErrorKind kind) {
+  XmlNodeType lastType = XmlNodeType_None;
+  UINT lastLine = 0;
+  UINT lastColumn = 0;
+  const auto where = [&reader, &stream](IoErrorKind kind) {
     UINT line = 0;
     UINT column = 0;
     reader->GetLineNumber(&line);
     reader->GetLinePosition(&column);
+    if (kind == kXmlNotWellFormed && stream.AtEnd(line, column)) kind = kXmlCutShort;
     return XmlError(kind, line, column);
   };
   for (;;) {
     XmlNodeType type = XmlNodeType_None;
     const HRESULT result = reader->Read(&type);
     if (stream.Thrown()) std::rethrow_exception(stream.Thrown());
+    // Wine's XmlLite hands on the same text node again and again where a document ends inside
+    // a text; a node that makes no progress after the end is that end.
+    if (result == S_OK && stream.Ended()) {
+      UINT line = 0;
+      UINT column = 0;
+      reader->GetLineNumber(&line);
+      reader->GetLinePosition(&column);
+      if (type == lastType && line == lastLine && column == lastColumn) throw where(kXmlCutShort);
+      lastType = type;
+      lastLine = line;
+      lastColumn = column;
+    }
     if (result == S_FALSE) break;
     if (result == E_OUTOFMEMORY) throw std::bad_alloc();
     if (FAILED(result)) {
