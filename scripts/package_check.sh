@@ -86,6 +86,24 @@ if command -v xmllint >/dev/null; then
   fi
   echo "ok   xmllint --html finds no error in the guide"
 fi
+# The guide's commands run as written, in the list's folder and in a user's order: the
+# Original list first, then each other one; the one for a connected Garmin runs without
+# --device, as the guide says it then writes beside the list, so that no device is touched.
+mkdir "$work/guide"
+cp "$work/ch.asc" "$work/guide/"
+mapfile -t commands < <(grep -o '<code>kalvora-convert [^<]*</code>' "$guide" |
+  sed 's/<[^>]*>//g' | awk '!seen[$0]++' |
+  awk '/ original /{print; next} {rest[++n]=$0} END {for (i = 1; i <= n; i++) print rest[i]}')
+for command in "${commands[@]}"; do
+  read -ra words <<<"${command/ --device/}"
+  if ! (cd "$work/guide" && /usr/bin/kalvora-convert "${words[@]:1}" >/dev/null 2>"$work/guide-err"); then
+    echo "FAIL the guide's \"$command\" fails: $(cat "$work/guide-err")"
+    exit 1
+  fi
+done
+[[ -s $work/guide/ch.gpi && -s $work/guide/ch.gpx ]] ||
+  { echo "FAIL the guide's commands wrote no GPI or GPX"; exit 1; }
+echo "ok   the guide's ${#commands[@]} commands run as written"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net /usr/share/metainfo/org.example.kalvora.metainfo.xml >/dev/null
   echo "ok   the software centres' entry passes appstreamcli validate"
