@@ -320,19 +320,26 @@ bool PumpUntil(Done done) {
   return true;
 }
 
-// The visible open dialog of this thread, or nullptr.
-HWND OpenDialog() {
-  HWND found = nullptr;
+// The visible window of this thread of the window class named, or nullptr.
+HWND VisibleWindowOfClass(const wchar_t* className) {
+  struct Search {
+    const wchar_t* className;
+    HWND found = nullptr;
+  } search{className};
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND window, LPARAM result) -> BOOL {
-        if (!IsWindowVisible(window) || ClassOf(window) != L"#32770") return TRUE;
-        *reinterpret_cast<HWND*>(result) = window;
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (!IsWindowVisible(window) || ClassOf(window) != s->className) return TRUE;
+        s->found = window;
         return FALSE;
       },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
+
+// The visible open dialog of this thread, or nullptr.
+HWND OpenDialog() { return VisibleWindowOfClass(L"#32770"); }
 
 // The ids of the file name and file type boxes in the platform's open dialog.
 constexpr int kFileNameBox = 0x47C;
@@ -512,19 +519,10 @@ TEST_F(ChooseTest, TheNarrowPartOf2dOffersTheGpx) {
   RECT client;
   GetClientRect(button, &client);
   const LPARAM narrow = MAKELPARAM(client.right - 5, client.bottom / 2);
-  std::wstring first;
   Script script({
       [] {},
       [&] {
-        HWND menu = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM result) -> BOOL {
-              if (!IsWindowVisible(window) || ClassOf(window) != L"#32768") return TRUE;
-              *reinterpret_cast<HWND*>(result) = window;
-              return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&menu));
+        HWND menu = VisibleWindowOfClass(L"#32768");
         if (menu == nullptr) return;
         PostKey(menu, VK_DOWN);
         PostKey(menu, VK_DOWN);
