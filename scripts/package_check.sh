@@ -75,10 +75,17 @@ fi
 
 guide=/usr/share/doc/kalvora/anleitung.html
 [[ -f $guide ]]
-for picture in $(grep -o 'src="[^"]*"' "$guide" | sed 's/^src="//; s/"$//'); do
+# Each picture is there, in the size its tag gives, which the browser would otherwise stretch.
+while read -r picture width height; do
   [[ -f /usr/share/doc/kalvora/$picture ]] || { echo "FAIL the guide's $picture is missing"; exit 1; }
-done
-echo "ok   the guide and every picture it names are installed"
+  size=$(file -b "/usr/share/doc/kalvora/$picture" | sed -n 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1 \2/p')
+  [[ $size == "$width $height" ]] ||
+    { echo "FAIL the guide gives $picture as $width x $height, but it is ${size/ / x }"; exit 1; }
+done < <(tr '\n' ' ' <"$guide" | grep -o '<img src="[^"]*" width="[0-9]*" height="[0-9]*"' |
+  sed 's/<img src="\([^"]*\)" width="\([0-9]*\)" height="\([0-9]*\)"/\1 \2 \3/')
+[[ $(grep -o '<img' "$guide" | wc -l) == $(tr '\n' ' ' <"$guide" | grep -o '<img src="[^"]*" width=' | wc -l) ]] ||
+  { echo "FAIL an <img> of the guide has no src, width and height in that order"; exit 1; }
+echo "ok   the guide and every picture it names are installed, each in the size its tag gives"
 if command -v xmllint >/dev/null; then
   if [[ -n $(xmllint --html --noout "$guide" 2>&1) ]]; then
     echo "FAIL xmllint --html finds errors in the guide"

@@ -2,9 +2,17 @@
 # The window as a user sees it: under Xvfb with openbox as the window manager, driven with
 # xdotool and read with xprop and xwininfo. Checks the main window's frame and stacking, the
 # two boxes' title bars, a pass through buttons 1, 2a and 2c, and a real drag of a file onto
-# each of the four buttons. Exit 77 (skipped) when no X server can be started here.
+# each of the four buttons. Its first pass, 1 then 2d, runs in the folder a traveller has,
+# /home/anna/Stellplätze, and leaves the screenshot the guide's picture is made from. Exit 77
+# (skipped) when no X server can be started here.
 # Usage: window_manager_test.sh BIN_DIR [SCREENSHOT.png]
 set -uo pipefail
+
+# As root the test runs in a mount namespace of its own, whose /home has that folder over the
+# machine's: nothing of it is left on the machine, and the window shows a real path.
+if [[ $(id -u) -eq 0 && -z ${KALVORA_OWN_HOME:-} ]] && unshare --mount true 2>/dev/null; then
+  exec env KALVORA_OWN_HOME=1 unshare --mount --propagation private bash "$0" "$@"
+fi
 
 bin=$(cd "$1" && pwd)
 screenshot=${2:-}
@@ -20,12 +28,17 @@ done
 work=$(mktemp -d -t kalvora-XXXXXX)
 pids=()
 garmin=""
+own_home=""
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   if [[ -n $garmin ]]; then
     umount "$garmin" 2>/dev/null
     rmdir "$garmin" 2>/dev/null
+  fi
+  if [[ -n $own_home ]]; then
+    umount /home 2>/dev/null
+    umount "$work/home-layer" 2>/dev/null
   fi
   rm -rf "$work"
 }
@@ -44,10 +57,20 @@ mkdir -p "$lists" "$dropped"
 printf ';Schweiz\n9.37510, 47.42330,"9000 ST. GALLEN Parkplatz Kreuzbleiche [WC]"\n' \
   >"$work/source.asc"
 cp "$work/source.asc" "$lists/ch.asc"
+pitches=$work/home/anna/Stellplätze
+if [[ -n ${KALVORA_OWN_HOME:-} ]] && mkdir -p "$work/home-layer" &&
+  mount -t tmpfs tmpfs "$work/home-layer" && mkdir "$work/home-layer/up" "$work/home-layer/work" &&
+  mount -t overlay overlay \
+    -o "lowerdir=/home,upperdir=$work/home-layer/up,workdir=$work/home-layer/work" /home; then
+  own_home=1
+  pitches=/home/anna/Stellplätze
+fi
+mkdir -p "$pitches"
+cp "$work/source.asc" "$pitches/ch.asc"
 make_expected_outputs "$bin" "$work/source.asc" "$work/expected"
 load_form_places "$bin"
 
-(cd "$work" && exec "$bin/kalvora") >"$work/kalvora.log" 2>&1 &
+(cd "$pitches" && exec "$bin/kalvora") >"$work/kalvora.log" 2>&1 &
 kalvora=$!
 pids+=($kalvora)
 
@@ -170,14 +193,28 @@ read -ra button2b < <(centre_of Form1 SpeedButtonCsv)
 read -ra button2c < <(centre_of Form1 SpeedButtonAsc)
 read -ra button2d < <(centre_of Form1 SpeedButtonGpi)
 
+# The first pass, as the guide shows it: the first dialog opens in the folder the window was
+# started in, where the list's name alone is typed; 2d's then opens in the list's folder.
 if open_dialog_of "${button1[@]}"; then
   dialog=$(modal_window)
   check "open dialog: above the main window" stacked_above_main "$dialog"
   check "open dialog: minimising leaves it and the window" minimise_comes_back "$dialog"
-  type_path "$lists/ch.asc"
+  type_path ch.asc
 else
   check "button 1 opens the open dialog" false
 fi
+check "button 1 in the folder of the lists writes the Original list there" \
+  eventually same_bytes "$pitches/ch_Original.txt" "$work/expected/ch_Original.txt"
+choose_with_button "${button2d[@]}" ch_Original.txt
+check "button 2d then opens in that folder and writes the GPI beside the list" \
+  eventually same_points "$pitches/ch.gpi" "$work/expected/ch.gpi"
+if [[ -n $screenshot ]] && command -v import >/dev/null; then
+  xdotool mousemove 1200 900
+  sleep 0.5
+  import -window root -crop 1024x768+0+0 +repage "$screenshot"
+fi
+
+choose_with_button "${button1[@]}" "$lists/ch.asc"
 check "button 1 writes the Original list" \
   eventually same_bytes "$lists/ch_Original.txt" "$work/expected/ch_Original.txt"
 choose_with_button "${button2a[@]}" "$lists/ch_Original.txt"
@@ -242,12 +279,6 @@ else
   check "the menu of 2d opens the open dialog" false
 fi
 check "the window goes on" kill -0 $kalvora
-
-if [[ -n $screenshot ]] && command -v import >/dev/null; then
-  xdotool mousemove 1200 900
-  sleep 0.5
-  import -window root -crop 1024x768+0+0 +repage "$screenshot"
-fi
 
 # A real drag from a window of another program onto each button.
 drags=0

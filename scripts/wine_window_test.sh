@@ -2,7 +2,9 @@
 # The Win32 window as a Windows user sees it, under Wine with Xvfb and openbox: clicks on the
 # buttons with paths typed into the open dialog, outputs compared byte for byte with the Linux
 # converter's, both boxes and their keys, the "Fehler" box and the general error report, a real
-# drag of a file onto a button, and all of it again at 144 DPI. Leaves a screenshot at each DPI.
+# drag of a file onto a button, and all of it again at 144 DPI. Its first pass, 1 then 2d onto a
+# Garmin, runs in the folder a traveller has, C:\Users\Anna\Documents\Stellplätze, and leaves a
+# screenshot of the window's client area at each DPI, which the guide's pictures are made from.
 # Exit 77 (skipped) when Wine or an X server is missing.
 # Usage: wine_window_test.sh LINUX_BIN WINDOWS_BIN [SCREENSHOT_DIR]
 set -uo pipefail
@@ -116,8 +118,8 @@ make_expected_outputs "$linux_bin" "$work/source.asc" "$work/expected"
 
 main=""
 kalvora=""
-start_window() {  # start_window PREFIX
-  (cd "$work" && WINEPREFIX=$1 exec "$wine" "$win_bin/kalvora.exe") >"$work/kalvora-$dpi.log" 2>&1 &
+start_window() {  # start_window PREFIX FOLDER: the program started in FOLDER
+  (cd "$2" && WINEPREFIX=$1 exec "$wine" "$win_bin/kalvora.exe") >"$work/kalvora-$dpi.log" 2>&1 &
   kalvora=$!
   pids+=($kalvora)
   main_open() { main=$(window_named "$(kalvora_title)"); [[ -n $main ]]; }
@@ -131,13 +133,17 @@ stop_window() {
 
 run_at_dpi() {  # run_at_dpi DPI
   dpi=$1
-  local prefix lists scale
+  local prefix lists pitches scale
   prefix=$(make_prefix "$dpi")
   lists=$work/Listen-$dpi
   mkdir -p "$lists"
   cp "$work/source.asc" "$lists/ch.asc"
+  # Wine's C: drive is the prefix's drive_c; Windows spells its users' folder "Users".
+  pitches=$prefix/drive_c/Users/Anna/Documents/Stellplätze
+  mkdir -p "$pitches"
+  cp "$work/source.asc" "$pitches/ch.asc"
   echo "--- at $dpi DPI"
-  if ! start_window "$prefix"; then
+  if ! start_window "$prefix" "$pitches"; then
     check "the main window appears" false
     cat "$work/kalvora-$dpi.log"
     return
@@ -167,6 +173,34 @@ run_at_dpi() {  # run_at_dpi DPI
   else
     check "information box opens over \"Info\"" false
   fi
+
+  # The first pass, as the guide shows it: the first dialog opens in the folder the window was
+  # started in, where the list's name alone is typed (xdotool cannot type an umlaut into Wine);
+  # 2d's then opens in the list's folder, and writes onto a Garmin.
+  local pictured=$work/garmin-pictured-$dpi
+  mkdir -p "$pictured/Garmin"
+  printf '<Device/>\n' >"$pictured/Garmin/GarminDevice.xml"
+  ln -sfn "$pictured" "$prefix/dosdevices/g:"
+  xdotool mousemove 5 1190
+  sleep 0.2
+  click_at "$main" "${button1[@]}"
+  check "button 1: the first dialog opens in the folder the window was started in" \
+    type_into_dialog ch.asc
+  check "button 1 there: the Original list beside the list" \
+    eventually same_bytes "$pitches/ch_Original.txt" "$work/expected/ch_Original.txt"
+  xdotool mousemove 5 1190
+  sleep 0.2
+  click_at "$main" "${button2d[@]}"
+  check "button 2d: the dialog opens in the list's folder" type_into_dialog ch_Original.txt
+  check "button 2d there: the GPI on the Garmin" \
+    eventually same_points "$pictured/Garmin/POI/ch.gpi" "$work/expected/ch.gpi"
+  if [[ -n $shots ]]; then
+    xdotool mousemove 5 1190
+    sleep 0.5
+    read -r x y w h < <(client_geometry "$main")
+    import -window root -crop "${w}x${h}+$x+$y" +repage "$shots/kalvora-win32-$dpi.png"
+  fi
+  rm "$prefix/dosdevices/g:"
 
   check "button 1: the open dialog takes a typed path" \
     choose_with_button "${button1[@]}" "$lists/ch.asc"
@@ -279,12 +313,6 @@ run_at_dpi() {  # run_at_dpi DPI
   check "the second label is on the screen whole, as painted anew" \
     test "$(compare -metric AE "$work/label-$dpi-shown.png" "$work/label-$dpi-anew.png" null: 2>&1)" = 0
 
-  if [[ -n $shots ]]; then
-    xdotool mousemove 5 1190
-    sleep 0.5
-    import -window root -crop "$((1040 * dpi / 96))x$((790 * dpi / 96))+0+0" +repage \
-      "$shots/kalvora-win32-$dpi.png"
-  fi
 
   # An input that cannot be opened: the "Fehler" box, and the window goes on.
   check "a missing input" choose_with_button "${button2a[@]}" "$lists/fehlt_Original.txt"

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Makes the guide's pictures from the screenshots the window tests leave: the Win32 window at
-# 96 DPI (scripts/wine_window_test.sh, build-win/kalvora-win32-96.png) whole and each button
-# cut out of it, and the Qt window (scripts/window_manager_test.sh BIN SHOT) whole. The
-# results are kept beside this script.
+# Makes the guide's pictures from the screenshots the window tests leave after their first pass
+# in a traveller's folder: the Win32 window's client area at 96 DPI (scripts/wine_window_test.sh
+# LINUX_BIN WINDOWS_BIN DIR leaves DIR/kalvora-win32-96.png) whole, and each button and the
+# green box cut out of it at the form's places, so that no arrow reaches into them; and the Qt
+# window (scripts/window_manager_test.sh BIN SHOT) in its openbox frame. The results are kept
+# beside this script.
 # Usage: make_pictures.sh WIN32_SCREENSHOT QT_SCREENSHOT
 set -euo pipefail
 cd "$(dirname "$0")"
 magick=/usr/bin/convert
 win=$1
 qt=$2
-# The client area starts 6 pixels right of and 24 below the screenshot's corner under openbox.
 crop() {  # crop NAME LEFT TOP WIDTH HEIGHT, in the window's client pixels
-  "$magick" "$win" -crop "$(($4 + 8))x$(($5 + 8))+$(($2 + 2))+$(($3 + 20))" +repage "$1.png"
+  "$magick" "$win" -crop "$4x$5+$2+$3" +repage -strip "$1.png"
 }
-"$magick" "$win" -crop 1009x760+0+0 +repage fenster.png
-"$magick" "$qt" -crop 1009x760+0+0 +repage fenster-linux.png
+"$magick" "$win" -strip fenster.png
+# openbox puts the frame's corner at 2, 1; the frame is 1009 x 760.
+"$magick" "$qt" -crop 1009x760+2+1 +repage -strip fenster-linux.png
 crop knopf-1 64 216 280 80
 crop knopf-2a 64 380 280 80
 crop knopf-2b 352 380 280 80
