@@ -22,6 +22,10 @@ step "A Garmin mounted under /media, written onto by gpi --device (seconds)"
 status=0
 bash scripts/device_test.sh build/bin || status=$?
 [[ $status -eq 0 || $status -eq 77 ]]
+step "./run.sh started while another program holds the package lock (under a minute)"
+status=0
+bash scripts/lock_wait_test.sh || status=$?
+[[ $status -eq 0 || $status -eq 77 ]]
 BENCH_RUNS=1 bash bench/run.sh 1M
 
 step "AddressSanitizer and UBSan build, its tests and 30 s of each fuzz target (about 4 minutes)"

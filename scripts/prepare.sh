@@ -23,7 +23,9 @@ for package in "${packages[@]}"; do
 done
 
 if ((${#missing[@]} > 0)); then
-  echo "Installing ${#missing[@]} Debian packages (a few minutes on a fresh machine): ${missing[*]}"
+  noun=packages
+  ((${#missing[@]} == 1)) && noun=package
+  echo "Installing ${#missing[@]} Debian $noun (a few minutes on a fresh machine): ${missing[*]}"
   sudo=()
   if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
