@@ -42,7 +42,11 @@ for word in "$@"; do [ "$word" = cmake ] && exit 1; done
 exec /usr/bin/dpkg-query "$@"
 EOF
 chmod +x "$work/shim/dpkg-query"
-printf 'APT::Get::Upgrade "false";\n' >"$work/apt.conf"
+{
+  # The file APT_CONFIG names stands in for the machine's own apt.conf, which may name a proxy.
+  [[ -f /etc/apt/apt.conf ]] && printf '#include "/etc/apt/apt.conf";\n'
+  printf 'APT::Get::Upgrade "false";\n'
+} >"$work/apt.conf"
 
 # Holds the locks of the package lists and of dpkg for HOLD seconds, as apt-get does.
 hold=20
