@@ -26,7 +26,7 @@ constexpr std::string_view kUsage =
     "Aufruf: kalvora-convert original|nuvi|csv|asc|gpi|gpx|check [--yes] [--bytes] [--device] "
     "DATEI...\n"
     "\n"
-    "  original  Stellplatz-Liste *.asc, *.gpx, *.kml oder Garmin-*.csv in *_Original.txt\n"
+    "  original  Stellplatzliste *.asc, *.gpx, *.kml oder Garmin-*.csv in *_Original.txt\n"
     "            umwandeln\n"
     "  nuvi      *_Original.txt in *.csv umwandeln, für komplette Anzeige im Nüvi\n"
     "  csv       *_Original.txt in *.csv umwandeln (Original *.csv)\n"

@@ -201,7 +201,7 @@ TEST_F(ConvertTest, CheckReportsFindingsAndFailsOnErrorsOnly) {
   EXPECT_EQ(failed.status, kExitFailure);
   EXPECT_EQ(failed.out, broken + ":1: Hinweis: N\xC3\xBCvi zeigt \"12345 GARMISCH-PARTE_\"\n" +
                             broken +
-                            ":4: Fehler: kein \";\" nach dem Ortsnamen: der Name f\xC3\xBCr den "
+                            ":4: Fehler: kein \";\" nach dem Ortsnamen: der Name f\xC3\xBCrs "
                             "N\xC3\xBCvi bleibt leer\n");
   EXPECT_EQ(failed.err, broken + ": 4 Zeilen, 1 Fehler, 1 Hinweis\n" + "kalvora-convert: " +
                             missing + ": Datei-E/A-Fehler: Datei nicht gefunden\n" + clean +
@@ -396,7 +396,7 @@ TEST_F(ConvertTest, GpiOntoTheDeviceWithoutOneWritesNothing) {
             kExitFailure);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(),
-            "kalvora-convert: kein Garmin-Ger\xC3\xA4t als Laufwerk gefunden: das Ger\xC3\xA4t per "
+            "kalvora-convert: Kein Garmin-Ger\xC3\xA4t als Laufwerk gefunden: das Ger\xC3\xA4t per "
             "USB anschlie\xC3\x9F"
             "en und warten, bis es als Laufwerk erscheint, oder ohne --device "
             "neben die Liste schreiben\n");

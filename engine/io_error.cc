@@ -32,7 +32,7 @@ std::string IoErrorText(IoErrorKind kind, int systemNumber) {
     case kBadIcon:
       return "Symbol ist keine unkomprimierte BMP-Datei von höchstens 24 × 24 Punkten";
     case kNoGarminDevice:
-      return "kein Garmin-Gerät als Laufwerk gefunden";
+      return "Kein Garmin-Gerät als Laufwerk gefunden";
     case kListTooLarge:
       return "Liste zu groß für eine GPI-Datei";
     case kFileTooLarge:

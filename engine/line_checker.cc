@@ -225,7 +225,7 @@ std::optional<Place> ListChecker::CheckLine(std::string_view line, std::uint64_t
     const OriginalLineSplit split(line);
     if (!split.hasPlace) {
       Report(number, FindingKind::kNoSemicolon,
-             "kein \";\" nach dem Ortsnamen: der Name für den Nüvi bleibt leer");
+             "kein \";\" nach dem Ortsnamen: der Name fürs Nüvi bleibt leer");
     } else if (const std::optional<std::string> shown = CutNuviName(split)) {
       Report(number, FindingKind::kNuviCut, "Nüvi zeigt " + Shown(*shown) + "\"");
     }

@@ -68,7 +68,7 @@ point=""
 status=0
 "$bin/kalvora-convert" gpi --device "$work/ch_Original.txt" >/dev/null 2>"$work/err" || status=$?
 check "without the device --device fails" test "$status" -eq 1
-check "... and says so" grep -qx 'kalvora-convert: kein Garmin-Gerät als Laufwerk gefunden: das Gerät per USB anschließen und warten, bis es als Laufwerk erscheint, oder ohne --device neben die Liste schreiben' "$work/err"
+check "... and says so" grep -qx 'kalvora-convert: Kein Garmin-Gerät als Laufwerk gefunden: das Gerät per USB anschließen und warten, bis es als Laufwerk erscheint, oder ohne --device neben die Liste schreiben' "$work/err"
 
 # A prepared stick (a tmpfs here) may hold links, which a real Garmin, FAT, has none of.
 # Mounts one at $1 with Garmin/GarminDevice.xml; false where none can be mounted.

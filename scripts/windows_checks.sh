@@ -177,7 +177,7 @@ expect_failure "missing folder" "$work/drive" \
   'kalvora-convert: K:\Fehlt\ch.asc: Datei-E/A-Fehler: Ungültiger Dateiname' \
   win_convert original 'K:\Fehlt\ch.asc'
 expect_failure "no device" "$work/drive/Listen ü" \
-  'kalvora-convert: kein Garmin-Gerät als Laufwerk gefunden: das Gerät per USB anschließen und warten, bis es als Laufwerk erscheint, oder ohne --device neben die Liste schreiben' \
+  'kalvora-convert: Kein Garmin-Gerät als Laufwerk gefunden: das Gerät per USB anschließen und warten, bis es als Laufwerk erscheint, oder ohne --device neben die Liste schreiben' \
   win_convert gpi --device 'K:\Listen ü\ch_Original.txt'
 
 # An input that another program holds without sharing.
