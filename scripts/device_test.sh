@@ -126,7 +126,7 @@ if mount_device "$(mktemp -d /media/kalvora-test-XXXXXX)"; then
   rm "$device/Garmin/GarminDevice.xml"
   mkdir "$device/Garmin/GarminDevice.xml"
   device_gpi "$work/ch_Original.txt"
-  check "a GarminDevice.xml that is a folder is no device" grep -q 'kein Garmin-Gerät' "$work/err"
+  check "a GarminDevice.xml that is a folder is no device" grep -q 'Kein Garmin-Gerät' "$work/err"
   unmount_device
   # A full device fails the run and keeps no part of the file.
   if mount_device "$(mktemp -d /media/kalvora-test-XXXXXX)" 64k; then

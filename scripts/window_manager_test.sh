@@ -214,6 +214,44 @@ if [[ -n $screenshot ]] && command -v import >/dev/null; then
   import -window root -crop 1024x768+0+0 +repage "$screenshot"
 fi
 
+# A part of the window as on the screen, in client pixels: LEFT TOP WIDTH HEIGHT, a WIDTH of
+# 0 reaching to its right edge.
+window_part() {  # window_part PNG LEFT TOP WIDTH HEIGHT
+  local x y w h
+  read -r x y w h < <(client_geometry "$main")
+  xdotool mousemove 1200 900
+  sleep 0.3
+  import -window root -crop "$(($4 > 0 ? $4 : w - $2))x$5+$((x + $2))+$((y + $3))" +repage "$1"
+}
+# Two runs of button 1 in a row, the second on a path of over 70 characters: its label ends
+# inside the window, and is on the screen whole, as the window paints it anew.
+long="$lists/Reisen im Sommer 2027 durch Frankreich/Stellplaetze an der Atlantikkueste"
+mkdir -p "$long"
+cp "$work/source.asc" "$long/lang.asc"
+choose_with_button "${button1[@]}" "$lists/ch.asc"
+eventually test -s "$lists/ch_Original.txt"
+choose_with_button "${button1[@]}" "$long/lang.asc"
+check "button 1 once more, on a path of ${#long} characters" eventually test -s "$long/lang_Original.txt"
+sleep 0.5
+window_part "$work/label-shown.png" 352 248 0 20
+check "... its label ends inside the window" text_ends_inside "$work/label-shown.png"
+xdotool windowminimize "$main"
+sleep 1
+xdotool windowactivate "$main" 2>/dev/null || xdotool windowmap "$main"
+sleep 1
+window_part "$work/label-anew.png" 352 248 0 20
+check "... and is on the screen whole, as painted anew" \
+  test "$(compare -metric AE "$work/label-shown.png" "$work/label-anew.png" null: 2>&1)" = 0
+# 2d on a list with lines left out: all four lines of the green box show whole.
+printf '%s\r\n' 'x,1,"a"' '9.37510, 47.42330,"9000 ST. GALLEN;Parkplatz"' '1,x,"b"' \
+  >"$lists/vier_Original.txt"
+choose_with_button "${button2d[@]}" "$lists/vier_Original.txt"
+check "button 2d on a list with lines left out" eventually test -s "$lists/vier.gpi"
+sleep 0.5
+read -r memo_left memo_top memo_width memo_height < <(place_of Form1 MemoFertig)
+window_part "$work/memo.png" "$memo_left" "$memo_top" "$memo_width" "$memo_height"
+check "... its four lines show whole" lines_whole "$work/memo.png" 4
+
 choose_with_button "${button1[@]}" "$lists/ch.asc"
 check "button 1 writes the Original list" \
   eventually same_bytes "$lists/ch_Original.txt" "$work/expected/ch_Original.txt"

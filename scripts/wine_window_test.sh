@@ -312,7 +312,26 @@ run_at_dpi() {  # run_at_dpi DPI
   label_row "$work/label-$dpi-anew.png"
   check "the second label is on the screen whole, as painted anew" \
     test "$(compare -metric AE "$work/label-$dpi-shown.png" "$work/label-$dpi-anew.png" null: 2>&1)" = 0
+  check "the second label ends inside the window" text_ends_inside "$work/label-$dpi-shown.png"
 
+  # 2d on a list with lines left out: all four lines of the green box show whole, inside its
+  # border of two pixels at any DPI.
+  printf '%s\r\n' 'x,1,"a"' '9.37510, 47.42330,"9000 ST. GALLEN;Parkplatz"' '1,x,"b"' \
+    >"$lists/vier_Original.txt"
+  check "button 2d on a list with lines left out" \
+    choose_with_button "${button2d[@]}" "$lists/vier_Original.txt"
+  eventually test -s "$garmin/Garmin/POI/vier.gpi"
+  sleep 1
+  local memo_left memo_top memo_width memo_height border=2
+  read -r memo_left memo_top memo_width memo_height < <(place_of Form1 MemoFertig)
+  read -r x y w h < <(client_geometry "$main")
+  xdotool mousemove 5 1190
+  sleep 0.3
+  local inside="$((memo_width * dpi / 96 - 2 * border))x$((memo_height * dpi / 96 - 2 * border))"
+  import -window root -crop \
+    "$inside+$((x + memo_left * dpi / 96 + border))+$((y + memo_top * dpi / 96 + border))" \
+    +repage "$work/memo-$dpi.png"
+  check "... its four lines show whole" lines_whole "$work/memo-$dpi.png" 4
 
   # An input that cannot be opened: the "Fehler" box, and the window goes on.
   check "a missing input" choose_with_button "${button2a[@]}" "$lists/fehlt_Original.txt"

@@ -39,6 +39,12 @@ centre_of() {  # centre_of WINDOW CONTROL
     "$work/form-places"
 }
 
+# A control's place as the form gives it, at 96 DPI: "LEFT TOP WIDTH HEIGHT".
+place_of() {  # place_of WINDOW CONTROL
+  awk -v window="$1" -v control="$2" '$1 == window && $2 == control { print $3, $4, $5, $6 }' \
+    "$work/form-places"
+}
+
 # The narrow part at the right edge of a split button, as the form places the button.
 narrow_part_of() {  # narrow_part_of WINDOW CONTROL
   awk -v window="$1" -v control="$2" \
@@ -139,4 +145,36 @@ drag_file_onto() {  # drag_file_onto BIN_DIR WINDOW X Y FILE SOURCE_X SOURCE_Y O
   xdotool mouseup 1
   eventually grep -q . "$8"
   grep -qx dropped "$8"
+}
+
+# The green pixels of a picture, antialiased ones among them: the colour of the window's
+# completion texts. Prints "x y" for each.
+green_pixels() {  # green_pixels PNG
+  convert "$1" -depth 8 txt:- |
+    awk -F'[,:() ]+' 'NR > 1 && $4 - $3 > 60 && $4 - $5 > 60 { print $1, $2 }'
+}
+# True when a picture of a row of the window, up to its right edge, holds green text that ends
+# before the edge: the text is not cut by the window.
+text_ends_inside() {  # text_ends_inside PNG
+  local width right
+  width=$(identify -format '%w' "$1")
+  right=$(green_pixels "$1" | awk 'BEGIN { m = -1 } $1 > m { m = $1 } END { print m }')
+  ((right >= 0 && right < width - 4))
+}
+# True when a picture of a box holds LINES lines of green text, none of them clipped: the last
+# line, which the caller gives the parentheses that reach from the highest to the lowest of a
+# line's pixels, is as tall as the tallest and ends above the picture's bottom.
+lines_whole() {  # lines_whole PNG LINES
+  local height
+  height=$(identify -format '%h' "$1")
+  green_pixels "$1" | awk -v lines="$2" -v height="$height" '
+    { row[$2] = 1 }
+    END {
+      bands = 0; tallest = 0
+      for (y = 0; y < height; y++) {
+        if ((y in row) && !((y - 1) in row)) { bands++; top = y }
+        if ((y in row) && !((y + 1) in row)) { tall = y - top + 1; if (tall > tallest) tallest = tall; last = y }
+      }
+      exit !(bands == lines && tall >= tallest && last < height - 1)
+    }'
 }

@@ -22,6 +22,9 @@ inline constexpr Colour kGreen{0, 128, 0};
 inline constexpr Colour kRed{255, 0, 0};
 // The scroll-bar colour on a system that has none of its own.
 inline constexpr Colour kStandardScrollBar{200, 200, 200};
+// The room, at 96 DPI, that the completion label leaves free at the window's right edge, so
+// that its last letters never touch the edge.
+inline constexpr int kLabelRightRoom = 8;
 
 // What a control is; each view has its own widget for each kind.
 enum class Kind {

@@ -277,7 +277,7 @@ void TForm1::ShowErrorReport(std::string_view text) { dialogs_->ShowErrorReport(
 
 bool TForm1::LabelFits(std::string_view line) {
   return LabelFertig->fontMetrics().horizontalAdvance(FromPath(line)) <=
-         width() - LabelFertig->x() - LabelFertig->margin() * 2;
+         width() - LabelFertig->x() - LabelFertig->margin() * 2 - form::kLabelRightRoom;
 }
 
 void TForm1::ShowCompletion(Completion where, std::string_view text, std::string_view whole) {

@@ -246,7 +246,8 @@ bool TForm1::LabelFits(std::string_view line) {
   const form::Control& label = form::ControlOf(window_, "LabelFertig");
   RECT client{};
   GetClientRect(handle_, &client);
-  return TextWidth(Wide(line), label) <= client.right - Scaled(label.left, Dpi());
+  return TextWidth(Wide(line), label) <=
+         client.right - Scaled(label.left + form::kLabelRightRoom, Dpi());
 }
 
 void TForm1::ShowCompletion(Completion where, std::string_view text, std::string_view whole) {
