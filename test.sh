@@ -14,7 +14,7 @@ build_tests=ON
 KALVORA_CMAKE_OPTIONS=-DKALVORA_WERROR=ON
 source scripts/prepare.sh
 step() { echo "== $*"; }
-step "The Linux tests, the window under Xvfb and openbox among them (about half a minute)"
+step "The Linux tests, the window under Xvfb and openbox among them (about a minute)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 step "The Debian package, installed, tried and checked by lintian (under a minute)"
 bash scripts/package_check.sh build
@@ -61,7 +61,7 @@ cmake --build build-win
 # fails three times in a row is a real failure.
 ctest --test-dir build-win --output-on-failure -j "$(nproc)" --repeat until-pass:3
 bash scripts/windows_checks.sh build build-win
-step "The Win32 window under Wine, Xvfb and openbox, at 96 and 144 DPI (about 1 minute)"
+step "The Win32 window under Wine, Xvfb and openbox, at 96 and 144 DPI (about 2 minutes)"
 bash scripts/wine_window_test.sh build/bin build-win/bin build-win
 step "The Windows zip and setup program under Wine (under a minute)"
 bash scripts/windows_package_check.sh build build-win
