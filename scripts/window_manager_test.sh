@@ -252,6 +252,7 @@ read -r memo_left memo_top memo_width memo_height < <(place_of Form1 MemoFertig)
 window_part "$work/memo.png" "$memo_left" "$memo_top" "$memo_width" "$memo_height"
 check "... its four lines show whole" lines_whole "$work/memo.png" 4
 
+rm "$lists/ch_Original.txt"
 choose_with_button "${button1[@]}" "$lists/ch.asc"
 check "button 1 writes the Original list" \
   eventually same_bytes "$lists/ch_Original.txt" "$work/expected/ch_Original.txt"
