@@ -93,3 +93,35 @@ for size in "${sizes[@]}"; do
     rm -f "$dir"/list-"$size"* "$dir/copy" "$dir/rss"
   done
 done
+
+# GPSBabel makes a GPI of the Nuevi CSV as Garmin's loader would; the same 15,000 points, both
+# writing to the same disk.
+if command -v gpsbabel >/dev/null; then
+  list=$dir/points-15000.asc
+  "$root/build/bin/kalvora-make-list" 1025000 "$list"
+  "$convert" original "$list" >/dev/null 2>&1
+  "$convert" nuvi "${list%.asc}_Original.txt" >/dev/null 2>&1
+  points=$(grep -vc '^;' "$list")
+  a=()
+  b=()
+  for ((i = 0; i < runs; i++)); do
+    read -r t _ < <(measure gpsbabel -i garmin_poi -f "${list%.asc}.csv" -o garmin_gpi,category=points \
+      -F "$dir/babel.gpi")
+    fail_on "$t" "gpsbabel"
+    a+=("$t")
+    # Ten runs timed as one: the clock's own start-up would otherwise weigh on a run this short.
+    read -r t _ < <(measure sh -c 'for i in 1 2 3 4 5 6 7 8 9 10; do "$1" gpi "$2" || exit 1; done' \
+      sh "$convert" "${list%.asc}_Original.txt")
+    fail_on "$t" "kalvora-convert gpi"
+    b+=("$(echo "$t / 10" | bc -l)")
+  done
+  ta=$(printf '%s\n' "${a[@]}" | median)
+  tb=$(printf '%s\n' "${b[@]}" | median)
+  echo
+  echo "| $points points | kalvora-convert gpi | gpsbabel garmin_poi to garmin_gpi | gpsbabel / kalvora |"
+  echo "|---|---|---|---|"
+  printf '| | %.3f s | %.3f s | %.0f |\n' "$tb" "$ta" "$(echo "$ta / $tb" | bc -l)"
+  rm -f "$dir"/points-15000* "$dir/babel.gpi" "$dir/rss"
+fi
+echo
+echo "$(nproc) cores, $(date -u +%Y-%m-%d), $runs runs each"

@@ -108,20 +108,4 @@ ListReading ConvertListLines(LineChunkReader& reader, OutputWriter& writer, std:
   return reading;
 }
 
-// The standard loop of a run: reads the list at inputPath in chunks of whole lines, each CR LF,
-// CR and LF ending one, and converts them with ConvertListLines into outputPath. Opens and
-// writes the files as WithRunFiles does; decoding says whether a list in UTF-8 or UTF-16 is
-// decoded. Returns what was read.
-template <typename HandleLine>
-ListReading ConvertLines(const std::string& inputPath, const std::string& outputPath,
-                         HandleLine handleLine, Replace replace = Replace::kAllowed,
-                         FileSystem& files = platform::SystemFiles(),
-                         LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect) {
-  return WithRunFiles(
-      inputPath, outputPath, replace, files, decoding,
-      [&handleLine](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
-        return ConvertListLines(reader, writer, workers, handleLine);
-      });
-}
-
 }  // namespace kalvora

@@ -25,6 +25,19 @@ using ::kalvora::testing::WriteBytes;
 
 class ConvertLinesTest : public ::kalvora::testing::ListFileTest {};
 
+// A run as the line runs make one: the files of WithRunFiles, each line through
+// ConvertListLines.
+template <typename HandleLine>
+ListReading ConvertLines(const std::string& inputPath, const std::string& outputPath,
+                         HandleLine handleLine, Replace replace = Replace::kAllowed,
+                         FileSystem& files = platform::SystemFiles()) {
+  return WithRunFiles(
+      inputPath, outputPath, replace, files, LineChunkReader::Decoding::kDetect,
+      [&handleLine](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
+        return ConvertListLines(reader, writer, workers, handleLine);
+      });
+}
+
 // A run large enough for workers converts its chunks on several threads; the output keeps the
 // lines' order over many chunks, and a failure on any thread, also one that runs out of memory
 // again when the run is made once more alone, fails the run and leaves no output.

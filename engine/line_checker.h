@@ -73,10 +73,11 @@ class ListChecker {
   // Tells, at line 1, the encoding the list was read from, when it was not Windows-1252.
   void NoteEncoding();
 
-  // Tells, at line, the last of the list, that an odd byte ended the UTF-16 list and was left
   // Reports at line, the last, that no data line of the list had valid coordinates: no run
   // takes such a list.
   void NoteNoPitches(std::uint64_t line);
+
+  // Tells, at line, the last of the list, that an odd byte ended the UTF-16 list and was left
   // out.
   void NoteOddByte(std::uint64_t line);
 

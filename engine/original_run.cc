@@ -1,11 +1,9 @@
 #include "original_run.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "byte_buffers.h"
 #include "convert_lines.h"
-#include "coordinates.h"
 #include "garmin_csv.h"
 #include "input_kind.h"
 #include "list_line.h"
