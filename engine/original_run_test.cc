@@ -311,7 +311,7 @@ TEST_F(RunOriginalTest, ReadsTheListsGpsBabelWrites) {
   for (const char* format : {"gpx", "kml", "garmin_poi"}) {
     const std::string name =
         std::string("babel_") + format +
-        (format[0] == 'g' && format[1] == 'a' ? ".csv" : std::string(".") + format);
+        (std::string_view(format) == "garmin_poi" ? ".csv" : std::string(".") + format);
     const auto written = ::kalvora::testing::RunCommand(
         {"gpsbabel", "-i", "gpx", "-f", dir.File("source.gpx"), "-o", format, "-F", dir.File(name)},
         dir);
