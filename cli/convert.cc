@@ -34,7 +34,8 @@ constexpr std::string_view kUsage =
     "  gpi       *_Original.txt in *.gpi umwandeln, die Sonderziele (POI) fürs Garmin-Gerät\n"
     "  gpx       *_Original.txt in *.gpx umwandeln, für OsmAnd, Organic Maps, BaseCamp u. a.\n"
     "  check     Liste prüfen, ohne etwas zu schreiben: DATEI:ZEILE: Fehler|Hinweis: TEXT\n"
-    "  --yes     ein bestehendes *.asc ersetzen; ohne --yes wird es nicht angetastet\n"
+    "  --yes     ein bestehendes *.asc ersetzen, auch eine Datei, die nicht von Kalvora\n"
+    "            stammt; ohne --yes wird sie nicht angetastet\n"
     "  --bytes   jede Liste als Windows-1252-Bytes lesen, auch eine in UTF-8 oder UTF-16\n"
     "  --device  mit gpi: direkt ins erste angeschlossene Garmin-Gerät schreiben\n"
     "            (Ordner Garmin/POI), statt neben die Liste\n"
@@ -211,10 +212,12 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
       case Work::Kind::kTarget:
         break;
     }
-    // The window asks before an ASC list is replaced; here --yes is that answer, and without it
-    // the list is refused also when it appears while the new one is written.
-    const Replace replace =
-        request.work.Is(TargetKind::Asc) && !request.yes ? Replace::kRefused : Replace::kAllowed;
+    // The window asks before an ASC list or a file Kalvora did not write is replaced; here
+    // --yes is that answer. Without it an ASC list is refused also when it appears while the
+    // new one is written.
+    const Replace replace = request.yes                        ? Replace::kAllowed
+                            : request.work.Is(TargetKind::Asc) ? Replace::kRefused
+                                                               : Replace::kOwn;
     out << RunTarget(request.work.target, file, replace, files, decoding, &reading, options) << '\n'
         << std::flush;
     NoteDecoding(file, reading, err);
@@ -234,8 +237,8 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
   } catch (const OutputError& e) {
     err << kProgram << ": " << e.Path() << ": " << e.what() << '\n';
   } catch (const OutputExistsError& e) {
-    err << kProgram << ": " << file << ": " << e.Path()
-        << " besteht bereits und wird nur mit --yes ersetzt\n";
+    err << kProgram << ": " << file << ": " << e.Path() << ' ' << OutputExistsText(e.Why())
+        << " und wird nur mit --yes ersetzt\n";
   } catch (const std::exception& e) {
     err << kProgram << ": " << file << ": " << FailureText(e) << '\n';
   }

@@ -489,8 +489,9 @@ TEST(FaultTest, A200MegabyteGpxRunsInBoundedMemory) {
   const CommandResult result = Convert({"original", dir.File("osm.gpx")}, scratch, options);
   ASSERT_EQ(result.status, kExitSuccess) << result.err;
   const std::string original = ReadBytes(dir.File("osm_Original.txt"));
-  EXPECT_EQ(static_cast<std::uint64_t>(std::count(original.begin(), original.end(), '\n')), points);
-  EXPECT_TRUE(original.starts_with("9.5, 47.0,\"0 Stellplatz M\xFCller;Strom & Wasser [WC]\"\r\n"));
+  EXPECT_EQ(static_cast<std::uint64_t>(std::count(original.begin(), original.end(), '\n')),
+            points + 1);
+  EXPECT_TRUE(original.starts_with(";Quelle: osm.gpx\r\n9.5, 47.0,\"0 Stellplatz M\xFCller;Strom & Wasser [WC]\"\r\n"));
   EXPECT_TRUE(original.ends_with(",\"" + std::to_string(points - 1) +
                                  " Stellplatz M\xFCller;Strom & Wasser [WC]\"\r\n"));
 }

@@ -176,6 +176,44 @@ TEST_F(ConvertTest, AscReplacesAnExistingListOnlyWhenConfirmed) {
   EXPECT_EQ(ReadBytes(dir_.File("a.asc")), asc);
 }
 
+// A traveller's own list survives its round trip: the GPX and the Garmin CSV an Original list
+// was read from stay byte for byte, the refusal says why, and --yes replaces them.
+TEST_F(ConvertTest, ATargetNeverReplacesTheListItCameFromUnasked) {
+  const std::string gpx =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"OsmAnd\">"
+      "<wpt lat=\"47.4\" lon=\"9.3\"><name>Alp</name><ele>1200</ele></wpt>"
+      "<trk><name>Weg</name></trk></gpx>\n";
+  const std::string csv = "9.3,47.4,\"Alp\",\"Strom\"\r\n";
+  WriteBytes(dir_.File("schweiz.gpx"), gpx);
+  WriteBytes(dir_.File("nor.csv"), csv);
+  ASSERT_EQ(Convert({"original", dir_.File("schweiz.gpx"), dir_.File("nor.csv")}).status,
+            kExitSuccess);
+  const std::string schweiz = dir_.File("schweiz_Original.txt");
+  const std::string nor = dir_.File("nor_Original.txt");
+  const std::pair<const char*, std::string> runs[] = {
+      {"gpx", schweiz}, {"nuvi", nor}, {"csv", nor}};
+  for (const auto& [kind, original] : runs) {
+    const Outcome refused = Convert({kind, original});
+    EXPECT_EQ(refused.status, kExitFailure) << kind;
+    EXPECT_EQ(refused.out, "") << kind;
+    const std::string target =
+        dir_.File(std::string_view(kind) == "gpx" ? "schweiz.gpx" : "nor.csv");
+    EXPECT_EQ(refused.err, "kalvora-convert: " + original + ": " + target +
+                               " ist die Quelle der Originalliste und wird nur mit --yes ersetzt\n")
+        << kind;
+  }
+  EXPECT_EQ(ReadBytes(dir_.File("schweiz.gpx")), gpx);
+  EXPECT_EQ(ReadBytes(dir_.File("nor.csv")), csv);
+
+  const Outcome confirmed = Convert({"nuvi", "--yes", nor});
+  EXPECT_EQ(confirmed.status, kExitSuccess) << confirmed.err;
+  EXPECT_EQ(ReadBytes(dir_.File("nor.csv")), "9.3, 47.4,\"Alp\",\"Strom\"\r\n");
+  // The Original list still names it: each run asks anew.
+  EXPECT_EQ(Convert({"csv", nor}).status, kExitFailure);
+  EXPECT_EQ(Convert({"csv", "--yes", nor}).status, kExitSuccess);
+  EXPECT_EQ(ReadBytes(dir_.File("nor.csv")), "9.3, 47.4,\"Alp Strom\"\r\n");
+}
+
 TEST_F(ConvertTest, TargetOverItsOwnInputIsAnInputThatCannotBeOpened) {
   WriteBytes(dir_.File("ch.csv"), kOriginalList);
   const Outcome outcome = Convert({"csv", dir_.File("ch.csv")});

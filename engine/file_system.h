@@ -14,7 +14,9 @@ namespace kalvora {
 // Whether an output may take the place of a file already at its name.
 enum class Replace {
   kAllowed,  // the file is replaced
-  kRefused   // the file stays, also one that appears while the output is written
+  kRefused,  // the file stays, also one that appears while the output is written
+  kOwn       // a file Kalvora wrote is replaced, any other refused; a target run tells which
+             // before anything is written, and the output is then written as with kAllowed
 };
 
 class FileSystem;

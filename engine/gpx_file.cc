@@ -133,10 +133,16 @@ void AppendXmlText(std::string_view text, ByteSink& out) {
   out.Append(text.substr(plain));
 }
 
+// The start of every GPX Kalvora writes, up to its version.
+constexpr std::string_view kGpxStart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"Kalvora ";
+
+bool IsKalvoraGpx(std::string_view head) noexcept { return head.starts_with(kGpxStart); }
+
 void AppendGpxHeader(std::string_view name, ByteSink& out) {
+  out.Append(kGpxStart);
   out.Append(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<gpx version=\"1.1\" creator=\"Kalvora " KALVORA_VERSION
+      KALVORA_VERSION
       "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
       "  <metadata>\n");
   AppendElement("name", PitchText(name, false, false), out);

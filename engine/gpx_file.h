@@ -11,6 +11,10 @@ namespace kalvora {
 // declaration, the gpx element with its creator and namespace, and the metadata with the name.
 void AppendGpxHeader(std::string_view name, ByteSink& out);
 
+// Whether head, the first bytes of a file, starts as AppendGpxHeader starts a GPX, of any
+// version of Kalvora.
+bool IsKalvoraGpx(std::string_view head) noexcept;
+
 // Puts into out the end of a GPX file.
 void AppendGpxFooter(ByteSink& out);
 

@@ -74,6 +74,18 @@ std::string InputOpenText(const InputOpenError& failure) {
   return std::string(InputOpenError::kMessage) + ": " + failure.what();
 }
 
+std::string_view OutputExistsText(OutputExistsError::Reason reason) noexcept {
+  switch (reason) {
+    case OutputExistsError::Reason::kSource:
+      return "ist die Quelle der Originalliste";
+    case OutputExistsError::Reason::kForeign:
+      return "wurde nicht von Kalvora geschrieben";
+    case OutputExistsError::Reason::kAsked:
+      break;
+  }
+  return "besteht bereits";
+}
+
 std::string FailureText(const std::exception& failure) {
   if (dynamic_cast<const InputOpenError*>(&failure) != nullptr) {
     return std::string(InputOpenError::kMessage);

@@ -83,18 +83,29 @@ class InputIsOutputError : public InputOpenError {
   InputIsOutputError() : InputOpenError(IoError(kAccessDenied)) {}
 };
 
-// The refusal to put an output in place of a file at its name although the caller asked to
-// replace none.
+// The refusal to put an output in place of a file at its name: the caller asked to replace
+// none, or the file is one that a run replaces only when asked.
 class OutputExistsError : public IoError {
  public:
+  // Why the file at the output's name stays.
+  enum class Reason {
+    kAsked,   // the caller asked to replace no file
+    kSource,  // it is the list the Original list was read from
+    kForeign  // Kalvora did not write it
+  };
+
   // The refusal for the output at path, which already exists.
-  explicit OutputExistsError(std::string path) : IoError(kFileExists), path_(std::move(path)) {}
+  explicit OutputExistsError(std::string path, Reason reason = Reason::kAsked)
+      : IoError(kFileExists), path_(std::move(path)), reason_(reason) {}
 
   // The output's path, as the caller named it.
   const std::string& Path() const noexcept { return path_; }
+  // Why the file there stays.
+  Reason Why() const noexcept { return reason_; }
 
  private:
   std::string path_;
+  Reason reason_;
 };
 
 // The output is in place and complete, but the folder that names it could not be made durable,
@@ -148,6 +159,10 @@ InputOpenError FolderAsListError(const std::string& path);
 // "Datei-E/A-Fehler: Datei nicht gefunden", so that a wrong name reads apart from a locked file;
 // a folder's refusal as it is.
 std::string InputOpenText(const InputOpenError& failure);
+
+// Why a file stays at an output's name, in German after the file's name: "besteht bereits",
+// "ist die Quelle der Originalliste", "wurde nicht von Kalvora geschrieben".
+std::string_view OutputExistsText(OutputExistsError::Reason reason) noexcept;
 
 // The text (UTF-8) a front end shows for a failure: kMessage for an input that cannot be
 // opened, "Zu wenig Arbeitsspeicher" for memory that ran out, "E/A-Fehler N" for a failure of

@@ -199,6 +199,15 @@ std::size_t LineChunkReader::ReadBytes(GrowingBuffer& bytes) {
   return read;
 }
 
+std::string LineChunkReader::Head(std::size_t most) {
+  GrowingBuffer head;
+  while (head.View().size() < most && ReadBytes(head) > 0) {
+  }
+  std::string bytes(head.View().substr(0, most));
+  Rewind();
+  return bytes;
+}
+
 bool LineChunkReader::Next(LineChunk& chunk) {
   GrowingBuffer& bytes = chunk.bytes_;
   bytes.Clear();

@@ -152,6 +152,10 @@ class LineChunkReader {
   // size it had.
   std::size_t ReadBytes(GrowingBuffer& bytes);
 
+  // Up to most of the list's first bytes as ReadBytes gives them, to tell what the list is;
+  // the reader then starts again from the list's first byte. Throws as ReadBytes does.
+  std::string Head(std::size_t most);
+
   // Marks out the next part of the list in chunk for Load to read: only its place, where the
   // list is a plain file in Windows-1252 or UTF-8 that the system reads at places on several
   // threads at once, else its lines as Next reads them. False once nothing is left; throws as

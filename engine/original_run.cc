@@ -7,6 +7,7 @@
 #include "garmin_csv.h"
 #include "input_kind.h"
 #include "list_line.h"
+#include "list_source.h"
 #include "path_names.h"
 #include "town_split.h"
 #include "xml_import.h"
@@ -82,16 +83,6 @@ class XmlListText final : public XmlSource {
   std::string utf8_;
 };
 
-// The first bytes of the open list, for its kind; the reader then starts again.
-InputKind InputKindOfOpen(const std::string& path, LineChunkReader& reader) {
-  GrowingBuffer head;
-  while (head.View().size() < kInputKindHead && reader.ReadBytes(head) > 0) {
-  }
-  const InputKind kind = InputKindOf(path, head.View().substr(0, kInputKindHead));
-  reader.Rewind();
-  return kind;
-}
-
 }  // namespace
 
 std::string OriginalOutputPath(std::string_view inputPath) {
@@ -104,7 +95,11 @@ std::string RunOriginal(const std::string& inputPath, FileSystem& files,
   const ListReading read = WithRunFiles(
       inputPath, outputPath, Replace::kAllowed, files, decoding,
       [&inputPath](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
-        switch (InputKindOfOpen(inputPath, reader)) {
+        const InputKind kind = InputKindOf(inputPath, reader.Head(kInputKindHead));
+        // A list read point by point names its source, the file a target run must not replace
+        // unasked.
+        if (kind != InputKind::kAsc) writer.WriteRaw(SourceLine(inputPath));
+        switch (kind) {
           case InputKind::kXml: {
             ListReading xml;
             xml.encoding = reader.Encoding();

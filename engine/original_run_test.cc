@@ -185,7 +185,8 @@ TEST_F(RunOriginalTest, ReadsEachKindOfList) {
     WriteBytes(path, c.bytes);
     const std::string output = RunOriginal(path);
     EXPECT_EQ(output, OriginalOutputPath(path)) << c.name;
-    EXPECT_EQ(ReadBytes(output), c.original) << c.name;
+    EXPECT_EQ(ReadBytes(output), ";Quelle: " + std::string(c.name) + "\r\n" + c.original)
+        << c.name;
   }
 }
 
@@ -236,7 +237,8 @@ TEST_F(RunOriginalTest, AnXmlListGivesTheSameBytesInEveryEncoding) {
   };
   for (const auto& [name, bytes] : saved) {
     WriteBytes(dir_.File("ch.gpx"), bytes);
-    EXPECT_EQ(ReadBytes(RunOriginal(dir_.File("ch.gpx"))), "2, 1,\"M\xFCll \xDF \x80;\"\r\n")
+    EXPECT_EQ(ReadBytes(RunOriginal(dir_.File("ch.gpx"))),
+              ";Quelle: ch.gpx\r\n2, 1,\"M\xFCll \xDF \x80;\"\r\n")
         << name;
   }
 }
@@ -299,6 +301,7 @@ TEST_F(RunOriginalTest, ReadsTheListsGpsBabelWrites) {
       const std::size_t end = original.find("\r\n", at);
       const std::string line = original.substr(at, end - at);
       at = end + 2;
+      if (IsCommentLine(line)) continue;
       const OriginalLineSplit split(line);
       const CoordinateFields fields = FieldsOf(line);
       read.push_back({std::stod(std::string(fields.longitude)),
@@ -347,9 +350,11 @@ TEST_F(RunOriginalTest, AGpxOfKalvoraReadsBackTheSame) {
     std::vector<std::string>& parts = text == &original ? before : after;
     for (std::size_t at = 0; at < text->size();) {
       const std::size_t end = text->find("\r\n", at);
-      const OriginalLineSplit split(std::string_view(*text).substr(at, end - at));
-      parts.push_back(std::string(split.place) + "|" + std::string(split.info));
+      const std::string_view line = std::string_view(*text).substr(at, end - at);
       at = end + 2;
+      if (IsCommentLine(line)) continue;
+      const OriginalLineSplit split(line);
+      parts.push_back(std::string(split.place) + "|" + std::string(split.info));
     }
   }
   EXPECT_EQ(after, before);

@@ -1,5 +1,6 @@
 #include "target_rewriters.h"
 
+#include <algorithm>
 #include <string>
 
 #include "list_line.h"
@@ -74,6 +75,21 @@ void OriginalToCsvLine(std::string_view line, ByteSink& out) {
   out.Append(split.place);
   out.Append(" ");
   out.Append(split.info);
+}
+
+bool IsCsvOf(std::string_view csvHead, std::string_view originalHead) noexcept {
+  std::string_view line;
+  while (!originalHead.empty()) {
+    // The last line may have no end, or be cut off by the head after its coordinates.
+    const std::size_t end = std::min(originalHead.find_first_of("\r\n"), originalHead.size());
+    line = originalHead.substr(0, end);
+    originalHead.remove_prefix(std::min(end + 1, originalHead.size()));
+    if (!line.empty() && !IsCommentLine(line)) break;
+    line = {};
+  }
+  if (line.empty()) return false;
+  const OriginalLineSplit split(line);
+  return csvHead.starts_with(split.head) && csvHead.substr(split.head.size()).starts_with('"');
 }
 
 void OriginalToAscLine(std::string_view line, ByteSink& out) {

@@ -43,6 +43,12 @@ std::optional<std::string> CutNuviName(const OriginalLineSplit& split);
 // Puts into out the Plain CSV line for an Original data line: place part, one space, info part.
 void OriginalToCsvLine(std::string_view line, ByteSink& out);
 
+// Whether csvHead, the first bytes of a file, begins as the Nuevi CSV and the Plain CSV of the
+// Original list that begins with originalHead begin: with the coordinate head of the list's
+// first data line and a quote. The coordinates' bytes go through both rewriters as they are,
+// so an earlier CSV of the same list begins so even after its names were edited.
+bool IsCsvOf(std::string_view csvHead, std::string_view originalHead) noexcept;
+
 // Puts into out the ASC list line, LF included, for any non-empty Original line: a comment as
 // it is, any other line with its first ";" turned into a space.
 void OriginalToAscLine(std::string_view line, ByteSink& out);

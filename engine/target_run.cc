@@ -5,7 +5,10 @@
 #include "convert_lines.h"
 #include "gpi_run.h"
 #include "gpx_run.h"
+#include "gpx_file.h"
+#include "input_kind.h"
 #include "list_line.h"
+#include "list_source.h"
 #include "path_names.h"
 #include "target_rewriters.h"
 
@@ -69,11 +72,80 @@ void RefuseLinkOutOf(FileSystem& files, const std::string& folder, const std::st
                                    " führt über eine Verknüpfung aus dem Ordner " + folder);
 }
 
+// Up to kInputKindHead of the first bytes of the plain file at path, a UTF-8 byte-order mark
+// left out; nothing where it is no plain file, which could not be read again for the run (a
+// list in UTF-16 names its source in bytes that no look here finds, so its target is asked
+// for).
+std::string PlainHead(FileSystem& files, const std::string& path) {
+  const File file = files.OpenForReading(path);
+  if (!files.StateOf(file).regular) return {};
+  std::string head(kInputKindHead, '\0');
+  std::size_t size = 0;
+  while (size < head.size()) {
+    const std::size_t read = ReadSome(files, file, head.data() + size, head.size() - size);
+    if (read == 0) break;
+    size += read;
+  }
+  head.resize(size);
+  const ListMark mark = MarkOf(head.substr(0, 3));
+  if (mark.encoding == ListEncoding::kUtf8) head.erase(0, mark.length);
+  return head;
+}
+
+// Whether head, the first bytes of a file, shows one that a run of kind wrote of the Original
+// list that begins with originalHead.
+bool WrittenByKalvora(TargetKind kind, std::string_view head,
+                      std::string_view originalHead) noexcept {
+  switch (kind) {
+    case TargetKind::Nuvi:
+    case TargetKind::Csv:
+      return IsCsvOf(head, originalHead);
+    case TargetKind::Gpx:
+      return IsKalvoraGpx(head);
+    case TargetKind::Gpi:
+      // A GPI is only ever a target: no list a run reads can be one.
+      return true;
+    case TargetKind::Asc:
+      break;
+  }
+  // An ASC list is always asked for, as Kalvora cannot tell its own from a traveller's.
+  return false;
+}
+
+// What Replace::kOwn means for the kind's target at outputPath, made from the Original list
+// at inputPath: kAllowed where nothing is there, or a file Kalvora wrote that is not the list's
+// source; otherwise OutputExistsError says why the file stays.
+Replace OwnReplace(TargetKind kind, const std::string& inputPath, const std::string& outputPath,
+                   FileSystem& files) {
+  const ExistingOutput existing = files.InspectOutput(outputPath);
+  // An input that is its own output is the run's to refuse, as any run refuses it.
+  if (!existing.exists || !existing.regular || files.IsSameFile(inputPath, outputPath)) {
+    return Replace::kAllowed;
+  }
+  using Reason = OutputExistsError::Reason;
+  const std::string originalHead = PlainHead(files, inputPath);
+  const std::optional<std::string_view> source = SourceNamed(FirstLine(originalHead));
+  if (source && IsSourceFile(existing.target, *source)) {
+    throw OutputExistsError(outputPath, Reason::kSource);
+  }
+  std::string head;
+  try {
+    head = PlainHead(files, existing.target);
+  } catch (const IoError&) {
+    // What cannot be read cannot be told as Kalvora's.
+  }
+  if (!WrittenByKalvora(kind, head, originalHead)) {
+    throw OutputExistsError(outputPath, kind == TargetKind::Asc ? Reason::kAsked : Reason::kForeign);
+  }
+  return Replace::kAllowed;
+}
+
 // Turns the Original list at inputPath into the kind's target at outputPath, as RunTarget says.
 std::string RunTargetAt(TargetKind kind, const std::string& inputPath,
                         const std::string& outputPath, Replace replace, FileSystem& files,
                         LineChunkReader::Decoding decoding, ListReading* reading,
                         const TargetOptions& options) {
+  if (replace == Replace::kOwn) replace = OwnReplace(kind, inputPath, outputPath, files);
   if (kind == TargetKind::Gpi || kind == TargetKind::Gpx) {
     const ListReading read = kind == TargetKind::Gpi
                                  ? RunGpi(inputPath, outputPath, replace, files, decoding,

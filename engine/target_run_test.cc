@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,12 @@ TEST(TargetOutputPathTest, FollowsTheInputName) {
 
 class RunTargetTest : public ::testing::Test {
  protected:
-  // Runs kind on an Original list of the given bytes and returns the target's bytes.
+  // Runs kind on an Original list of the given bytes and returns the target's bytes; an ASC
+  // list is replaced as after the window's question.
   std::string Convert(TargetKind kind, std::string_view original) {
     WriteBytes(input_, original);
-    const std::string output = RunTarget(kind, input_);
+    const std::string output =
+        RunTarget(kind, input_, kind == TargetKind::Asc ? Replace::kAllowed : Replace::kOwn);
     EXPECT_EQ(output, TargetOutputPath(kind, input_));
     return ReadBytes(output);
   }
@@ -135,6 +138,71 @@ TEST_F(RunTargetTest, RefusesToWriteOverItsOwnInput) {
   EXPECT_EQ(ReadBytes(csv), kGarmisch + "\r\n");
   EXPECT_EQ(ReadBytes(linkTarget), kGarmisch + "\r\n");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.csv", "link.asc", "link_Original.txt"}));
+}
+
+// A target takes the place only of a file Kalvora wrote: never the list the Original list was
+// read from, nor a file of another program, unless the caller says so (the window's "Ja", the
+// converter's --yes). Each refusal comes before anything is written and says why.
+TEST_F(RunTargetTest, ReplacesOnlyWhatKalvoraWrote) {
+  using Reason = OutputExistsError::Reason;
+  const std::string imported = ";Quelle: ch.gpx\r\n9.5, 47.1,\"Alp;Strom\"\r\n";
+  const std::string importedCsv = ";Quelle: CH.csv\r\n9.5, 47.1,\"Alp;Strom\"\r\n";
+  const std::string ownGpx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"Kalvora 0.9\" "
+      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n</gpx>\n";
+  const std::string otherGpx = "<?xml version=\"1.0\"?>\n<gpx creator=\"OsmAnd\"><trk/></gpx>\n";
+  struct Case {
+    const char* what;
+    TargetKind kind;
+    std::string original;
+    std::string existing;
+    std::optional<Reason> refused;  // nothing where the file is replaced
+  };
+  const Case cases[] = {
+      {"the GPX the list came from", TargetKind::Gpx, imported, otherGpx, Reason::kSource},
+      {"the source, though Kalvora wrote it", TargetKind::Gpx, imported, ownGpx, Reason::kSource},
+      {"the Garmin CSV the list came from, any case", TargetKind::Nuvi, importedCsv,
+       "9.5, 47.1,\"Alp\",\"Strom, Wasser\"\r\n", Reason::kSource},
+      {"a GPX of another program", TargetKind::Gpx, kGarmisch + "\r\n", otherGpx, Reason::kForeign},
+      {"a CSV of another program", TargetKind::Csv, kGarmisch + "\r\n",
+       "lat,lon,name\r\n47.2,8.1,Garmisch\r\n", Reason::kForeign},
+      {"a CSV of other coordinates", TargetKind::Nuvi, kGarmisch + "\r\n",
+       "8.1, 47.2,\"12345 GARMISCH\",\"x\"\r\n", Reason::kForeign},
+      {"an ASC list", TargetKind::Asc, kGarmisch + "\r\n", kAsc, Reason::kAsked},
+      {"an earlier GPX of Kalvora", TargetKind::Gpx, imported.substr(17), ownGpx, std::nullopt},
+      {"an earlier CSV of the list, its name edited since", TargetKind::Nuvi,
+       ";Kopf\r\n" + kGarmisch + "\r\n", "8.1,47.2,\"12345 GARMISCH\",\"Parkplatz\"\r\n",
+       std::nullopt},
+      {"a CSV of Kalvora, the list in UTF-8 with its mark", TargetKind::Csv,
+       "\xEF\xBB\xBF" + kGarmisch + "\r\n", "8.1,47.2,\"12345 GARMISCH Parkplatz\"\r\n",
+       std::nullopt},
+      {"a GPI", TargetKind::Gpi, kGarmisch + "\r\n", "GRMREC01", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(input_, c.original);
+    const std::string output = TargetOutputPath(c.kind, input_);
+    WriteBytes(output, c.existing);
+    if (!c.refused) {
+      EXPECT_EQ(RunTarget(c.kind, input_), output) << c.what;
+      EXPECT_NE(ReadBytes(output), c.existing) << c.what;
+    } else {
+      try {
+        RunTarget(c.kind, input_);
+        ADD_FAILURE() << c.what << ": replaced";
+      } catch (const OutputExistsError& e) {
+        EXPECT_EQ(e.Why(), *c.refused) << c.what;
+        EXPECT_EQ(e.Path(), output) << c.what;
+      }
+      EXPECT_EQ(ReadBytes(output), c.existing) << c.what;
+      EXPECT_EQ(dir_.Names(), (std::vector<std::string>{std::filesystem::path(output).filename().string(),
+                                                        "ch_Original.txt"}))
+          << c.what;
+      // Asked and answered, the caller replaces it.
+      RunTarget(c.kind, input_, Replace::kAllowed);
+      EXPECT_NE(ReadBytes(output), c.existing) << c.what;
+    }
+    std::filesystem::remove(output);
+  }
 }
 
 }  // namespace
