@@ -491,7 +491,8 @@ TEST(FaultTest, A200MegabyteGpxRunsInBoundedMemory) {
   const std::string original = ReadBytes(dir.File("osm_Original.txt"));
   EXPECT_EQ(static_cast<std::uint64_t>(std::count(original.begin(), original.end(), '\n')),
             points + 1);
-  EXPECT_TRUE(original.starts_with(";Quelle: osm.gpx\r\n9.5, 47.0,\"0 Stellplatz M\xFCller;Strom & Wasser [WC]\"\r\n"));
+  EXPECT_TRUE(original.starts_with(
+      ";Quelle: osm.gpx\r\n9.5, 47.0,\"0 Stellplatz M\xFCller;Strom & Wasser [WC]\"\r\n"));
   EXPECT_TRUE(original.ends_with(",\"" + std::to_string(points - 1) +
                                  " Stellplatz M\xFCller;Strom & Wasser [WC]\"\r\n"));
 }

@@ -141,10 +141,9 @@ bool IsKalvoraGpx(std::string_view head) noexcept { return head.starts_with(kGpx
 
 void AppendGpxHeader(std::string_view name, ByteSink& out) {
   out.Append(kGpxStart);
-  out.Append(
-      KALVORA_VERSION
-      "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-      "  <metadata>\n");
+  out.Append(KALVORA_VERSION
+             "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+             "  <metadata>\n");
   AppendElement("name", PitchText(name, false, false), out);
   out.Append("  </metadata>\n");
 }

@@ -185,8 +185,7 @@ TEST_F(RunOriginalTest, ReadsEachKindOfList) {
     WriteBytes(path, c.bytes);
     const std::string output = RunOriginal(path);
     EXPECT_EQ(output, OriginalOutputPath(path)) << c.name;
-    EXPECT_EQ(ReadBytes(output), ";Quelle: " + std::string(c.name) + "\r\n" + c.original)
-        << c.name;
+    EXPECT_EQ(ReadBytes(output), ";Quelle: " + std::string(c.name) + "\r\n" + c.original) << c.name;
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include "convert_lines.h"
 #include "gpi_run.h"
-#include "gpx_run.h"
 #include "gpx_file.h"
+#include "gpx_run.h"
 #include "input_kind.h"
 #include "list_line.h"
 #include "list_source.h"
@@ -135,7 +135,8 @@ Replace OwnReplace(TargetKind kind, const std::string& inputPath, const std::str
     // What cannot be read cannot be told as Kalvora's.
   }
   if (!WrittenByKalvora(kind, head, originalHead)) {
-    throw OutputExistsError(outputPath, kind == TargetKind::Asc ? Reason::kAsked : Reason::kForeign);
+    throw OutputExistsError(outputPath,
+                            kind == TargetKind::Asc ? Reason::kAsked : Reason::kForeign);
   }
   return Replace::kAllowed;
 }

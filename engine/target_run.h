@@ -38,17 +38,16 @@ std::string TargetOutputPath(TargetKind kind, std::string_view inputPath);
 // target's path. With Replace::kOwn a file there is replaced only where Kalvora wrote it: a CSV
 // as the Nuevi and the Plain CSV begin, a GPX whose creator is Kalvora, any GPI; never an ASC
 // list, nor the file the list names as its source (list_source.h). Any other is refused
-// before anything is written, with OutputExistsError saying why. Throws IoError; InputOpenError (also when the target would be the input
-// itself) and OutputExistsError mean that nothing was created or changed, FolderNotSyncedError
-// that the target is in place but its name not yet durable.
-// A list in UTF-8 or UTF-16 is read in Windows-1252 unless decoding says kBytes; reading,
+// before anything is written, with OutputExistsError saying why. Throws IoError; InputOpenError
+// (also when the target would be the input itself) and OutputExistsError mean that nothing was
+// created or changed, FolderNotSyncedError that the target is in place but its name not yet
+// durable. A list in UTF-8 or UTF-16 is read in Windows-1252 unless decoding says kBytes; reading,
 // where given, learns what was read, for a GPI and a GPX also the lines left out and what was
 // cut or changed.
 // A GPI run that finds no valid point throws IoError(kNoPitches), one whose icon beside the
 // list is no icon IoError(kBadIcon); both before anything is written.
 std::string RunTarget(TargetKind kind, const std::string& inputPath,
-                      Replace replace = Replace::kOwn,
-                      FileSystem& files = platform::SystemFiles(),
+                      Replace replace = Replace::kOwn, FileSystem& files = platform::SystemFiles(),
                       LineChunkReader::Decoding decoding = LineChunkReader::Decoding::kDetect,
                       ListReading* reading = nullptr, const TargetOptions& options = {});
 

@@ -194,8 +194,9 @@ TEST_F(RunTargetTest, ReplacesOnlyWhatKalvoraWrote) {
         EXPECT_EQ(e.Path(), output) << c.what;
       }
       EXPECT_EQ(ReadBytes(output), c.existing) << c.what;
-      EXPECT_EQ(dir_.Names(), (std::vector<std::string>{std::filesystem::path(output).filename().string(),
-                                                        "ch_Original.txt"}))
+      EXPECT_EQ(dir_.Names(),
+                (std::vector<std::string>{std::filesystem::path(output).filename().string(),
+                                          "ch_Original.txt"}))
           << c.what;
       // Asked and answered, the caller replaces it.
       RunTarget(c.kind, input_, Replace::kAllowed);

@@ -304,15 +304,35 @@ check "button 1 on a GPX writes its Original list" eventually test -s "$lists/os
 choose_with_button "${button2d[@]}" "$lists/osm_Original.txt"
 check "button 2d then writes a GPI with the GPX's names" \
   eventually gpx_names_in_gpi "$lists/osm.gpi" "$lists/osm.gpx"
-# 2d's menu, from the narrow part at its right edge: its second choice writes the GPX.
+# 2d's menu, from the narrow part at its right edge: its second choice writes the GPX. Its name
+# is that of the GPX the list came from, so the window asks first: "Nein" keeps the traveller's
+# GPX as it was, "Ja" replaces it.
 read -ra menu2d < <(narrow_part_of Form1 SpeedButtonGpi)
-xdotool mousemove 1200 900
-sleep 0.2
-click_at "$main" "${menu2d[@]}"
-sleep 0.8
-xdotool key Down Down Return
-if eventually has_modal; then
-  type_path "$lists/osm_Original.txt"
+gpx_from_menu() {  # gpx_from_menu ORIGINAL_LIST: chooses 2d's GPX and the list in its dialog
+  xdotool mousemove 1200 900
+  sleep 0.2
+  click_at "$main" "${menu2d[@]}"
+  sleep 0.8
+  xdotool key Down Down Return
+  eventually has_modal || return 1
+  type_path "$1"
+}
+answer_nein() {
+  local box
+  if ! eventually has_modal; then return 1; fi
+  box=$(modal_window)
+  [[ -n $screenshot ]] && import -window root "${screenshot%.png}-ersetzen.png" 2>/dev/null
+  click_control "$box" LoeschenBox SpeedButtonNein
+}
+cp "$lists/osm.gpx" "$work/osm-source.gpx"
+if gpx_from_menu "$lists/osm_Original.txt"; then
+  check "the menu of 2d asks before it replaces the GPX the list came from" answer_nein
+  sleep 0.5
+  check "... and \"Nein\" leaves that GPX byte for byte" same_bytes "$lists/osm.gpx" \
+    "$work/osm-source.gpx"
+  gpx_from_menu "$lists/osm_Original.txt"
+  check "... asked again, \"Ja\" replaces it" answer_ja
+  check "... with Kalvora's GPX" eventually grep -q 'creator="Kalvora' "$lists/osm.gpx"
   check "the menu of 2d writes a GPX the GPX 1.1 schema accepts" eventually valid_gpx "$lists/osm.gpx"
 else
   check "the menu of 2d opens the open dialog" false

@@ -116,6 +116,17 @@ std::string ShortenedPath(std::string_view path,
   return shortened.empty() ? std::string(path) : shortened;
 }
 
+std::string OverwriteQuestion(const OutputExistsError& refusal) {
+  if (refusal.Why() == OutputExistsError::Reason::kAsked) {
+    return std::string(form::ControlOf(form::OverwriteBox(), "Label1").caption);
+  }
+  const std::string_view path = refusal.Path();
+  std::string question(path.substr(FileNameStart(path)));
+  return question.append(" ")
+      .append(OutputExistsText(refusal.Why()))
+      .append(".\r\nDatei überschreiben?");
+}
+
 std::string ErrorReportText(std::string_view failure) {
   std::string text(failure);
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text.push_back('.');
@@ -146,15 +157,15 @@ void KalvoraFlow::InfoPanelMouseMove() { view_.ShowAboutBox(); }
 void KalvoraFlow::RunGpiOn(const std::string& path) {
   Destination destination = Destination::kBesideList;
   ListReading reading;
-  const std::optional<std::string> output = RunReported(Step::kGpi, [&] {
+  const std::optional<std::string> output = RunAsking(Step::kGpi, [&](Replace replace) {
     TargetOptions options;
     const std::vector<std::string> drives = GarminDrives(files_);
     if (!drives.empty()) {
       options.folder = PoiFolderOn(files_, drives.front());
       destination = Destination::kOnDevice;
     }
-    return RunTarget(TargetKind::Gpi, path, Replace::kAllowed, files_,
-                     LineChunkReader::Decoding::kDetect, &reading, options);
+    return RunTarget(TargetKind::Gpi, path, replace, files_, LineChunkReader::Decoding::kDetect,
+                     &reading, options);
   });
   if (!output) return;
   const std::string text =
@@ -169,18 +180,25 @@ void KalvoraFlow::RunOn(Step step, const std::string& path) {
     return;
   }
   if (step == Step::kAsc) {
-    overwriteConfirmed_ = view_.AskOverwrite();
+    overwriteConfirmed_ = view_.AskOverwrite(OverwriteQuestion(OutputExistsError(path)));
     if (!overwriteConfirmed_) {
       view_.Beep();
       return;
     }
   }
   ListReading reading;
-  const std::optional<std::string> output = RunReported(step, [&] {
-    return step == Step::kOriginal
-               ? RunOriginal(path, files_, LineChunkReader::Decoding::kDetect, &reading)
-               : RunTarget(TargetOf(step), path, Replace::kAllowed, files_);
-  });
+  const std::optional<std::string> output =
+      step == Step::kOriginal
+          ? RunReported(step,
+                        [&] {
+                          return RunOriginal(path, files_, LineChunkReader::Decoding::kDetect,
+                                             &reading);
+                        })
+          : RunAsking(step, [&](Replace replace) {
+              // The ASC list was asked for before the run.
+              if (step == Step::kAsc) replace = Replace::kAllowed;
+              return RunTarget(TargetOf(step), path, replace, files_);
+            });
   if (!output) return;
   // The points of a GPX, a KML or a Garmin CSV that did not make it are told.
   std::string leftOut = LeftOutText(reading.leftOut);
@@ -199,6 +217,27 @@ void KalvoraFlow::RunOn(Step step, const std::string& path) {
                          CompletionText(step, shown, Destination::kBesideList, leftOut), whole);
   }
   view_.Beep();
+}
+
+std::optional<std::string> KalvoraFlow::RunAsking(Step step,
+                                                  const std::function<std::string(Replace)>& run) {
+  std::optional<std::string> question;
+  const std::optional<std::string> output = RunReported(step, [&] {
+    try {
+      return run(Replace::kOwn);
+    } catch (const OutputExistsError& e) {
+      if (e.Why() == OutputExistsError::Reason::kAsked) throw;
+      question = OverwriteQuestion(e);
+      return std::string();
+    }
+  });
+  // The question waits until the run has ended, and with it the wait cursor.
+  if (!question) return output;
+  if (!view_.AskOverwrite(*question)) {
+    view_.Beep();
+    return std::nullopt;
+  }
+  return RunReported(step, [&] { return run(Replace::kAllowed); });
 }
 
 // A failure never leaves a handler: the open of the input has its own box, every other failure

@@ -65,8 +65,9 @@ class FlowView {
   // when the user cancelled.
   virtual std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
                                                 const std::string& folder) = 0;
-  // Shows the overwrite box modally; true when the user answered "Ja".
-  virtual bool AskOverwrite() = 0;
+  // Shows the overwrite box modally with question, one or more lines separated by CR LF, in
+  // the paths' form; true when the user answered "Ja".
+  virtual bool AskOverwrite(std::string_view question) = 0;
   // Shows the information box modally.
   virtual void ShowAboutBox() = 0;
   // Shows the error box for an input that cannot be opened.
@@ -108,6 +109,11 @@ std::string CompletionText(Step step, std::string_view outputPath,
 // separator: the file's name and the folders nearest it, so that the name always shows.
 std::string ShortenedPath(std::string_view path, const std::function<bool(std::string_view)>& fits);
 
+// The overwrite box's question before a target replaces a file that the run would not replace
+// unasked, refusal says which and why: the file's name and why, then "Datei überschreiben?";
+// for an ASC list the form's own question.
+std::string OverwriteQuestion(const OutputExistsError& refusal);
+
 // The general error report's text: the failure's text, with a full stop added when its last
 // character sorts above ".".
 std::string ErrorReportText(std::string_view failure);
@@ -139,6 +145,10 @@ class KalvoraFlow {
   void RunGpiOn(const std::string& path);
   // Runs run for step; its output path, or nothing once the failure has been shown.
   std::optional<std::string> RunReported(Step step, const std::function<std::string()>& run);
+  // Runs the target run of step with Replace::kOwn and, where the file at its output's name is
+  // one that the run replaces only when asked, asks, then runs again with Replace::kAllowed;
+  // its output path, or nothing once the failure has been shown or the user said "Nein".
+  std::optional<std::string> RunAsking(Step step, const std::function<std::string(Replace)>& run);
 
   FlowView& view_;
   FileSystem& files_;

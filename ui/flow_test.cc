@@ -32,8 +32,9 @@ class FakeView : public FlowView {
     folders.push_back(folder);
     return chosen;
   }
-  bool AskOverwrite() override {
+  bool AskOverwrite(std::string_view question) override {
     Note("overwrite box");
+    questions.emplace_back(question);
     return ja;
   }
   void ShowAboutBox() override { Note("about box"); }
@@ -55,7 +56,8 @@ class FakeView : public FlowView {
   std::optional<std::string> chosen;
   bool ja = false;
   std::vector<std::string> calls;
-  std::vector<std::string> folders;  // where each dialog opened
+  std::vector<std::string> folders;    // where each dialog opened
+  std::vector<std::string> questions;  // each the overwrite box asked
   int runs = 0;
 
  private:
@@ -355,6 +357,51 @@ TEST(FlowTest, EachButtonAsksForTheOverwriteAnew) {
   // "2c" clears the last answer before its dialog, so a cancel leaves no consent behind.
   flow.Click(Step::kAsc);
   EXPECT_FALSE(flow.OverwriteConfirmed());
+}
+
+// A target that would take the place of the list its Original list came from, or of a file
+// another program wrote, asks first, naming the file and why, after the run's wait cursor;
+// "Nein" keeps the file, "Ja" replaces it. An earlier output of Kalvora's asks nothing.
+TEST(FlowTest, ATargetAsksBeforeItReplacesAFileKalvoraDidNotWrite) {
+  const std::string gpx = "<?xml version=\"1.0\"?>\n<gpx creator=\"OsmAnd\"><trk/></gpx>\n";
+  const struct {
+    const char* what;
+    std::string original;
+    bool ja;
+    std::string question;  // none where nothing is asked
+  } cases[] = {
+      {"the source, Nein", ";Quelle: ch.gpx\r\n" + kOriginalList, false,
+       "ch.gpx ist die Quelle der Originalliste.\r\nDatei \xC3\xBC"
+       "berschreiben?"},
+      {"the source, Ja", ";Quelle: ch.gpx\r\n" + kOriginalList, true,
+       "ch.gpx ist die Quelle der Originalliste.\r\nDatei \xC3\xBC"
+       "berschreiben?"},
+      {"another program's", kOriginalList, true,
+       "ch.gpx wurde nicht von Kalvora geschrieben.\r\nDatei \xC3\xBC"
+       "berschreiben?"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteBytes(dir.File("ch_Original.txt"), c.original);
+    WriteBytes(dir.File("ch.gpx"), gpx);
+    FakeView view;
+    view.ja = c.ja;
+    view.chosen = dir.File("ch_Original.txt");
+    KalvoraFlow flow(view);
+    flow.Choose(Step::kGpi, 1);
+    EXPECT_EQ(view.questions, std::vector<std::string>{c.question}) << c.what;
+    std::vector<std::string> calls{kChooseOriginal, "overwrite box", "beep"};
+    if (c.ja)
+      calls.insert(calls.end() - 1, "memo " + CompletionText(Step::kGpx, dir.File("ch.gpx")));
+    EXPECT_EQ(view.calls, calls) << c.what;
+    EXPECT_EQ(ReadBytes(dir.File("ch.gpx")) == gpx, !c.ja) << c.what;
+    // Kalvora's own GPX now, it is replaced without a word.
+    if (!c.ja) continue;
+    view.questions.clear();
+    if (c.original.starts_with(";Quelle")) WriteBytes(dir.File("ch_Original.txt"), kOriginalList);
+    flow.Choose(Step::kGpi, 1);
+    EXPECT_TRUE(view.questions.empty()) << c.what;
+  }
 }
 
 // A list in place whose folder could not be made durable is announced, and the report then

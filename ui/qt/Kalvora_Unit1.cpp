@@ -43,8 +43,8 @@ class PlatformDialogs : public TForm1::Dialogs {
     return files.first();
   }
 
-  bool AskOverwrite() override {
-    TLoeschenBox box(owner_);
+  bool AskOverwrite(const QString& question) override {
+    TLoeschenBox box(owner_, question);
     return box.exec() == QDialog::Accepted;
   }
 
@@ -267,7 +267,9 @@ std::optional<std::string> TForm1::ChooseFile(std::span<const form::FileFilter> 
   return ToPath(*chosen);
 }
 
-bool TForm1::AskOverwrite() { return dialogs_->AskOverwrite(); }
+bool TForm1::AskOverwrite(std::string_view question) {
+  return dialogs_->AskOverwrite(FromPath(question));
+}
 
 void TForm1::ShowAboutBox() { dialogs_->ShowAboutBox(); }
 

@@ -47,8 +47,8 @@ class TForm1 : public QWidget, private FlowView {
     virtual ~Dialogs() = default;
     // Shows the prepared open dialog; the chosen path, or nothing when it was cancelled.
     virtual std::optional<QString> RunOpenDialog(QFileDialog& dialog) = 0;
-    // Shows the overwrite box; true when the user answered "Ja".
-    virtual bool AskOverwrite() = 0;
+    // Shows the overwrite box with question; true when the user answered "Ja".
+    virtual bool AskOverwrite(const QString& question) = 0;
     // Shows the information box.
     virtual void ShowAboutBox() = 0;
     // Shows the error box for an input that cannot be opened.
@@ -122,7 +122,7 @@ class TForm1 : public QWidget, private FlowView {
 
   std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
                                         const std::string& folder) override;
-  bool AskOverwrite() override;
+  bool AskOverwrite(std::string_view question) override;
   void ShowAboutBox() override;
   void ShowOpenError() override;
   void ShowErrorReport(std::string_view text) override;

@@ -2,13 +2,23 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStringList>
+
+#include <algorithm>
 
 #include "widgets.h"
 #include "window_system.h"
 
 namespace kalvora {
 
-TLoeschenBox::TLoeschenBox(QWidget* owner)
+namespace {
+
+// The widest a box for a long name grows; the name is cut in its middle beyond.
+constexpr int kMostWidth = 640;
+
+}  // namespace
+
+TLoeschenBox::TLoeschenBox(QWidget* owner, const QString& question)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   const form::Window& window = form::OverwriteBox();
   setObjectName(FormText(window.name));
@@ -29,12 +39,23 @@ TLoeschenBox::TLoeschenBox(QWidget* owner)
   connect(SpeedButtonNein, &SpeedButton::clicked, this, &TLoeschenBox::SpeedButtonNeinClick);
 
   KeepCentredOnScreen(this);
-  FormCreate();
+  FormCreate(question);
 }
 
-void TLoeschenBox::FormCreate() {
-  Label1->setText(FormText(form::ControlOf(form::OverwriteBox(), "Label1").caption));
+void TLoeschenBox::FormCreate(const QString& question) {
+  const form::Window& window = form::OverwriteBox();
+  if (question.isEmpty()) {
+    Label1->setText(FormText(form::ControlOf(window, "Label1").caption));
+    Label1->adjustSize();
+    return;
+  }
+  const int room = kMostWidth - 2 * Label1->x();
+  QStringList lines = question.split(QStringLiteral("\r\n"));
+  for (QString& line : lines) line = Label1->fontMetrics().elidedText(line, Qt::ElideMiddle, room);
+  Label1->setText(lines.join(QLatin1Char('\n')));
   Label1->adjustSize();
+  const int width = std::max(window.width, Label1->width() + 2 * Label1->x());
+  setFixedSize(width, window.height);
 }
 
 void TLoeschenBox::SpeedButtonJaClick() { accept(); }

@@ -32,6 +32,7 @@ namespace {
 // What the window asked of its dialogs, in order.
 struct DialogLog {
   QStringList calls;
+  QStringList questions;  // each the overwrite box asked
   QString filter;
   QString folder;
 };
@@ -54,8 +55,9 @@ class FakeDialogs : public TForm1::Dialogs {
     if (path_) dialog.selectFile(*path_);
     return path_;
   }
-  bool AskOverwrite() override {
+  bool AskOverwrite(const QString& question) override {
     log_->calls << QStringLiteral("overwrite box");
+    log_->questions << question;
     return overwrite_;
   }
   void ShowAboutBox() override { log_->calls << QStringLiteral("about box"); }
@@ -150,6 +152,7 @@ class KalvoraUiTest : public QObject {
 
   void overwriteBoxAnswers_data();
   void overwriteBoxAnswers();
+  void overwriteBoxShowsTheQuestionItIsGiven();
   void overwriteBoxIgnoresEnterAndEscape();
   void minimisedModalBoxComesBack();
   void aboutBoxLines_data();
@@ -633,6 +636,28 @@ void KalvoraUiTest::overwriteBoxAnswers() {
   QTest::mouseClick(box.findChild<QToolButton*>(button), Qt::LeftButton);
   QCOMPARE(box.result() == QDialog::Accepted, confirmed);
   QVERIFY(!box.isVisible());
+}
+
+// A question that names a file shows its lines whole, the box as wide as they need and its
+// buttons where the form has them; a name too long for the screen is cut in its middle.
+void KalvoraUiTest::overwriteBoxShowsTheQuestionItIsGiven() {
+  const QString question =
+      QStringLiteral("schweiz.gpx ist die Quelle der Originalliste.\r\nDatei überschreiben?");
+  TLoeschenBox box(form_.get(), question);
+  QCOMPARE(box.Label1->text(),
+           QStringLiteral("schweiz.gpx ist die Quelle der Originalliste.\nDatei überschreiben?"));
+  QVERIFY(box.width() > 265);
+  QCOMPARE(box.width(), box.Label1->width() + 48);
+  QCOMPARE(box.height(), 155);
+  QVERIFY(box.Label1->geometry().bottom() < box.SpeedButtonJa->y());
+  QCOMPARE(box.SpeedButtonNein->geometry(), QRect(168, 96, 73, 25));
+  TLoeschenBox longBox(form_.get(),
+                       QString(300, QLatin1Char('x')) + QStringLiteral(".gpx wurde "
+                                                                       "nicht von "
+                                                                       "Kalvora "
+                                                                       "geschrieben."));
+  QVERIFY(longBox.width() <= 640);
+  QVERIFY(longBox.Label1->text().endsWith(QStringLiteral("geschrieben.")));
 }
 
 void KalvoraUiTest::overwriteBoxIgnoresEnterAndEscape() {
