@@ -220,8 +220,9 @@ std::optional<Place> ListChecker::CheckLine(std::string_view line, std::uint64_t
   const std::optional<Place> place = CheckCoordinates(fields.longitude, fields.latitude, number);
   const std::string_view description = fields.description;
   CheckDescription(description, number);
-  CheckPostcode(line, number);
-  if (kind_ == ListKind::Original) {
+  // The postcode leads the descriptions of ASC lists, where the town split follows it.
+  if (kind_ != ListKind::Imported) CheckPostcode(line, number);
+  if (kind_ != ListKind::Asc) {
     const OriginalLineSplit split(line);
     if (!split.hasPlace) {
       Report(number, FindingKind::kNoSemicolon,

@@ -13,10 +13,11 @@
 
 namespace kalvora {
 
-// The two kinds of list a check tells apart.
+// The kinds of list a check tells apart.
 enum class ListKind {
-  Asc,      // read by the Original run
-  Original  // read by the target runs, with a ";" after each town name
+  Asc,       // read by the Original run
+  Original,  // read by the target runs, with a ";" after each town name
+  Imported   // an Original list read from a GPX, a KML or a CSV, whose names need no postcode
 };
 
 // What a check can find in a data line; each kind has one fixed text.

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "input_kind.h"
 #include "line_chunk_reader.h"
+#include "list_source.h"
 #include "path_names.h"
 #include "workers.h"
 
@@ -57,9 +59,12 @@ void Mark(std::vector<bool>& marked, std::uint64_t line) {
 // findings.
 CheckSummary CheckLines(const std::string& path, const std::function<void(const Finding&)>& report,
                         FileSystem& files, LineChunkReader::Decoding decoding) {
-  const ListKind kind = ListKindOf(path);
   LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
   reader.Open(path, decoding);
+  ListKind kind = ListKindOf(path);
+  if (kind == ListKind::Original && SourceNamed(FirstLine(reader.Head(kInputKindHead)))) {
+    kind = ListKind::Imported;
+  }
   const ListEncoding encoding = reader.Encoding();
   std::vector<bool> marked;
   PlaceRepeats places;

@@ -297,6 +297,29 @@ TEST(ListCheckTest, RealListsGiveNoFinding) {
   EXPECT_TRUE(findings.empty()) << findings.front().text;
 }
 
+// The Original list of a GPX, a KML or a CSV names no postcode before its town: its check tells
+// only what the device would show wrong. The same lines without their source line are an
+// Original list of an ASC list, whose town split needs the postcode.
+TEST(ListCheckTest, AnImportedListNeedsNoPostcode) {
+  const TempDir dir;
+  WriteBytes(dir.File("osm.gpx"),
+             "<gpx><wpt lat=\"47.4\" lon=\"9.3\"><name>Camping Alp</name></wpt>"
+             "<wpt lat=\"147.4\" lon=\"9.3\"><name>Weit weg</name></wpt></gpx>");
+  const std::string original = RunOriginal(dir.File("osm.gpx"));
+  std::vector<Finding> findings;
+  CheckList(original, [&](const Finding& f) { findings.push_back(f); });
+  EXPECT_EQ(Kinds(findings), (std::vector<Found>{}));
+  const std::string lines = "9.3, 47.4,\"Camping Alp;\"\r\n9.3, 147.4,\"Weit weg;\"\r\n";
+  EXPECT_EQ(Kinds(Check(dir, "hand_Original.txt", ";Quelle: osm.gpx\r\n" + lines).findings),
+            (std::vector<Found>{{3, K::kLatitudeOutOfRange}}));
+  EXPECT_EQ(Kinds(Check(dir, "asc_Original.txt", lines).findings),
+            (std::vector<Found>{{1, K::kNoPostcode}, {2, K::kLatitudeOutOfRange},
+                                {2, K::kNoPostcode}}));
+  // A source line further down, or in an ASC list, is a comment like any other.
+  EXPECT_EQ(Kinds(Check(dir, "late_Original.txt", lines + ";Quelle: osm.gpx\r\n").findings),
+            Kinds(Check(dir, "asc_Original.txt", lines).findings));
+}
+
 // A list of many chunks with an error at line errorAt, and repeats and notes elsewhere.
 std::string ListWithErrorAt(int errorAt) {
   std::string list;

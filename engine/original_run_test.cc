@@ -172,13 +172,13 @@ TEST_F(RunOriginalTest, ReadsEachKindOfList) {
       {"poi.csv",
        "; Garmin POI\r\n8.1,47.1,\"Name \"\"X\"\"\",\"Comment, with comma\"\r\n\r\n"
        "# note\r\n07.57168,46.17379,Sion; Bahnhof,Strom, Wasser\r\n",
-       "8.1, 47.1,\"Name \"X\";Comment, with comma\"\r\n"
+       "8.1, 47.1,\"Name 'X';Comment, with comma\"\r\n"
        "07.57168, 46.17379,\"Sion, Bahnhof;Strom, Wasser\"\r\n"},
       {"ch.CSV", "9.37510, 47.42330,\"9000 ST. GALLEN\",\"Parkplatz [WC]\"\r\n",
        "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz [WC]\"\r\n"},
       {"plain.csv", "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz [WC]\"\r\n",
        "9.37510, 47.42330,\"9000 ST. GALLEN Parkplatz [WC];\"\r\n"},
-      {"hand.csv", "1,2,\"Zum \"Hirsch\" Platz\",x\n", "1, 2,\"Zum \"Hirsch\" Platz;x\"\r\n"},
+      {"hand.csv", "1,2,\"Zum \"Hirsch\" Platz\",x\n", "1, 2,\"Zum 'Hirsch' Platz;x\"\r\n"},
   };
   for (const Case& c : cases) {
     const std::string path = dir_.File(c.name);
@@ -323,7 +323,7 @@ TEST_F(RunOriginalTest, ReadsTheListsGpsBabelWrites) {
   ASSERT_EQ(kinds[0].size(), 3u);
   EXPECT_EQ(kinds[0][0].place, "\"9000 ST. GALLEN");
   EXPECT_EQ(kinds[0][0].info, "Parkplatz & Kreuzbleiche [WC] M\xFCll\"");
-  EXPECT_EQ(kinds[0][1].place, "\"Sion, \"Bahnhof\"");
+  EXPECT_EQ(kinds[0][1].place, "\"Sion, 'Bahnhof'");
   for (const auto& kind : kinds) {
     ASSERT_EQ(kind.size(), kinds[0].size());
     for (std::size_t i = 0; i < kind.size(); ++i) {
@@ -339,7 +339,7 @@ TEST_F(RunOriginalTest, ReadsTheListsGpsBabelWrites) {
 TEST_F(RunOriginalTest, AGpxOfKalvoraReadsBackTheSame) {
   const std::string original =
       "9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz & <Kreuzbleiche> [WC] \xFC\x80\"\r\n"
-      "7.5, 46.1,\"\"Zum Hirsch\" Sion;\"\r\n"
+      "7.5, 46.1,\"'Zum Hirsch' Sion;\"\r\n"
       "1, 2,\";nur Info\"\r\n";
   WriteBytes(dir_.File("ch_Original.txt"), original);
   const std::string gpx = RunTarget(TargetKind::Gpx, dir_.File("ch_Original.txt"));

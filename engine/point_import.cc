@@ -15,7 +15,8 @@ std::string_view TrimWhite(std::string_view s) noexcept {
 }
 
 // Appends text with each run of white space one space, as the place or the info part; in the
-// place, whose end the first ";" marks, a ";" becomes ",".
+// place, whose end the first ";" marks, a ";" becomes ",". A double quote becomes "'": the
+// description's own quotes enclose it, and a CSV reader would end the field at an inner one.
 void AppendText(std::string_view text, bool place, ByteSink& out) {
   text = TrimWhite(text);
   std::size_t from = 0;
@@ -27,9 +28,9 @@ void AppendText(std::string_view text, bool place, ByteSink& out) {
       out.Append(" ");
       while (IsWhite(text[i + 1])) ++i;
       from = i + 1;
-    } else if (c == ';' && place) {
+    } else if ((c == ';' && place) || c == '"') {
       out.Append(text.substr(from, i - from));
-      out.Append(",");
+      out.Append(c == '"' ? "'" : ",");
       from = i + 1;
     }
   }

@@ -82,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"SemicolonAndQuoteInTheName",
                    kGpx11 + "<wpt lat=\"1\" lon=\"2\"><name>Sion; &quot;Bahnhof&quot;</name>"
                             "<desc>a;b</desc></wpt></gpx>",
-                   "2, 1,\"Sion, \"Bahnhof\";a;b\"\r\n"},
+                   "2, 1,\"Sion, 'Bahnhof';a;b\"\r\n"},
+        // A quote in the description's text would end a CSV reader's field there.
+        ImportCase{"QuotesInTheCommentToo",
+                   kGpx11 + "<wpt lat=\"1\" lon=\"2\"><name>Alp</name>"
+                            "<desc>Camping \"Am See\" &#34;x&#x22;</desc></wpt></gpx>",
+                   "2, 1,\"Alp;Camping 'Am See' 'x'\"\r\n"},
         ImportCase{"WhiteSpaceRunsAreOneSpace",
                    kGpx11 + "<wpt lat=\"1\" lon=\"2\"><name>\n  A\t\tB \r\n</name>"
                             "<desc> x\n\ny </desc></wpt></gpx>",

@@ -80,6 +80,11 @@ client_size_is() {  # client_size_is WINDOW "W H"
   read -r x y w h < <(client_geometry "$1")
   [[ "$w $h" == "$2" ]]
 }
+box_wider_than() {  # box_wider_than WINDOW W: its client area is wider than W pixels
+  local x y w h
+  read -r x y w h < <(client_geometry "$1")
+  ((w > $2))
+}
 # The Windows name of a file here, on Wine's drive Z:.
 win_path() { local path=${1//\//\\}; echo "Z:$path"; }
 # Types a path into the open dialog that is open now and confirms it.
@@ -274,14 +279,37 @@ run_at_dpi() {  # run_at_dpi DPI
   check "button 2d on it: a GPI with the GPX's names" \
     eventually gpx_names_in_gpi "$garmin/Garmin/POI/osm.gpi" "$lists/osm.gpx"
 
-  # 2d's menu, from the narrow part at its right edge: its second choice writes the GPX.
+  # 2d's menu, from the narrow part at its right edge: its second choice writes the GPX. Its name
+  # is that of the GPX the list came from, so the window asks first, in a box wider than the
+  # form's: "Nein" keeps the traveller's GPX as it was, "Ja" replaces it.
   read -ra menu2d < <(narrow_part_of Form1 SpeedButtonGpi)
-  xdotool mousemove 5 1190
-  sleep 0.2
-  click_at "$main" "${menu2d[@]}"
-  sleep 0.8
-  xdotool key Down Down Return
-  check "the menu of 2d opens the open dialog" type_into_dialog "$(win_path "$lists/osm_Original.txt")"
+  cp "$lists/osm.gpx" "$work/osm-source-$dpi.gpx"
+  for answer in Nein Ja; do
+    xdotool mousemove 5 1190
+    sleep 0.2
+    click_at "$main" "${menu2d[@]}"
+    sleep 0.8
+    xdotool key Down Down Return
+    check "the menu of 2d opens the open dialog ($answer)" \
+      type_into_dialog "$(win_path "$lists/osm_Original.txt")"
+    if eventually has_window ""; then
+      box=$(window_named "")
+      check "the menu of 2d asks before it replaces the GPX the list came from" \
+        box_wider_than "$box" "$(((265 * dpi + 48) / 96))"
+      if [[ $answer == Nein && -n $shots ]]; then
+        import -window root "$shots/kalvora-win32-ersetzen-$dpi.png"
+      fi
+      click_control "$box" LoeschenBox "SpeedButton$answer"
+      check "overwrite box: \"$answer\" closes it" eventually no_window ""
+    else
+      check "the menu of 2d asks before it replaces the GPX the list came from" false
+    fi
+    if [[ $answer == Nein ]]; then
+      sleep 0.5
+      check "\"Nein\" leaves that GPX byte for byte" same_bytes "$lists/osm.gpx" "$work/osm-source-$dpi.gpx"
+    fi
+  done
+  check "\"Ja\" writes Kalvora's GPX" eventually grep -q 'creator="Kalvora' "$lists/osm.gpx"
   check "the menu of 2d writes a GPX the GPX 1.1 schema accepts" \
     eventually valid_gpx "$lists/osm.gpx"
 

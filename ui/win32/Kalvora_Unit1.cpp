@@ -213,8 +213,8 @@ std::optional<std::string> TForm1::ChooseFile(std::span<const form::FileFilter> 
   return Utf8(std::wstring(name.data()));
 }
 
-bool TForm1::AskOverwrite() {
-  TLoeschenBox LoeschenBox(handle_);
+bool TForm1::AskOverwrite(std::string_view question) {
+  TLoeschenBox LoeschenBox(handle_, Wide(question));
   // A box the system could not make asks nothing: that is a failure to report, not a "Nein".
   if (LoeschenBox.Handle() == nullptr) {
     ShowErrorReport(ErrorReportText(BoxFailureText()));

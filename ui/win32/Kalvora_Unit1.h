@@ -46,7 +46,7 @@ class TForm1 : public FormWindow, private FlowView {
 
   std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
                                         const std::string& folder) override;
-  bool AskOverwrite() override;
+  bool AskOverwrite(std::string_view question) override;
   void ShowAboutBox() override;
   void ShowOpenError() override;
   void ShowErrorReport(std::string_view text) override;

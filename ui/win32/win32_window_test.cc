@@ -378,6 +378,34 @@ TEST_F(BoxTest, OverwriteBoxIsAsTheFormSays) {
   EXPECT_LE(std::abs((frame.top + frame.bottom) - (monitor.rcWork.top + monitor.rcWork.bottom)), 1);
 }
 
+// A question that names a file shows its lines, the box as wide as they need, still centred,
+// and its buttons where the form has them.
+TEST_F(BoxTest, OverwriteBoxWidensForTheQuestionItIsGiven) {
+  const std::wstring question =
+      L"schweiz.gpx ist die Quelle der Originalliste.\r\nDatei \u00FCberschreiben?";
+  TLoeschenBox box(form_.Handle(), question);
+  HWND label = box.ControlHandle("Label1");
+  EXPECT_EQ(TextOf(label), question);
+  RECT client, text, nein;
+  GetClientRect(box.Handle(), &client);
+  GetWindowRect(label, &text);
+  MapWindowPoints(nullptr, box.Handle(), reinterpret_cast<POINT*>(&text), 2);
+  EXPECT_GT(client.right, Scaled(265, box.Dpi()));
+  EXPECT_EQ(client.bottom, Scaled(155, box.Dpi()));
+  EXPECT_LE(text.right + Scaled(24, box.Dpi()), client.right);
+  EXPECT_GT(text.bottom - text.top, Scaled(16, box.Dpi()));
+  EXPECT_LT(text.bottom, Scaled(96, box.Dpi()));
+  GetWindowRect(box.ControlHandle("SpeedButtonNein"), &nein);
+  MapWindowPoints(nullptr, box.Handle(), reinterpret_cast<POINT*>(&nein), 2);
+  EXPECT_EQ(nein.left, Scaled(168, box.Dpi()));
+  RECT frame;
+  GetWindowRect(box.Handle(), &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(box.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+  EXPECT_LE(std::abs((frame.left + frame.right) - (monitor.rcWork.left + monitor.rcWork.right)), 1);
+}
+
 struct Answer {
   const char* name;
   // What happens once Enter and Escape have not answered.
