@@ -20,6 +20,7 @@ struct PointWork {
   LineChunk chunk;
   GrowingSink out;
   std::uint64_t ends = 0;
+  std::uint64_t lastLine = 0;  // the number of its last non-empty line, 0 for none
   ListReading reading;
   std::string cp1252;
 };
@@ -55,17 +56,21 @@ void ConvertChunks(LineChunkReader& reader, OutputWriter& writer,
                         workers);
 }
 
-void ConvertPointLines(LineChunkReader& reader, OutputWriter& writer, const PointLine& handleLine,
-                       ListReading& reading, std::size_t workers) {
+std::uint64_t ConvertPointLines(LineChunkReader& reader, OutputWriter& writer,
+                                const PointLine& handleLine, ListReading& reading,
+                                std::size_t workers) {
   const ListEncoding encoding = reader.Encoding();
   std::uint64_t before = 0;  // the line ends before the next chunk to take
+  std::uint64_t last = 0;
   RunInOrder<PointWork>(
       [&reader](PointWork& w) { return reader.NextPart(w.chunk); },
       [&](PointWork& w) {
         reader.Load(w.chunk);
         w.out.Clear();
         w.reading = {};
+        w.lastLine = 0;
         w.ends = w.chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t in) {
+          w.lastLine = in + 1;
           if (encoding != ListEncoding::kWindows1252) {
             Cp1252Line(line, w.cp1252, w.reading.folds);
             line = w.cp1252;
@@ -77,9 +82,11 @@ void ConvertPointLines(LineChunkReader& reader, OutputWriter& writer, const Poin
         if (!reader.IsBeforeEndMark(w.chunk)) return;
         writer.WriteRaw(w.out.View());
         reading.Append(w.reading, before);
+        if (w.lastLine > 0) last = before + w.lastLine;
         before += w.ends;
       },
       workers);
+  return last;
 }
 
 }  // namespace kalvora

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,10 @@ using PointLine = std::function<bool(std::string_view line, ByteSink& out, ListR
 // Runs handleLine on every non-empty line of reader, on up to workers threads, the lines of a
 // list read as UTF-8 turned into Windows-1252 first, and writes what it made to writer in the
 // lines' order; adds to reading the lines left out, numbered as a text editor numbers them,
-// and what was changed.
-void ConvertPointLines(LineChunkReader& reader, OutputWriter& writer, const PointLine& handleLine,
-                       ListReading& reading, std::size_t workers);
+// and what was changed. Returns the number of the list's last non-empty line, 0 for none.
+std::uint64_t ConvertPointLines(LineChunkReader& reader, OutputWriter& writer,
+                                const PointLine& handleLine, ListReading& reading,
+                                std::size_t workers);
 
 // Whether a list holds a pitch: a data line, on any of the threads that read it, with valid
 // coordinates. A list without one (an empty file, a binary, a saved web page) is no list, and

@@ -52,6 +52,8 @@ std::string IoErrorText(IoErrorKind kind, int systemNumber) {
       return "enthält keine Wegpunkte (nur Routen oder Tracks)";
     case kIsFolder:
       return "ist ein Ordner, keine Liste";
+    case kNoCoordinateColumns:
+      return "CSV-Kopfzeile ohne Spalten für Breite und Länge";
     case kSystem:
       break;
   }

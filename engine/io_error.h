@@ -23,20 +23,21 @@ enum class IoErrorKind {
   kReadBeyondEnd,
   kDiskFull,
   kInvalidNumericInput,
-  kInputChanged,      // the list changed while it was read
-  kNoPitches,         // no line of the list has valid coordinates
-  kBadIcon,           // the icon beside the list is no picture a GPI holds
-  kNoGarminDevice,    // no Garmin is connected as a drive
-  kListTooLarge,      // the list is too large for the file to be written
-  kFileTooLarge,      // a file grew past the size the system allows it
-  kPackedList,        // a KMZ, packed as a zip, which must be unpacked first
-  kUnknownXml,        // an XML file that is neither a GPX nor a KML
-  kXmlNotWellFormed,  // XML that breaks XML's rules
-  kXmlCutShort,       // XML that ends inside an element, or before its first
-  kXmlRefused,        // XML with a DTD, which could load files or expand without bound
-  kOnlyTracks,        // a GPX with routes or tracks but no waypoint
-  kIsFolder,          // a folder given where a list belongs
-  kSystem,            // a failure of the system that no other kind means: "E/A-Fehler N"
+  kInputChanged,         // the list changed while it was read
+  kNoPitches,            // no line of the list has valid coordinates
+  kBadIcon,              // the icon beside the list is no picture a GPI holds
+  kNoGarminDevice,       // no Garmin is connected as a drive
+  kListTooLarge,         // the list is too large for the file to be written
+  kFileTooLarge,         // a file grew past the size the system allows it
+  kPackedList,           // a KMZ, packed as a zip, which must be unpacked first
+  kUnknownXml,           // an XML file that is neither a GPX nor a KML
+  kXmlNotWellFormed,     // XML that breaks XML's rules
+  kXmlCutShort,          // XML that ends inside an element, or before its first
+  kXmlRefused,           // XML with a DTD, which could load files or expand without bound
+  kOnlyTracks,           // a GPX with routes or tracks but no waypoint
+  kIsFolder,             // a folder given where a list belongs
+  kNoCoordinateColumns,  // a CSV whose header names no latitude or no longitude
+  kSystem,               // a failure of the system that no other kind means: "E/A-Fehler N"
 };
 using enum IoErrorKind;
 

@@ -312,9 +312,9 @@ TEST(ListCheckTest, AnImportedListNeedsNoPostcode) {
   const std::string lines = "9.3, 47.4,\"Camping Alp;\"\r\n9.3, 147.4,\"Weit weg;\"\r\n";
   EXPECT_EQ(Kinds(Check(dir, "hand_Original.txt", ";Quelle: osm.gpx\r\n" + lines).findings),
             (std::vector<Found>{{3, K::kLatitudeOutOfRange}}));
-  EXPECT_EQ(Kinds(Check(dir, "asc_Original.txt", lines).findings),
-            (std::vector<Found>{{1, K::kNoPostcode}, {2, K::kLatitudeOutOfRange},
-                                {2, K::kNoPostcode}}));
+  EXPECT_EQ(
+      Kinds(Check(dir, "asc_Original.txt", lines).findings),
+      (std::vector<Found>{{1, K::kNoPostcode}, {2, K::kLatitudeOutOfRange}, {2, K::kNoPostcode}}));
   // A source line further down, or in an ASC list, is a comment like any other.
   EXPECT_EQ(Kinds(Check(dir, "late_Original.txt", lines + ";Quelle: osm.gpx\r\n").findings),
             Kinds(Check(dir, "asc_Original.txt", lines).findings));

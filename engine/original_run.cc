@@ -111,14 +111,20 @@ std::string RunOriginal(const std::string& inputPath, FileSystem& files,
             ListReading csv;
             csv.encoding = reader.Encoding();
             PitchSeen points;
-            ConvertPointLines(
+            // The first line tells how the others are read, and a record may go on over line
+            // ends: the lines are read in order, alone.
+            CsvPoints records;
+            const auto taken = [&points](CsvLine made) {
+              if (made == CsvLine::kPoint) points.Saw();
+              return made != CsvLine::kInvalid;
+            };
+            const std::uint64_t last = ConvertPointLines(
                 reader, writer,
-                [&points](std::string_view line, ByteSink& out, ListReading&) {
-                  const CsvLine made = GarminCsvToOriginalLine(line, out);
-                  if (made == CsvLine::kPoint) points.Saw();
-                  return made != CsvLine::kInvalid;
+                [&](std::string_view line, ByteSink& out, ListReading&) {
+                  return taken(records.Take(line, out));
                 },
-                csv, workers);
+                csv, 0);
+            if (!taken(records.Finish(writer))) csv.leftOut.Add(last);
             points.ThrowIfNone(csv.leftOut);
             return csv;
           }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -189,21 +190,67 @@ TEST_F(RunOriginalTest, ReadsEachKindOfList) {
   }
 }
 
-// A CSV's points left out are named by their lines; those of a list without any are the
-// refusal's.
+// A CSV is read by its header, whatever the columns' order, case, accents and language, with
+// ",", ";" or TAB between its fields and, after ";" and TAB, decimal commas; without a header in
+// Garmin's order. A quoted field may go on over line ends.
+TEST_F(RunOriginalTest, ReadsACsvByItsHeader) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string original;  // without the source line
+  } cases[] = {
+      {"GPSBabel's unicsv", "No,Latitude,Longitude,Name,Description\r\n1,47.4233,9.3751,Alp,WC\r\n",
+       "9.3751, 47.4233,\"Alp;WC\"\r\n"},
+      {"a German spreadsheet",
+       "Name;Breite;L\xE4nge;Kommentar\r\nSt. Gallen;47,42330;9,37510;WC\r\n",
+       "9.37510, 47.42330,\"St. Gallen;WC\"\r\n"},
+      {"capitals, umlaut written out, TAB", "BEZEICHNUNG\tLAENGE\tBREITENGRAD\r\nA\t9,5\t47,5\r\n",
+       "9.5, 47.5,\"A;\"\r\n"},
+      {"UTF-8's umlaut", "\xEF\xBB\xBFtitle,l\xC3\xA4ngengrad,lat,notes\nB,8.1,46.2,x\n",
+       "8.1, 46.2,\"B;x\"\r\n"},
+      {"quoted names and a line break inside quotes",
+       "\"lat\",\"lng\",\"name\",\"desc\"\n46.2,8.1,\"Zwei\nZeilen\",\"a, b\"\n46.3,8.2,C,d\n",
+       "8.1, 46.2,\"Zwei Zeilen;a, b\"\r\n8.2, 46.3,\"C;d\"\r\n"},
+      {"Garmin's order without a header", "8.1,46.2,\"N\",\"Strom, Wasser\"\n8.2,46.3,M,a;b\n",
+       "8.1, 46.2,\"N;Strom, Wasser\"\r\n8.2, 46.3,\"M;a;b\"\r\n"},
+      {"comments before the header", "# aus der Tabelle\n;Kopf\nlat;lon\n1,5;2,5\n",
+       "2.5, 1.5,\";\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(dir_.File("liste.csv"), c.bytes);
+    EXPECT_EQ(ReadBytes(RunOriginal(dir_.File("liste.csv"))), ";Quelle: liste.csv\r\n" + c.original)
+        << c.what;
+  }
+}
+
+// A CSV's points left out are named by their lines, a record over several lines by its last;
+// those of a list without any are the refusal's, and a header without both coordinates is
+// refused, naming the header.
 TEST_F(RunOriginalTest, ACsvNamesItsLinesLeftOut) {
   const std::string path = dir_.File("poi.csv");
-  WriteBytes(path, "lon,lat,name,comment\n1,2,A,B\n1,200,C,D\n");
+  WriteBytes(path, "lon,lat,name,comment\n1,2,A,B\n1,200,C,D\n\n1,2,\"E\nF\"\n1,300,\"G\n\nH");
   ListReading reading;
   RunOriginal(path, platform::SystemFiles(), LineChunkReader::Decoding::kDetect, &reading);
-  EXPECT_EQ(reading.leftOut.first, (std::vector<std::uint64_t>{1, 3}));
-  WriteBytes(path, "lon,lat,name,comment\n");
-  try {
-    RunOriginal(path);
-    ADD_FAILURE() << "nothing thrown";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.Kind(), kNoPitches);
-    EXPECT_EQ(e.what(), IoErrorText(kNoPitches) + ": " + LeftOutText(LeftOutLines{1, {1}}));
+  EXPECT_EQ(reading.leftOut.first, (std::vector<std::uint64_t>{3, 9}));
+  std::filesystem::remove(dir_.File("poi_Original.txt"));
+  const std::pair<std::string, std::string> refused[] = {
+      {"lon,lat,name,comment\n", IoErrorText(kNoPitches)},
+      {"1,200,A\n", IoErrorText(kNoPitches) + ": " + LeftOutText(LeftOutLines{1, {1}})},
+      {"Name;Ort;Breite\nA;B;47\n", IoErrorText(kNoCoordinateColumns) + ": Name;Ort;Breite"},
+      {"Stra\xDF"
+       "e,lat,Land\n",
+       IoErrorText(kNoCoordinateColumns) + ": Stra\xC3\x9F"
+                                           "e,lat,Land"},
+  };
+  for (const auto& [bytes, text] : refused) {
+    WriteBytes(path, bytes);
+    try {
+      RunOriginal(path);
+      ADD_FAILURE() << bytes << ": nothing thrown";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.what(), text) << bytes;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("poi_Original.txt"))) << bytes;
   }
 }
 

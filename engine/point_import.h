@@ -20,8 +20,8 @@ struct ImportedPoint {
 // Puts into out the Original line of point, CR LF included: `lon, lat,"name;comment"`, the
 // coordinates without white space at their ends, each text with its runs of white space (line
 // ends too) made one space and none at its ends, a ";" of the name made "," since the first ";"
-// ends the place, and each double quote made "'", since the description's quotes enclose it. Puts nothing and returns false where the coordinates are not valid
-// as the GPI and the GPX take them.
+// ends the place, and each double quote made "'", since the description's quotes enclose it. Puts
+// nothing and returns false where the coordinates are not valid as the GPI and the GPX take them.
 bool AppendOriginalPoint(const ImportedPoint& point, ByteSink& out);
 
 }  // namespace kalvora

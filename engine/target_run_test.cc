@@ -202,7 +202,7 @@ TEST_F(RunTargetTest, ReplacesOnlyWhatKalvoraWrote) {
       RunTarget(c.kind, input_, Replace::kAllowed);
       EXPECT_NE(ReadBytes(output), c.existing) << c.what;
     }
-    std::filesystem::remove(output);
+    std::filesystem::remove(::kalvora::testing::FsPath(output));
   }
 }
 

@@ -1,4 +1,4 @@
-// The Original lines of any bytes read as a GPX or a KML, and of any line of a Garmin CSV: the
+// The Original lines of any bytes read as a GPX or a KML, and of any lines of a CSV: the
 // reading either fails with an IoError or gives whole Original lines, each with valid
 // coordinates, one ";" that ends a place without any, and one CR LF at its end.
 #include <algorithm>
@@ -65,15 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string lines;
   StringSink out(lines);
-  for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = bytes.size();
-    const std::string_view line = bytes.substr(at, end - at);
-    at = end + 1;
-    if (line.empty()) continue;
-    const std::size_t before = lines.size();
-    const CsvLine made = GarminCsvToOriginalLine(line, out);
-    if ((made == CsvLine::kPoint) != (lines.size() > before)) fuzz::Fail("point told wrongly");
+  CsvPoints records;
+  try {
+    for (std::size_t at = 0; at <= bytes.size();) {
+      std::size_t end = bytes.find_first_of("\r\n", at);
+      if (end == std::string_view::npos) end = bytes.size();
+      const std::string_view line = bytes.substr(at, end - at);
+      at = end + 1;
+      const std::size_t before = lines.size();
+      const CsvLine made = line.empty() ? records.Finish(out) : records.Take(line, out);
+      if ((made == CsvLine::kPoint) != (lines.size() > before)) fuzz::Fail("point told wrongly");
+    }
+  } catch (const IoError& e) {
+    if (e.Kind() != kNoCoordinateColumns) fuzz::Fail("refused with another kind");
   }
   CheckLines(lines);
   return 0;
