@@ -14,11 +14,19 @@ std::string_view TrimWhite(std::string_view s) noexcept {
   return s;
 }
 
+// text without white space and no-break spaces (Windows-1252's 0xA0) at its ends, as a browser
+// shows a name.
+std::string_view TrimShownSpace(std::string_view s) noexcept {
+  while (!s.empty() && (IsWhite(s.front()) || s.front() == '\xA0')) s.remove_prefix(1);
+  while (!s.empty() && (IsWhite(s.back()) || s.back() == '\xA0')) s.remove_suffix(1);
+  return s;
+}
+
 // Appends text with each run of white space one space, as the place or the info part; in the
 // place, whose end the first ";" marks, a ";" becomes ",". A double quote becomes "'": the
 // description's own quotes enclose it, and a CSV reader would end the field at an inner one.
 void AppendText(std::string_view text, bool place, ByteSink& out) {
-  text = TrimWhite(text);
+  text = TrimShownSpace(text);
   std::size_t from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];

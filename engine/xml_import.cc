@@ -1,15 +1,24 @@
 #include "xml_import.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 
+#include "html_entities_table.h"
 #include "io_error.h"
 #include "list_encoding.h"
 #include "point_import.h"
 
 namespace kalvora {
 namespace {
+
+// True for text that is empty or XML's white space alone.
+bool IsAllWhite(std::string_view text) noexcept {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
 // Collects the points of a GPX or a KML, whichever its root element says it is, and writes
 // each as its Original line once its element ends.
@@ -23,8 +32,12 @@ class PointCollector final : public XmlHandler {
     if (depth_ == 1) {
       if (name == "gpx") {
         kind_ = Kind::kGpx;
-      } else if (name == "kml") {
+      } else if (name == "kml" || name == "Document" || name == "Folder") {
         kind_ = Kind::kKml;
+      } else if (name == "Placemark") {
+        // A KML of one placemark, as some programs write it, without the kml element around.
+        kind_ = Kind::kKml;
+        Begin(line);
       } else {
         throw IoError(kUnknownXml, IoErrorText(kUnknownXml) + " (<" + std::string(name) + ">)");
       }
@@ -135,6 +148,8 @@ class PointCollector final : public XmlHandler {
       latitude_ = first == std::string_view::npos ? std::string_view()
                                                   : c.substr(first + 1, second - first - 1);
       description_ = HtmlText(description_);
+      // A placemark without a name is known by its description, as GPSBabel shows it.
+      if (IsAllWhite(name_)) name_.swap(description_);
     }
     Cp1252Line(name_, name1252_, reading_.folds);
     Cp1252Line(description_.empty() ? comment_ : description_, comment1252_, reading_.folds);
@@ -164,47 +179,60 @@ class PointCollector final : public XmlHandler {
   std::string name1252_, comment1252_;
 };
 
-// The character of an HTML entity's name, or 0 where it is none of those a description uses.
-char32_t NamedEntity(std::string_view name) noexcept {
-  static constexpr std::pair<std::string_view, char32_t> kNames[] = {
-      {"amp", '&'},     {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
-      {"nbsp", ' '},    {"auml", 0xE4},    {"ouml", 0xF6},    {"uuml", 0xFC},    {"Auml", 0xC4},
-      {"Ouml", 0xD6},   {"Uuml", 0xDC},    {"szlig", 0xDF},   {"eacute", 0xE9},  {"egrave", 0xE8},
-      {"agrave", 0xE0}, {"aacute", 0xE1},  {"ccedil", 0xE7},  {"ecirc", 0xEA},   {"ocirc", 0xF4},
-      {"deg", 0xB0},    {"euro", 0x20AC},  {"ndash", 0x2013}, {"mdash", 0x2014}, {"copy", 0xA9},
-      {"middot", 0xB7}, {"hellip", 0x2026}};
-  for (const auto& [entity, c] : kNames) {
-    if (entity == name) return c;
-  }
-  return 0;
+// The text of the named character reference name (without "&" and ";"), or nothing.
+std::optional<std::string_view> NamedEntity(std::string_view name) noexcept {
+  const auto* found = std::lower_bound(
+      std::begin(kHtmlEntities), std::end(kHtmlEntities), name,
+      [](const HtmlEntity& entity, std::string_view key) { return entity.name < key; });
+  if (found == std::end(kHtmlEntities) || found->name != name) return std::nullopt;
+  return found->utf8;
 }
 
-// The character of the entity or character reference between "&" and ";", or 0.
-char32_t EntityCharacter(std::string_view name) noexcept {
-  if (name.size() < 2 || name[0] != '#') return NamedEntity(name);
-  const bool hex = name[1] == 'x' || name[1] == 'X';
-  const std::string_view digits = name.substr(hex ? 2 : 1);
+// The character of the character reference between "&#" and ";", or 0.
+char32_t NumberedCharacter(std::string_view number) noexcept {
+  if (number.empty()) return 0;
+  const bool hex = number[0] == 'x' || number[0] == 'X';
+  const std::string_view digits = number.substr(hex ? 1 : 0);
   std::uint32_t value = 0;
   const auto [end, error] =
       std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
-  if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return 0;
   if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
   return value;
 }
 
-// True for the tags that end a line or a block of text, whose words must stay apart.
-bool BreaksText(std::string_view tag) noexcept {
+constexpr bool IsAsciiLetter(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The name of the tag that starts tag (after "<" and any "/"), in small letters.
+std::string TagName(std::string_view tag) {
   std::string name;
   for (char c : tag) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) break;
+    if (!(IsAsciiLetter(c) || (c >= '0' && c <= '9'))) break;
     name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
+  return name;
+}
+
+// True for the tags that end a line or a block of text, whose words must stay apart.
+bool BreaksText(std::string_view name) noexcept {
   static constexpr std::string_view kBreaking[] = {"br", "p",  "div", "li", "tr", "td", "th",
                                                    "h1", "h2", "h3",  "h4", "h5", "h6", "hr"};
-  for (std::string_view b : kBreaking) {
-    if (b == name) return true;
+  return std::find(std::begin(kBreaking), std::end(kBreaking), name) != std::end(kBreaking);
+}
+
+// Where what html holds from at on, after an opening tag of name, ends: after its closing tag,
+// for the elements whose content a browser never shows as text, or at once.
+std::size_t AfterHidden(std::string_view html, std::size_t at, std::string_view name) {
+  if (name != "style" && name != "script") return at;
+  for (std::size_t close = html.find("</", at); close != std::string_view::npos;
+       close = html.find("</", close + 2)) {
+    if (TagName(html.substr(close + 2)) != name) continue;
+    const std::size_t end = html.find('>', close);
+    return end == std::string_view::npos ? html.size() : end + 1;
   }
-  return false;
+  return html.size();
 }
 
 }  // namespace
@@ -213,23 +241,33 @@ std::string HtmlText(std::string_view html) {
   std::string text;
   for (std::size_t i = 0; i < html.size();) {
     const char c = html[i];
-    if (c == '<') {
-      const std::size_t close = html.find('>', i);
-      if (close == std::string_view::npos) {
-        text.append(html.substr(i));
-        break;
-      }
-      std::string_view tag = html.substr(i + 1, close - i - 1);
-      if (!tag.empty() && tag.front() == '/') tag.remove_prefix(1);
-      if (BreaksText(tag)) text += ' ';
-      i = close + 1;
+    // A tag starts only where a browser's tokenizer starts one: "<" and a letter, "/", "!" or
+    // "?"; any other "<" is text, as in "Höhe <3,5m".
+    const char next = i + 1 < html.size() ? html[i + 1] : '\0';
+    if (c == '<' && (IsAsciiLetter(next) || next == '/' || next == '!' || next == '?')) {
+      const bool comment = html.substr(i, 4) == "<!--";
+      const std::size_t close = comment ? html.find("-->", i + 4) : html.find('>', i);
+      if (close == std::string_view::npos) break;  // a tag the text ends inside shows nothing
+      const bool closing = next == '/';
+      const std::string name = TagName(html.substr(i + (closing ? 2 : 1)));
+      if (BreaksText(name)) text += ' ';
+      i = close + (comment ? 3 : 1);
+      if (!closing) i = AfterHidden(html, i, name);
       continue;
     }
     if (c == '&') {
       const std::size_t semicolon = html.find(';', i);
-      if (semicolon != std::string_view::npos && semicolon - i <= 10) {
-        if (const char32_t decoded = EntityCharacter(html.substr(i + 1, semicolon - i - 1))) {
-          AppendUtf8(decoded, text);
+      if (semicolon != std::string_view::npos && semicolon - i <= kLongestEntityName + 2) {
+        const std::string_view name = html.substr(i + 1, semicolon - i - 1);
+        if (name.starts_with('#')) {
+          if (const char32_t decoded = NumberedCharacter(name.substr(1))) {
+            AppendUtf8(decoded == 0xA0 ? ' ' : decoded, text);
+            i = semicolon + 1;
+            continue;
+          }
+        } else if (const std::optional<std::string_view> decoded = NamedEntity(name)) {
+          // A no-break space looks like a space, and is one to the device.
+          text.append(*decoded == "\xC2\xA0" ? " " : *decoded);
           i = semicolon + 1;
           continue;
         }

@@ -116,6 +116,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "</description><Point><coordinates>1,2</coordinates></Point></Placemark>"
                    "</kml>",
                    "1, 2,\"A;Strom WC & Dusche ok 1 2\"\r\n"},
+        ImportCase{"KmlHeightLimitKeepsItsSigns",
+                   "<kml><Placemark><name>P</name><description>Durchfahrtsh\xC3\xB6he &lt;3,5m; "
+                   "Zufahrt &gt;7t verboten</description><Point><coordinates>1,2</coordinates>"
+                   "</Point></Placemark></kml>",
+                   "1, 2,\"P;Durchfahrtsh\xF6he <3,5m; Zufahrt >7t verboten\"\r\n"},
+        // As GPSBabel shows it, a placemark without a name is known by its description.
+        ImportCase{"KmlWithoutNameTakesItsDescription",
+                   "<kml><Placemark><name> </name><description><![CDATA[<b>Alp</b> Horn]]>"
+                   "</description><Point><coordinates>1,2</coordinates></Point></Placemark></kml>",
+                   "1, 2,\"Alp Horn;\"\r\n"},
+        ImportCase{"KmlOfOnePlacemark",
+                   "<Placemark xmlns=\"http://www.opengis.net/kml/2.2\"><name>A</name><Point>"
+                   "<coordinates>1,2</coordinates></Point></Placemark>",
+                   "1, 2,\"A;\"\r\n"},
+        ImportCase{"KmlOfOneFolder",
+                   "<Folder><Placemark><name>A</name><Point><coordinates>1,2</coordinates>"
+                   "</Point></Placemark></Folder>",
+                   "1, 2,\"A;\"\r\n"},
+        // A no-break space at a name's ends is no part of it; a CR inside one is a space, so
+        // that the Original line stays one line.
+        ImportCase{"NoBreakSpacesAndCarriageReturnsInAName",
+                   kGpx11 + "<wpt lat=\"1\" lon=\"2\"><name>\xC2\xA0"
+                            "Alp&#13;Horn&#xA0;</name>"
+                            "<desc>a&#13;&#10;b</desc></wpt></gpx>",
+                   "2, 1,\"Alp Horn;a b\"\r\n"},
         ImportCase{"KmlMultiGeometryTakesItsPoint",
                    "<kml><Placemark><name>A</name><MultiGeometry><LineString><coordinates>5,6"
                    "</coordinates></LineString><Point><coordinates>1,2</coordinates></Point>"
@@ -221,7 +246,21 @@ TEST(HtmlTextTest, LeavesTheTextOfTheMarkup) {
       {"&lt;&gt;&amp;&quot;&apos;&auml;&#246;&#xFC;&euro;",
        "<>&\"'\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC"},
       {"&unknown; & &#xD800; &#0; 3 < 4", "&unknown; & &#xD800; &#0; 3 < 4"},
-      {"x <a href=\"u\"", "x <a href=\"u\""}};
+      // A tag starts where a browser starts one: "<" and a letter, "/", "!" or "?".
+      {"Durchfahrtsh\xC3\xB6he <3,5m; Zufahrt >7t verboten",
+       "Durchfahrtsh\xC3\xB6he <3,5m; Zufahrt >7t verboten"},
+      {"a <= b, c < d>e", "a <= b, c < d>e"},
+      // A tag the text ends inside shows nothing.
+      {"x <a href=\"u\"", "x "},
+      // Every named reference of HTML5, and the numbered ones beyond the code page.
+      {"&Lstrok;&oacute;d&zacute; &nbsp;&hellip;&NotEqualTilde;&X20AC;&#X20AC;&#x1F600;",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA  \xE2\x80\xA6\xE2\x89\x82\xCC\xB8&X20AC;\xE2\x82\xAC"
+       "\xF0\x9F\x98\x80"},
+      // A browser shows neither styles nor scripts, nor comments.
+      {"<style>p { color: red }</style>Wasser<SCRIPT>x = 1 < 2;</script> <!-- <b>alt</b> -->gut",
+       "Wasser gut"},
+      {"<li>Strom</li><li>Wasser</li><hr>WC", " Strom  Wasser  WC"}};
   for (const auto& [html, text] : cases) EXPECT_EQ(HtmlText(html), text) << html;
 }
 
