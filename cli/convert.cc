@@ -159,8 +159,16 @@ bool CheckOne(const std::string& file, std::ostream& out, std::ostream& err, Fil
 
 // Tells on err that file was decoded, and what Windows-1252 lacked of it.
 void NoteDecoding(const std::string& file, const ListReading& reading, std::ostream& err) {
-  if (reading.encoding == ListEncoding::kWindows1252) return;
-  err << kProgram << ": " << file << ": als " << EncodingName(reading.encoding)
+  if (!reading.utf8Despite.empty()) {
+    err << kProgram << ": " << file << ": als UTF-8 gelesen, obwohl die Datei "
+        << reading.utf8Despite << " angibt, denn sie ist ganz UTF-8\n";
+  }
+  if (reading.notUtf8.count > 0) {
+    err << kProgram << ": " << file << ": " << NotUtf8Text(reading.notUtf8) << '\n';
+  }
+  if (reading.encoding == ListEncoding::kWindows1252 && reading.codePage.empty()) return;
+  err << kProgram << ": " << file << ": als "
+      << (reading.codePage.empty() ? EncodingName(reading.encoding) : reading.codePage)
       << " gelesen und in Windows-1252 geschrieben";
   // Only what was changed is told.
   const std::uint64_t approximated = reading.folds.approximated;

@@ -7,6 +7,8 @@ namespace kalvora {
 
 InputKind InputKindOf(std::string_view path, std::string_view head) {
   if (head.starts_with("PK\x03\x04")) throw IoError(kPackedList);
+  // UTF-16 without a byte-order mark, big-endian: its first character is a NUL byte and "<".
+  if (head.starts_with(std::string_view("\0<", 2))) return InputKind::kXml;
   const std::size_t first = head.find_first_not_of(" \t\r\n");
   if (first != std::string_view::npos && head[first] == '<') {
     // A web page saved in place of a list is no list of points, and is read as lines that

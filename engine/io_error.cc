@@ -54,6 +54,8 @@ std::string IoErrorText(IoErrorKind kind, int systemNumber) {
       return "ist ein Ordner, keine Liste";
     case kNoCoordinateColumns:
       return "CSV-Kopfzeile ohne Spalten für Breite und Länge";
+    case kUnknownEncoding:
+      return "XML-Datei in einem Zeichensatz, der nicht gelesen werden kann";
     case kSystem:
       break;
   }

@@ -37,6 +37,7 @@ enum class IoErrorKind {
   kOnlyTracks,           // a GPX with routes or tracks but no waypoint
   kIsFolder,             // a folder given where a list belongs
   kNoCoordinateColumns,  // a CSV whose header names no latitude or no longitude
+  kUnknownEncoding,      // an XML file declared in an encoding that cannot be read
   kSystem,               // a failure of the system that no other kind means: "E/A-Fehler N"
 };
 using enum IoErrorKind;

@@ -4,7 +4,8 @@ namespace kalvora {
 
 void LeftOutLines::Add(std::uint64_t number) {
   ++count;
-  if (first.size() < kNamed) first.push_back(number);
+  // Several points of one line are named by it once.
+  if (first.size() < kNamed && (first.empty() || first.back() != number)) first.push_back(number);
 }
 
 void LeftOutLines::Append(const LeftOutLines& later, std::uint64_t before) {
@@ -14,17 +15,36 @@ void LeftOutLines::Append(const LeftOutLines& later, std::uint64_t before) {
   }
 }
 
-std::string LeftOutText(const LeftOutLines& lines) {
-  if (lines.count == 0) return {};
-  std::string text = std::to_string(lines.count) + (lines.count == 1 ? " Zeile" : " Zeilen") +
-                     " ohne gültige Koordinaten nicht übernommen" +
-                     (lines.first.size() > 1 ? " (Zeilen " : " (Zeile ");
+namespace {
+
+// " (Zeile 4)" or " (Zeilen 4, 17, …)": the lines named, and "…" where more were counted.
+std::string LinesNamed(const LeftOutLines& lines, std::uint64_t more) {
+  std::string text = lines.first.size() > 1 ? " (Zeilen " : " (Zeile ";
   for (std::size_t i = 0; i < lines.first.size(); ++i) {
     if (i > 0) text += ", ";
     text += std::to_string(lines.first[i]);
   }
-  if (lines.count > lines.first.size()) text += ", …";
+  if (more > 0) text += ", …";
   return text + ")";
+}
+
+}  // namespace
+
+std::string LeftOutText(const LeftOutLines& lines) {
+  if (lines.count == 0) return {};
+  const std::string_view one = lines.points ? " Punkt" : " Zeile";
+  const std::string_view many = lines.points ? " Punkte" : " Zeilen";
+  // The lines of the points were named once each; a line of its own for each line left out.
+  const bool more =
+      lines.points ? lines.first.size() == LeftOutLines::kNamed : lines.count > lines.first.size();
+  return std::to_string(lines.count) + std::string(lines.count == 1 ? one : many) +
+         " ohne gültige Koordinaten nicht übernommen" + LinesNamed(lines, more ? 1 : 0);
+}
+
+std::string NotUtf8Text(const LeftOutLines& lines) {
+  if (lines.count == 0) return {};
+  return "Bytes, die kein UTF-8 sind, als \"?\" geschrieben" +
+         LinesNamed(lines, lines.count > lines.first.size() ? 1 : 0);
 }
 
 IoError NoPitchesError(const LeftOutLines& leftOut) {
@@ -45,6 +65,7 @@ void ListReading::Append(const ListReading& later, std::uint64_t before) {
   cutTexts += later.cutTexts;
   controlBytes += later.controlBytes;
   shapes += later.shapes;
+  notUtf8.Append(later.notUtf8, before);
 }
 
 }  // namespace kalvora

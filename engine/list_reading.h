@@ -15,7 +15,8 @@ struct LeftOutLines {
   static constexpr std::size_t kNamed = 10;
 
   std::uint64_t count = 0;
-  std::vector<std::uint64_t> first;  // the first kNamed of them, in order
+  std::vector<std::uint64_t> first;  // the first kNamed of them, in order, each once
+  bool points = false;               // counted as the points of an XML list, several to a line
 
   // Counts the line at number, after those already counted.
   void Add(std::uint64_t number);
@@ -24,8 +25,13 @@ struct LeftOutLines {
 };
 
 // The German text of the lines left out: "3 Zeilen ohne gültige Koordinaten nicht übernommen
-// (Zeile 4, 17, 29)", with "…" after the tenth; empty when there are none.
+// (Zeilen 4, 17, 29)", with "…" after the tenth, or for the points of an XML list "15 Punkte
+// ohne gültige Koordinaten nicht übernommen (Zeile 1)"; empty when there are none.
 std::string LeftOutText(const LeftOutLines& lines);
+
+// The German text of the lines of an XML list with bytes that are no UTF-8: "Bytes, die kein
+// UTF-8 sind, als "?" geschrieben (Zeilen 3, 4)"; empty when there are none.
+std::string NotUtf8Text(const LeftOutLines& lines);
 
 // The refusal of a list in which no point has valid coordinates, IoError(kNoPitches), naming
 // the lines left out, since none of them made it.
@@ -44,6 +50,10 @@ struct ListReading {
   std::uint64_t cutTexts = 0;      // texts cut to what the target's format holds
   std::uint64_t controlBytes = 0;  // control bytes the target's format forbids, made spaces
   std::uint64_t shapes = 0;        // placemarks of a KML that are lines or areas, left out
+  LeftOutLines notUtf8;            // lines of an XML list in UTF-8 with bytes that are no UTF-8,
+                                   // each written as "?"
+  std::string codePage;            // the single-byte code page an XML list declared and was read in
+  std::string utf8Despite;         // the encoding an XML list declared, read as the UTF-8 it all is
 
   // Adds what a later piece of the list read, its line numbers moved on by the before lines
   // that came ahead of it.

@@ -289,6 +289,91 @@ TEST_F(RunOriginalTest, AnXmlListGivesTheSameBytesInEveryEncoding) {
   }
 }
 
+// An XML list is read in the encoding it declares, any single-byte code page the system knows,
+// and its characters are then folded into Windows-1252 as those of a list in UTF-8; UTF-16 is
+// known by its first bytes also without a byte-order mark.
+TEST_F(RunOriginalTest, AnXmlListIsReadInTheEncodingItDeclares) {
+  const auto document = [](std::string_view declared, std::string_view name) {
+    return "<?xml version=\"1.0\" encoding=\"" + std::string(declared) +
+           "\"?>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>" + std::string(name) +
+           "</name></wpt></gpx>\n";
+  };
+  const auto wide = [](std::u16string_view text, bool little) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const std::u16string utf16 =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>"
+      u"\u0141\u00F3d\u017A</name></wpt></gpx>";
+  const std::pair<const char*, std::string> saved[] = {
+      // "Łódź": Ł has no byte of its own in Windows-1252 and is folded, ó stays, ź is folded.
+      {"ISO-8859-2", document("ISO-8859-2",
+                              "\xA3\xF3"
+                              "d\xBC")},
+      {"windows-1250", document("windows-1250",
+                                "\xA3\xF3"
+                                "d\x9F")},
+      {"UTF-16 LE without a mark", wide(utf16, true)},
+      {"UTF-16 BE without a mark", wide(utf16, false)},
+  };
+  for (const auto& [name, bytes] : saved) {
+    WriteBytes(dir_.File("pl.gpx"), bytes);
+    EXPECT_EQ(ReadBytes(RunOriginal(dir_.File("pl.gpx"))),
+              ";Quelle: pl.gpx\r\n2, 1,\"L\xF3"
+              "dz;\"\r\n")
+        << name;
+  }
+  // "Москва" in KOI8-R: letters Windows-1252 has no stand-in for, never its bytes taken as
+  // Windows-1252.
+  WriteBytes(dir_.File("ru.gpx"), document("KOI8-R", "\xED\xCF\xD3\xCB\xD7\xC1"));
+  ListReading reading;
+  EXPECT_EQ(ReadBytes(RunOriginal(dir_.File("ru.gpx"), platform::SystemFiles(),
+                                  LineChunkReader::Decoding::kDetect, &reading)),
+            ";Quelle: ru.gpx\r\n2, 1,\"??????;\"\r\n");
+  EXPECT_EQ(reading.codePage, "KOI8-R");
+  EXPECT_EQ(reading.folds.replaced, 6u);
+  // One that no table serves is refused, naming it.
+  for (const char* encoding : {"x-klingon", "Shift_JIS"}) {
+    WriteBytes(dir_.File("ru.gpx"), document(encoding, "x"));
+    EXPECT_IO_ERROR(RunOriginal(dir_.File("ru.gpx")), kUnknownEncoding);
+    try {
+      RunOriginal(dir_.File("ru.gpx"));
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.what(), IoErrorText(kUnknownEncoding) + ": " + encoding);
+    }
+  }
+}
+
+// One byte that is no UTF-8 is a "?" and a note naming its line, never a reason to read the
+// whole list as Windows-1252; only a list that declares Latin-1 but is all UTF-8 is read as the
+// UTF-8 it is, with a note.
+TEST_F(RunOriginalTest, ABadByteOfUtf8IsOneQuestionMark) {
+  const std::string gpx =
+      "<?xml version=\"1.0\"?>\n<gpx>\n<wpt lat=\"1\" lon=\"2\"><name>M\xC3\xBCller \xFF "
+      "B\xC3\xA4\xC3</name></wpt>\n<wpt lat=\"3\" lon=\"4\"><name>\xE2\x82\xAC\x80</name>"
+      "</wpt>\n</gpx>\n";
+  WriteBytes(dir_.File("de.gpx"), gpx);
+  ListReading reading;
+  EXPECT_EQ(ReadBytes(RunOriginal(dir_.File("de.gpx"), platform::SystemFiles(),
+                                  LineChunkReader::Decoding::kDetect, &reading)),
+            ";Quelle: de.gpx\r\n2, 1,\"M\xFCller ? B\xE4?;\"\r\n4, 3,\"\x80?;\"\r\n");
+  EXPECT_EQ(reading.notUtf8.first, (std::vector<std::uint64_t>{3, 4}));
+  EXPECT_EQ(reading.encoding, ListEncoding::kUtf8);
+
+  WriteBytes(dir_.File("de.gpx"),
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><wpt lat=\"1\" lon=\"2\">"
+             "<name>M\xC3\xBCller</name></wpt></gpx>");
+  reading = {};
+  EXPECT_EQ(ReadBytes(RunOriginal(dir_.File("de.gpx"), platform::SystemFiles(),
+                                  LineChunkReader::Decoding::kDetect, &reading)),
+            ";Quelle: de.gpx\r\n2, 1,\"M\xFCller;\"\r\n");
+  EXPECT_EQ(reading.utf8Despite, "ISO-8859-1");
+}
+
 // What is no list is refused, and nothing is written beside it.
 TEST_F(RunOriginalTest, RefusesWhatIsNoList) {
   const struct {

@@ -24,7 +24,9 @@ bool IsAllWhite(std::string_view text) noexcept {
 // each as its Original line once its element ends.
 class PointCollector final : public XmlHandler {
  public:
-  PointCollector(ByteSink& out, ListReading& reading) : out_(out), reading_(reading) {}
+  PointCollector(ByteSink& out, ListReading& reading) : out_(out), reading_(reading) {
+    reading_.leftOut.points = true;
+  }
 
   void StartElement(std::string_view name, std::span<const XmlAttribute> attributes,
                     std::uint64_t line) override {

@@ -163,6 +163,19 @@ TEST(ImportXmlTest, CountsWhatItLeavesOut) {
       "</coordinates></Point></Placemark></kml>");
   EXPECT_EQ(kml.reading.shapes, 2u);
   EXPECT_EQ(kml.reading.leftOut.first, (std::vector<std::uint64_t>{2}));
+  // Points are told as points, each line named once: a KML may hold a whole list in one line.
+  std::string oneLine = "<kml>";
+  for (int i = 0; i < 15; ++i)
+    oneLine += "<Placemark><Point><coordinates>x</coordinates></Point></Placemark>";
+  const Imported crowded = Import(oneLine +
+                                  "<Placemark><Point><coordinates>1,2</coordinates>"
+                                  "</Point></Placemark></kml>");
+  EXPECT_EQ(LeftOutText(crowded.reading.leftOut),
+            "15 Punkte ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+            "bernommen (Zeile 1)");
+  EXPECT_EQ(LeftOutText(gpx.reading.leftOut),
+            "3 Punkte ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
+            "bernommen (Zeilen 3, 4, 5)");
 }
 
 // The texts are folded into Windows-1252 as a UTF-8 list's lines are, and counted.

@@ -1,0 +1,222 @@
+#include "xml_list_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "io_error.h"
+#include "path_names.h"
+
+namespace kalvora {
+namespace {
+
+// The encoding the declaration at the start of head names, its letters as written; empty where
+// there is no declaration or it names none.
+std::string DeclaredEncoding(std::string_view head) {
+  if (!head.starts_with("<?xml")) return {};
+  const std::string_view declaration = head.substr(0, head.find("?>"));
+  const std::size_t name = declaration.find("encoding");
+  if (name == std::string_view::npos) return {};
+  const std::size_t open = declaration.find_first_of("\"'", name);
+  if (open == std::string_view::npos) return {};
+  const std::size_t close = declaration.find(declaration[open], open + 1);
+  if (close == std::string_view::npos) return {};
+  std::string encoding;
+  // Only the letters an encoding's name may have, so that the name can be shown as it is.
+  for (const char c : declaration.substr(open + 1, close - open - 1)) {
+    const bool named = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == ':';
+    encoding += named ? c : '?';
+  }
+  return encoding;
+}
+
+// True for the names of the code page a list in Windows-1252 declares: browsers read
+// ISO-8859-1 and US-ASCII as it too.
+bool IsWindows1252(std::string_view encoding) noexcept {
+  for (const std::string_view name : {"windows-1252", "cp1252", "iso-8859-1", "iso8859-1",
+                                      "iso_8859-1", "latin1", "l1", "us-ascii", "ascii"}) {
+    if (EqualNoCase(encoding, name)) return true;
+  }
+  return false;
+}
+
+// The length of the UTF-8 sequence that bytes start with: 1 to 4 where it is whole and valid, 0
+// where it is no UTF-8, and -1 where bytes end inside a sequence that may still be valid.
+int SequenceLength(std::string_view bytes) noexcept {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return 1;
+  int length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= bytes.size()) return -1;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::size_t XmlListText::Read(char* data, std::size_t size) {
+  while (next_ == text_.size()) {
+    if (ended_) return 0;
+    text_.clear();
+    next_ = 0;
+    bytes_.Clear();
+    const bool final = reader_.ReadBytes(bytes_) == 0;
+    const bool first = !started_;
+    if (first) Start();
+    Decode(bytes_.View(), final);
+    if (first) PrepareStart();
+    ended_ = final;
+  }
+  const std::size_t n = std::min(size, text_.size() - next_);
+  std::memcpy(data, text_.data() + next_, n);
+  next_ += n;
+  return n;
+}
+
+void XmlListText::Start() {
+  started_ = true;
+  const std::string_view head = bytes_.View();
+  const ListEncoding read = reader_.Encoding();
+  if (read == ListEncoding::kUtf16Le || read == ListEncoding::kUtf16Be) {
+    // The reader found the byte-order mark and gives the text as UTF-8.
+    reading_.encoding = read;
+    return;
+  }
+  using namespace std::string_view_literals;
+  if (head.starts_with("<\0?\0"sv) || head.starts_with("\0<\0?"sv)) {
+    reading_.encoding = head[0] == '<' ? ListEncoding::kUtf16Le : ListEncoding::kUtf16Be;
+    wide_.emplace(reading_.encoding);
+    source_ = Source::kUtf16;
+    return;
+  }
+  const std::string declared = DeclaredEncoding(head);
+  if (declared.empty() || EqualNoCase(declared, "utf-8") || EqualNoCase(declared, "utf8")) {
+    if (read == ListEncoding::kUtf8) reading_.encoding = read;
+    return;
+  }
+  if (IsWindows1252(declared)) {
+    // A writer that declares Latin-1 but writes UTF-8 meant UTF-8: the whole list says so.
+    if (read == ListEncoding::kUtf8) {
+      reading_.encoding = read;
+      reading_.utf8Despite = declared;
+      return;
+    }
+    for (int b = 0; b < 256; ++b) table_[b] = Cp1252Character(static_cast<unsigned char>(b));
+  } else if (const std::optional<CodePageTable> table = SingleByteCodePage(declared)) {
+    table_ = *table;
+    reading_.codePage = declared;
+  } else {
+    throw IoError(kUnknownEncoding, IoErrorText(kUnknownEncoding) + ": " + declared);
+  }
+  source_ = Source::kTable;
+}
+
+void XmlListText::Decode(std::string_view bytes, bool final) {
+  switch (source_) {
+    case Source::kUtf8:
+      TakeUtf8(bytes, final);
+      return;
+    case Source::kUtf16:
+      wide_->Convert(bytes, text_);
+      if (final) wide_->Finish(text_);
+      return;
+    case Source::kTable:
+      break;
+  }
+  for (const unsigned char b : bytes) {
+    if (b < 0x80) {
+      text_ += static_cast<char>(b);
+    } else {
+      // A byte the code page leaves empty is no character: the fold writes "?" for it.
+      AppendUtf8(table_[b] != 0 ? table_[b] : 0xFFFD, text_);
+    }
+  }
+}
+
+void XmlListText::TakeUtf8(std::string_view bytes, bool final) {
+  std::string joined;
+  if (!carry_.empty()) {
+    joined = carry_ + std::string(bytes);
+    carry_.clear();
+    bytes = joined;
+  }
+  std::size_t counted = 0;  // the bytes whose line ends are counted
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Runs of ASCII, the most of every list, go whole.
+    std::size_t ascii = i;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    text_.append(bytes.substr(i, ascii - i));
+    i = ascii;
+    if (i == bytes.size()) break;
+    const int length = SequenceLength(bytes.substr(i));
+    if (length > 0) {
+      if (reading_.encoding == ListEncoding::kWindows1252) reading_.encoding = ListEncoding::kUtf8;
+      text_.append(bytes.substr(i, static_cast<std::size_t>(length)));
+      i += static_cast<std::size_t>(length);
+      continue;
+    }
+    if (length < 0 && !final) {
+      carry_.assign(bytes.substr(i));
+      break;
+    }
+    CountLines(bytes.substr(counted, i - counted));
+    counted = i;
+    if (badLine_ != line_) reading_.notUtf8.Add(line_);
+    badLine_ = line_;
+    text_ += '?';
+    ++i;
+  }
+  CountLines(bytes.substr(counted, i - counted));
+}
+
+void XmlListText::CountLines(std::string_view bytes) noexcept {
+  for (const char c : bytes) {
+    if (c == '\n' && afterCr_) {
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = c == '\r';
+    if (c == '\n' || c == '\r') ++line_;
+  }
+}
+
+void XmlListText::PrepareStart() {
+  const std::string_view text = text_;
+  std::string start;
+  const std::size_t white = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+  if (white > 0) {
+    start.append("<!--").append(text.substr(0, white)).append("-->").append(text.substr(white));
+  } else if (text.starts_with("<?xml")) {
+    const std::size_t end = text.find("?>");
+    const std::size_t name = text.substr(0, end).find("encoding");
+    if (end == std::string_view::npos || name == std::string_view::npos) return;
+    const std::size_t open = text.find_first_of("\"'", name);
+    const std::size_t close = open < end ? text.find(text[open], open + 1) : end;
+    if (close >= end) return;
+    std::size_t from = name;
+    while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) --from;
+    start.append(text.substr(0, from)).append(text.substr(close + 1));
+  } else {
+    return;
+  }
+  text_ = std::move(start);
+}
+
+}  // namespace kalvora
