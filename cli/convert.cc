@@ -237,7 +237,7 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
     out << e.Path() << '\n' << std::flush;
     err << kProgram << ": " << file << ": " << e.what() << '\n';
   } catch (const InputOpenError& e) {
-    if (e.Kind() == kIsFolder) {
+    if (NamesItsFile(e.Kind())) {
       err << kProgram << ": " << InputOpenText(e) << '\n';
     } else {
       err << kProgram << ": " << file << ": " << InputOpenText(e) << '\n';
@@ -247,6 +247,13 @@ bool ConvertOne(const Request& request, const std::string& file, std::ostream& o
   } catch (const OutputExistsError& e) {
     err << kProgram << ": " << file << ": " << e.Path() << ' ' << OutputExistsText(e.Why())
         << " und wird nur mit --yes ersetzt\n";
+  } catch (const IoError& e) {
+    // A text that begins with the file's name is told as it is.
+    if (NamesItsFile(e.Kind())) {
+      err << kProgram << ": " << FailureText(e) << '\n';
+    } else {
+      err << kProgram << ": " << file << ": " << FailureText(e) << '\n';
+    }
   } catch (const std::exception& e) {
     err << kProgram << ": " << file << ": " << FailureText(e) << '\n';
   }

@@ -143,6 +143,8 @@ TEST(FaultTest, WhatIsNoListFailsEveryWork) {
       EXPECT_EQ(result.status, kExitFailure);
       if (folder) {
         EXPECT_EQ(result.err, "kalvora-convert: " + path + " ist ein Ordner, keine Liste\n");
+      } else if (std::string_view(what) == "web page" && work != "check") {
+        EXPECT_EQ(result.err, "kalvora-convert: " + path + " " + IoErrorText(kWebPage) + "\n");
       } else if (work == "check") {
         EXPECT_NE(result.out.find(": Fehler: " + noPitches + "\n"), std::string::npos)
             << result.out;

@@ -214,12 +214,14 @@ TEST_F(ConvertTest, ATargetNeverReplacesTheListItCameFromUnasked) {
   EXPECT_EQ(ReadBytes(dir_.File("nor.csv")), "9.3, 47.4,\"Alp Strom\"\r\n");
 }
 
-TEST_F(ConvertTest, TargetOverItsOwnInputIsAnInputThatCannotBeOpened) {
+// A CSV given to a target run, its own output too, is told to be no Original list.
+TEST_F(ConvertTest, ATargetOfWhatIsNoOriginalListSaysWhatToDo) {
   WriteBytes(dir_.File("ch.csv"), kOriginalList);
   const Outcome outcome = Convert({"csv", dir_.File("ch.csv")});
   EXPECT_EQ(outcome.status, kExitFailure);
   EXPECT_EQ(outcome.err, "kalvora-convert: " + dir_.File("ch.csv") +
-                             ": Datei-E/A-Fehler: Dateizugriff verweigert\n");
+                             " ist keine Originalliste: zuerst mit Knopf 1 (kalvora-convert "
+                             "original) umwandeln\n");
   EXPECT_EQ(ReadBytes(dir_.File("ch.csv")), kOriginalList);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kalvora {
@@ -14,11 +15,20 @@ enum class InputKind {
 // The most of a list's first bytes that InputKindOf looks at.
 inline constexpr std::size_t kInputKindHead = 4096;
 
-// What kind of list the file at path is, from its name and head, up to kInputKindHead of its first
-// bytes as a reader gives them (without a byte-order mark, UTF-16 as UTF-8): XML where its
-// first byte after white space is "<", whatever its name, but for a web page; a Garmin CSV
-// where the name ends in ".csv" (any case); else an ASC list. Throws IoError(kPackedList) for a zip
-// such as a KMZ.
+// Refuses the file at path, from head, up to kInputKindHead of its first bytes as a reader gives
+// them, where it is plainly no list, with FileIsError naming what it is: a KMZ (kPackedList),
+// another ZIP archive, a PDF, a picture (PNG, JPEG, GIF, BMP, WebP, TIFF) or a saved web page.
+void RefuseWhatIsNoList(std::string_view path, std::string_view head);
+
+// What kind of list the file at path is, from its name and head (without a byte-order mark,
+// UTF-16 as UTF-8): XML where its first byte after white space is "<", or UTF-16 without a mark,
+// whatever its name; a Garmin CSV where the name ends in ".csv" (any case); else an ASC list.
+// Refuses what is no list first, as RefuseWhatIsNoList.
 InputKind InputKindOf(std::string_view path, std::string_view head);
+
+// Refuses, for a target run, the file at path that is no Original list: what is no list, as
+// RefuseWhatIsNoList; a GPX or a KML whatever its name; and a file named as a list that the
+// Original run reads (".asc", ".csv", ".gpx", ".kml"), with FileIsError(kNoOriginalList).
+void RefuseWhatIsNoOriginalList(std::string_view path, std::string_view head);
 
 }  // namespace kalvora

@@ -38,8 +38,8 @@ std::string IoErrorText(IoErrorKind kind, int systemNumber) {
     case kFileTooLarge:
       return "Datei zu groß";
     case kPackedList:
-      return "KMZ-Datei ist gepackt: bitte erst entpacken (die doc.kml darin öffnen) oder in My "
-             "Maps als KML exportieren";
+      return "ist eine gepackte KMZ-Datei: bitte erst entpacken (die doc.kml darin öffnen) oder "
+             "in My Maps als KML exportieren";
     case kUnknownXml:
       return "XML-Datei ist weder GPX noch KML";
     case kXmlNotWellFormed:
@@ -56,6 +56,17 @@ std::string IoErrorText(IoErrorKind kind, int systemNumber) {
       return "CSV-Kopfzeile ohne Spalten für Breite und Länge";
     case kUnknownEncoding:
       return "XML-Datei in einem Zeichensatz, der nicht gelesen werden kann";
+    case kZipArchive:
+      return "ist ein ZIP-Archiv, keine Liste: bitte erst entpacken";
+    case kWebPage:
+      return "ist eine gespeicherte Webseite, keine Liste: bitte die GPX-Datei auf der Seite "
+             "herunterladen";
+    case kPdf:
+      return "ist ein PDF-Dokument, keine Liste";
+    case kPicture:
+      return "ist ein Bild, keine Liste";
+    case kNoOriginalList:
+      return "ist keine Originalliste: zuerst mit Knopf 1 (kalvora-convert original) umwandeln";
     case kSystem:
       break;
   }
@@ -71,6 +82,25 @@ IoError UnmappedIoError(int number) { return IoError(kSystem, number); }
 
 InputOpenError FolderAsListError(const std::string& path) {
   return InputOpenError(IoError(kIsFolder, path + " " + IoErrorText(kIsFolder)));
+}
+
+IoError FileIsError(IoErrorKind kind, std::string_view path) {
+  return IoError(kind, std::string(path) + " " + IoErrorText(kind));
+}
+
+bool NamesItsFile(IoErrorKind kind) noexcept {
+  switch (kind) {
+    case kIsFolder:
+    case kPackedList:
+    case kZipArchive:
+    case kWebPage:
+    case kPdf:
+    case kPicture:
+    case kNoOriginalList:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string InputOpenText(const InputOpenError& failure) {

@@ -38,6 +38,11 @@ enum class IoErrorKind {
   kIsFolder,             // a folder given where a list belongs
   kNoCoordinateColumns,  // a CSV whose header names no latitude or no longitude
   kUnknownEncoding,      // an XML file declared in an encoding that cannot be read
+  kZipArchive,           // a ZIP archive that is no KMZ
+  kWebPage,              // a web page saved in place of the list it offers
+  kPdf,                  // a PDF document
+  kPicture,              // a picture
+  kNoOriginalList,       // a GPX, a KML, a CSV or an ASC list given to a target run
   kSystem,               // a failure of the system that no other kind means: "E/A-Fehler N"
 };
 using enum IoErrorKind;
@@ -156,6 +161,15 @@ IoError UnmappedIoError(int number);
 // The refusal of a folder given as the list at path: an InputOpenError(kIsFolder) whose text
 // is the path and "ist ein Ordner, keine Liste".
 InputOpenError FolderAsListError(const std::string& path);
+
+// The refusal of the file at path for what it is (kind kPackedList, kZipArchive, kWebPage, kPdf,
+// kPicture or kNoOriginalList): its text is the path and the kind's text, "karte.zip ist ein
+// ZIP-Archiv, keine Liste: bitte erst entpacken".
+IoError FileIsError(IoErrorKind kind, std::string_view path);
+
+// True for the kinds whose text begins with the path of the file they refuse: a folder's, and
+// those of FileIsError.
+bool NamesItsFile(IoErrorKind kind) noexcept;
 
 // The converter's text for an input that cannot be opened: kMessage and the cause, as in
 // "Datei-E/A-Fehler: Datei nicht gefunden", so that a wrong name reads apart from a locked file;

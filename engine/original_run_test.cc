@@ -389,8 +389,15 @@ TEST_F(RunOriginalTest, RefusesWhatIsNoList) {
        kNoPitches},
       {"empty.asc", "", kNoPitches},
       {"comments.asc", ";Schweiz\n;Ost\n\n", kNoPitches},
-      {"page.gpx", "<!DOCTYPE html>\n<html><body>404</body></html>", kNoPitches},
-      {"page.kml", "  <HTML><body>404</body></HTML>", kNoPitches},
+      {"page.gpx", "<!DOCTYPE html>\n<html><body>404</body></html>", kWebPage},
+      {"page.kml", "  <HTML><body>404</body></HTML>", kWebPage},
+      {"karte.zip",
+       std::string("PK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x07\0\0\0doc.kml", 37),
+       kPackedList},
+      {"fotos.zip", std::string("PK\x03\x04\x14\0\0\0bild.jpg", 16), kZipArchive},
+      {"plan.gpx", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", kPdf},
+      {"foto.jpg", "\xFF\xD8\xFF\xE0\0\x10JFIF", kPicture},
+      {"karte.png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR", kPicture},
       {"dtd.gpx", "<!DOCTYPE gpx>\n<gpx/>", kXmlRefused},
       {"feed.gpx", "<rss/>", kUnknownXml},
       {"cut.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"><name>A", kXmlCutShort},
@@ -402,6 +409,14 @@ TEST_F(RunOriginalTest, RefusesWhatIsNoList) {
     WriteBytes(dir.File(c.name), c.bytes);
     EXPECT_IO_ERROR(RunOriginal(dir.File(c.name)), c.kind);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{c.name}) << c.name;
+    // What it is, the file is named with it.
+    if (NamesItsFile(c.kind)) {
+      try {
+        RunOriginal(dir.File(c.name));
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.what(), dir.File(c.name) + " " + IoErrorText(c.kind)) << c.name;
+      }
+    }
   }
 }
 

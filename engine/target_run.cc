@@ -146,6 +146,10 @@ std::string RunTargetAt(TargetKind kind, const std::string& inputPath,
                         const std::string& outputPath, Replace replace, FileSystem& files,
                         LineChunkReader::Decoding decoding, ListReading* reading,
                         const TargetOptions& options) {
+  // What is no Original list is named before anything is read; a folder is the reader's to
+  // refuse.
+  if (!files.IsFolder(inputPath))
+    RefuseWhatIsNoOriginalList(inputPath, PlainHead(files, inputPath));
   if (replace == Replace::kOwn) replace = OwnReplace(kind, inputPath, outputPath, files);
   if (kind == TargetKind::Gpi || kind == TargetKind::Gpx) {
     const ListReading read = kind == TargetKind::Gpi

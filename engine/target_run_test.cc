@@ -85,6 +85,39 @@ TEST_F(RunTargetTest, EndMarkEndsTheListAndNulBytesAreDropped) {
   EXPECT_EQ(Convert(TargetKind::Asc, original), "1,2,\"1 A b\"\n");
 }
 
+// A list that is no Original list is named, before anything is read: the traveller has to turn it
+// into one first. Whatever its name, a GPX or a KML; by its name, the lists the Original run
+// reads; by its first bytes, what is no list at all.
+TEST_F(RunTargetTest, SaysWhatIsNoOriginalList) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    IoErrorKind kind;
+  } cases[] = {
+      {"schweiz.gpx", "<?xml version=\"1.0\"?><gpx/>", kNoOriginalList},
+      {"karte_Original.txt", "\n<kml/>", kNoOriginalList},
+      {"ch.asc", kGarmisch + "\r\n", kNoOriginalList},
+      {"nor.CSV", kGarmisch + "\r\n", kNoOriginalList},
+      {"seite_Original.txt", "<!doctype html><html></html>", kWebPage},
+      {"liste_Original.txt", "%PDF-1.7\n", kPdf},
+  };
+  for (const auto& c : cases) {
+    const std::string input = dir_.File(c.name);
+    WriteBytes(input, c.bytes);
+    for (const TargetKind kind : {TargetKind::Nuvi, TargetKind::Gpi, TargetKind::Gpx}) {
+      try {
+        RunTarget(kind, input);
+        ADD_FAILURE() << c.name << ": nothing thrown";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.Kind(), c.kind) << c.name;
+        EXPECT_EQ(e.what(), input + " " + IoErrorText(c.kind)) << c.name;
+      }
+    }
+    std::filesystem::remove(::kalvora::testing::FsPath(input));
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{}) << c.name;
+  }
+}
+
 // What is no list, without one line of valid coordinates, is refused by every run, and nothing is
 // written; a list with one good line among bad ones runs as ever.
 TEST_F(RunTargetTest, EveryRunRefusesWhatIsNoList) {
@@ -92,7 +125,6 @@ TEST_F(RunTargetTest, EveryRunRefusesWhatIsNoList) {
       {"empty", ""},
       {"empty lines", "\r\n\r\n"},
       {"comments only", ";Schweiz\r\n;Ost\r\n"},
-      {"a saved web page", "<!DOCTYPE html>\n<html><body>404</body></html>\n"},
       {"a binary", std::string("\x7F"
                                "ELF\x02\x01\0\0,\xFF,\x10\n",
                                14)},
@@ -130,11 +162,10 @@ TEST_F(RunTargetTest, RefusesToWriteOverItsOwnInput) {
   const std::string linkTarget = dir_.File("link.asc");
   WriteBytes(linkTarget, kGarmisch + "\r\n");
   ::kalvora::testing::MakeLink(linkTarget, linked);
-  for (const auto& [kind, path] :
-       {std::pair{TargetKind::Csv, csv}, std::pair{TargetKind::Asc, linked}}) {
-    EXPECT_INPUT_OPEN_ERROR(RunTarget(kind, path), kAccessDenied);
-    EXPECT_THROW(RunTarget(kind, path), InputIsOutputError);
-  }
+  EXPECT_INPUT_OPEN_ERROR(RunTarget(TargetKind::Asc, linked), kAccessDenied);
+  EXPECT_THROW(RunTarget(TargetKind::Asc, linked), InputIsOutputError);
+  // A CSV given for its own target is no Original list, and said to be one.
+  EXPECT_IO_ERROR(RunTarget(TargetKind::Csv, csv), kNoOriginalList);
   EXPECT_EQ(ReadBytes(csv), kGarmisch + "\r\n");
   EXPECT_EQ(ReadBytes(linkTarget), kGarmisch + "\r\n");
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"ch.csv", "link.asc", "link_Original.txt"}));
