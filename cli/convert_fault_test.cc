@@ -637,6 +637,39 @@ TEST(FaultTest, AScratchFolderThatFailsIsNamed) {
             "Dateiname\n");
 }
 
+// Input that never ends is refused: a device at once, a pipe once it has given more than any list
+// holds; nothing is written, and the scratch copy goes with the program.
+TEST(FaultTest, InputThatNeverEndsIsRefused) {
+  const TempDir dir, scratch;
+  for (const std::string device : {"/dev/zero", "/dev/urandom"}) {
+    // Named as lists beside the lists, so that the outputs would go there.
+    const std::string asc = dir.File("zero.asc"), original = dir.File("zero_Original.txt");
+    fs::remove(asc);
+    fs::remove(original);
+    fs::create_symlink(device, asc);
+    fs::create_symlink(device, original);
+    for (const std::string work : {"original", "check"}) {
+      const CommandResult result = Convert({work, asc}, scratch);
+      EXPECT_EQ(result.status, kExitFailure) << work;
+      EXPECT_EQ(result.err, "kalvora-convert: " + asc + " ist ein Ger\xC3\xA4t, keine Liste\n")
+          << work;
+    }
+    // A target run refuses it as fast, whichever rule it meets first.
+    EXPECT_EQ(Convert({"gpx", original}, scratch).status, kExitFailure);
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"zero.asc", "zero_Original.txt"}));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(KALVORA_SANITIZED) && !defined(__SANITIZE_THREAD__)
+  const TempDir tmp;
+  const CommandResult piped = ::kalvora::testing::RunCommand(
+      {"sh", "-c", "head -c 1100000000 /dev/zero | TMPDIR=\"$1\" \"$0\" original /dev/stdin",
+       KALVORA_CONVERT_BINARY, tmp.File("")},
+      scratch);
+  EXPECT_EQ(piped.status, kExitFailure);
+  EXPECT_EQ(piped.err, "kalvora-convert: /dev/stdin: " + IoErrorText(kPipeTooLarge) + "\n");
+  EXPECT_EQ(tmp.Names(), std::vector<std::string>{}) << piped.err;
+#endif
+}
+
 // A folder the user may write and enter but not read cannot be flushed after the rename: the
 // list is in place, and the converter says that its name is not yet durable.
 TEST(FaultTest, AFolderThatCannotBeOpenedToBeFlushedIsSaid) {

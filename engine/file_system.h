@@ -68,6 +68,7 @@ struct FileState {
   std::uint64_t size = 0;     // 0 when the system cannot tell
   std::int64_t modified = 0;  // the time of the last change, in the system's finest unit
   bool regular = false;       // a plain file, which can be read again from its start
+  bool device = false;        // a character device (/dev/zero, a terminal), which may never end
   friend bool operator==(const FileState&, const FileState&) = default;
 };
 

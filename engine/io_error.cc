@@ -67,6 +67,10 @@ std::string IoErrorText(IoErrorKind kind, int systemNumber) {
       return "ist ein Bild, keine Liste";
     case kNoOriginalList:
       return "ist keine Originalliste: zuerst mit Knopf 1 (kalvora-convert original) umwandeln";
+    case kDevice:
+      return "ist ein Gerät, keine Liste";
+    case kPipeTooLarge:
+      return "mehr als 1 GB aus einer Pipe, mehr als eine Liste hält: abgebrochen";
     case kSystem:
       break;
   }
@@ -97,6 +101,7 @@ bool NamesItsFile(IoErrorKind kind) noexcept {
     case kPdf:
     case kPicture:
     case kNoOriginalList:
+    case kDevice:
       return true;
     default:
       return false;
@@ -104,7 +109,7 @@ bool NamesItsFile(IoErrorKind kind) noexcept {
 }
 
 std::string InputOpenText(const InputOpenError& failure) {
-  if (failure.Kind() == kIsFolder) return failure.what();
+  if (NamesItsFile(failure.Kind())) return failure.what();
   return std::string(InputOpenError::kMessage) + ": " + failure.what();
 }
 

@@ -43,6 +43,8 @@ enum class IoErrorKind {
   kPdf,                  // a PDF document
   kPicture,              // a picture
   kNoOriginalList,       // a GPX, a KML, a CSV or an ASC list given to a target run
+  kDevice,               // a character device, whose bytes may never end
+  kPipeTooLarge,         // more from a pipe than any list holds
   kSystem,               // a failure of the system that no other kind means: "E/A-Fehler N"
 };
 using enum IoErrorKind;

@@ -58,11 +58,22 @@ void LineChunkReader::Open(const std::string& path, Decoding decoding) {
   file_ = files_.OpenForReading(path);
   opened_ = files_.StateOf(file_);
   chunk_ = ChunkFor(FileSize(), largest_);
+  // A device such as /dev/zero would fill the scratch folder for ever.
+  if (opened_.device) {
+    file_ = File();
+    throw InputOpenError(FileIsError(kDevice, path));
+  }
   if (!opened_.regular) {
     File scratch = files_.CreateScratch();
     ByteBuffer buffer;
     buffer.Resize(chunk_);
+    std::uint64_t copied = 0;
     for (std::size_t got; (got = ReadSome(files_, file_, buffer.data(), buffer.size())) > 0;) {
+      copied += got;
+      if (copied > kMostPiped) {
+        file_ = File();
+        throw IoError(kPipeTooLarge);
+      }
       // A scratch folder that runs full is named, not the list.
       try {
         WriteAll(files_, scratch, buffer.data(), got);

@@ -114,10 +114,11 @@ class LineChunkReader {
                            FileSystem& files = platform::SystemFiles())
       : files_(files), largest_(chunk > 0 ? chunk : 1) {}
 
-  // Opens an existing file for reading; throws InputOpenError when it cannot. With
-  // kDetect, a list in UTF-8 or UTF-16 is read as UTF-8 (see Encoding), its byte-order mark
-  // left out; with kBytes every list is read as the bytes it is. Input that cannot be read
-  // twice (a pipe) is first copied to a scratch file, so that it can be.
+  // Opens an existing file for reading; throws InputOpenError when it cannot, kDevice for a
+  // character device. With kDetect, a list in UTF-8 or UTF-16 is read as UTF-8 (see Encoding),
+  // its byte-order mark left out; with kBytes every list is read as the bytes it is. Input that
+  // cannot be read twice (a pipe) is first copied to a scratch file, so that it can be, up to
+  // kMostPiped bytes; more is refused with IoError(kPipeTooLarge).
   void Open(const std::string& path, Decoding decoding = Decoding::kDetect);
 
   // What the open list is saved in. A list in UTF-8 or UTF-16 is read as UTF-8, its lines
@@ -179,6 +180,10 @@ class LineChunkReader {
 
   // Closes the file.
   void Close() noexcept;
+
+  // The most bytes of a pipe a reader copies: far more than any list, and a bound for input
+  // that never ends.
+  static constexpr std::uint64_t kMostPiped = std::uint64_t{1} << 30;
 
   // How many bytes a chunk reader reads at a time, unless told otherwise.
   static constexpr std::size_t kDefaultChunk = 256 * 1024;

@@ -205,7 +205,7 @@ class PosixFiles final : public FileSystem {
     if (::fstat(Fd(file), &info) != 0) return {};
     return {info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0,
             static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            S_ISREG(info.st_mode)};
+            S_ISREG(info.st_mode), S_ISCHR(info.st_mode)};
   }
 
   void Rewind(const File& file) override {

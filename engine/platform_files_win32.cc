@@ -136,6 +136,7 @@ class Win32Files final : public FileSystem {
   }
 
   FileState StateOf(const File& file) noexcept override {
+    if (::GetFileType(Handle(file)) == FILE_TYPE_CHAR) return {0, 0, false, true};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(Handle(file), &info)) return {};
     const auto high = [](DWORD h, DWORD l) { return (std::uint64_t{h} << 32) | l; };

@@ -77,6 +77,8 @@ void RefuseLinkOutOf(FileSystem& files, const std::string& folder, const std::st
 // list in UTF-16 names its source in bytes that no look here finds, so its target is asked
 // for).
 std::string PlainHead(FileSystem& files, const std::string& path) {
+  // Not even opened otherwise: the writer of a named pipe would take an open for its reader.
+  if (!files.InspectOutput(path).regular) return {};
   const File file = files.OpenForReading(path);
   if (!files.StateOf(file).regular) return {};
   std::string head(kInputKindHead, '\0');

@@ -250,8 +250,8 @@ std::optional<std::string> KalvoraFlow::RunReported(Step step,
     const BusyWhile busy(view_);
     return run();
   } catch (const InputOpenError& e) {
-    // A folder is no file that cannot be opened: the report says what it is.
-    if (e.Kind() != kIsFolder) {
+    // A folder or a device is no file that cannot be opened: the report says what it is.
+    if (!NamesItsFile(e.Kind())) {
       view_.ShowOpenError();
       return std::nullopt;
     }
