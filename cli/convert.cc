@@ -185,6 +185,9 @@ void NoteDecoding(const std::string& file, const ListReading& reading, std::ostr
 
 // Tells on err what a run of points left out of file and what it cut.
 void NoteLeftOut(const std::string& file, const ListReading& reading, std::ostream& err) {
+  if (reading.stoppedAt > 0) {
+    err << kProgram << ": " << file << ": " << StoppedText(reading.stoppedAt) << '\n';
+  }
   if (reading.shapes > 0) {
     err << kProgram << ": " << file << ": " << LeftOutShapesText(reading.shapes) << '\n';
   }

@@ -185,7 +185,10 @@ TEST(FaultTest, TenMegabytesOfRandomBytesGoThroughEveryRun) {
     if (kind != "original") WriteBytes(input, bytes);
     const CommandResult result = Convert({kind, input}, scratch);
     EXPECT_EQ(result.status, kExitSuccess) << kind << ": " << result.err;
-    EXPECT_EQ(result.err, "");
+    // The first end mark among the bytes stops the reading, and is told.
+    EXPECT_EQ(result.err, "kalvora-convert: " + input +
+                              ": Daten nach dem Dateiende-Zeichen (Strg+Z) in Zeile 7 nicht "
+                              "gelesen\n");
   }
   EXPECT_TRUE(ReadBytes(dir.File("r.asc")) == bytes);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"r.asc", "r.csv", "r_Original.txt"}));

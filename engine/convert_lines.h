@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "byte_sink.h"
 #include "file_system.h"
@@ -59,7 +60,8 @@ class PitchSeen {
 // other, and puts the output in place once work returned and the list is known not to have
 // changed while it was read (else IoError(kInputChanged)). Where memory runs out with workers,
 // the output is started anew and work runs once more alone. Running out of memory then throws
-// IoError(kOutOfMemory). Returns what work returns.
+// IoError(kOutOfMemory). Returns what work returns, and where that is what was read, the line
+// an end mark stopped the reading at although data followed it.
 template <typename Work>
 auto WithRunFiles(const std::string& inputPath, const std::string& outputPath, Replace replace,
                   FileSystem& files, LineChunkReader::Decoding decoding, Work work) {
@@ -75,6 +77,9 @@ auto WithRunFiles(const std::string& inputPath, const std::string& outputPath, R
       auto result = work(reader, writer, workers);
       // Every part is read and taken by now, also those read on other threads.
       reader.ThrowIfChanged();
+      if constexpr (std::is_same_v<decltype(result), ListReading>) {
+        result.stoppedAt = reader.LineStoppedBeforeData();
+      }
       reader.Close();
       writer.Close();
       return result;

@@ -135,6 +135,7 @@ void LineChunkReader::Restart() {
     wide_.reset();
   }
   stopped_ = false;
+  sawEndMark_ = false;
   endedWithCr_ = false;
   droppedOddByte_ = false;
   // UTF-16 is turned into UTF-8 as it comes, and one part would be too few to share.
@@ -210,6 +211,41 @@ std::size_t LineChunkReader::ReadBytes(GrowingBuffer& bytes) {
   return read;
 }
 
+std::uint64_t LineChunkReader::LineStoppedBeforeData() {
+  const bool marked = sawEndMark_ || endMark_.load(std::memory_order_relaxed) != kNoEndMark;
+  if (!marked || encoding_ == ListEncoding::kUtf16Le || encoding_ == ListEncoding::kUtf16Be) {
+    return 0;
+  }
+  files_.Rewind(file_);
+  ByteBuffer buffer;
+  buffer.Resize(kSmallestChunk);
+  std::uint64_t ends = 0;
+  bool afterCr = false;
+  bool stopped = false;
+  for (std::size_t n; (n = ReadSome(files_, file_, buffer.data(), buffer.size())) > 0;) {
+    std::string_view bytes(buffer.data(), n);
+    if (!stopped) {
+      const std::size_t mark = bytes.find(kEndMark);
+      for (const char c : bytes.substr(0, mark)) {
+        if (c == kLf && afterCr) {
+          afterCr = false;
+          continue;
+        }
+        afterCr = c == kCr;
+        if (c == kLf || c == kCr) ++ends;
+      }
+      if (mark == std::string_view::npos) continue;
+      stopped = true;
+      bytes.remove_prefix(mark + 1);
+    }
+    // Blanks, line ends, NUL bytes and more end marks after the first are no data.
+    if (bytes.find_first_not_of(std::string_view(" \t\r\n\x1A\0", 6)) != std::string_view::npos) {
+      return ends + 1;
+    }
+  }
+  return 0;
+}
+
 std::string LineChunkReader::Head(std::size_t most) {
   GrowingBuffer head;
   while (head.View().size() < most && ReadBytes(head) > 0) {
@@ -238,6 +274,7 @@ bool LineChunkReader::Next(LineChunk& chunk) {
     const std::size_t kept = FilterRead(bytes.data() + before, read, stopped_);
     bytes.Keep(before + kept);
     if (stopped_) {
+      sawEndMark_ = true;
       ThrowIfChanged();
       break;
     }

@@ -153,6 +153,12 @@ class LineChunkReader {
   // size it had.
   std::size_t ReadBytes(GrowingBuffer& bytes);
 
+  // The line, as a text editor numbers it, where an end mark stopped the reading of the open list
+  // although more than blanks follow it; 0 where none did, and for a list in UTF-16. Reads the
+  // list again from its start where an end mark was met, so it is asked once the list has been
+  // read.
+  std::uint64_t LineStoppedBeforeData();
+
   // Up to most of the list's first bytes as ReadBytes gives them, to tell what the list is;
   // the reader then starts again from the list's first byte. Throws as ReadBytes does.
   std::string Head(std::size_t most);
@@ -220,6 +226,7 @@ class LineChunkReader {
   std::string converted_;
   GrowingBuffer carry_;  // the start of a line that the last chunk did not end
   bool stopped_ = true;
+  bool sawEndMark_ = false;   // Next met an end mark
   bool endedWithCr_ = false;  // the last chunk's last byte was a CR
   bool atPlaces_ = false;     // NextPart marks out places for Load
   std::uint64_t nextPlace_ = 0;

@@ -41,6 +41,12 @@ std::string LeftOutText(const LeftOutLines& lines) {
          " ohne gültige Koordinaten nicht übernommen" + LinesNamed(lines, more ? 1 : 0);
 }
 
+std::string StoppedText(std::uint64_t line) {
+  if (line == 0) return {};
+  return "Daten nach dem Dateiende-Zeichen (Strg+Z) in Zeile " + std::to_string(line) +
+         " nicht gelesen";
+}
+
 std::string NotUtf8Text(const LeftOutLines& lines) {
   if (lines.count == 0) return {};
   return "Bytes, die kein UTF-8 sind, als \"?\" geschrieben" +

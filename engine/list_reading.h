@@ -29,6 +29,10 @@ struct LeftOutLines {
 // ohne gültige Koordinaten nicht übernommen (Zeile 1)"; empty when there are none.
 std::string LeftOutText(const LeftOutLines& lines);
 
+// The German text of an end mark at line that data follows: "Daten nach dem Dateiende-Zeichen
+// (Strg+Z) in Zeile 12 nicht gelesen"; empty for line 0.
+std::string StoppedText(std::uint64_t line);
+
 // The German text of the lines of an XML list with bytes that are no UTF-8: "Bytes, die kein
 // UTF-8 sind, als "?" geschrieben (Zeilen 3, 4)"; empty when there are none.
 std::string NotUtf8Text(const LeftOutLines& lines);
@@ -52,6 +56,7 @@ struct ListReading {
   std::uint64_t shapes = 0;        // placemarks of a KML that are lines or areas, left out
   LeftOutLines notUtf8;            // lines of an XML list in UTF-8 with bytes that are no UTF-8,
                                    // each written as "?"
+  std::uint64_t stoppedAt = 0;     // the line of an end mark that data follows, unread; else 0
   std::string codePage;            // the single-byte code page an XML list declared and was read in
   std::string utf8Despite;         // the encoding an XML list declared, read as the UTF-8 it all is
 

@@ -374,6 +374,26 @@ TEST_F(RunOriginalTest, ABadByteOfUtf8IsOneQuestionMark) {
   EXPECT_EQ(reading.utf8Despite, "ISO-8859-1");
 }
 
+// The end mark (Ctrl-Z) ends a list as ever; data after it is noted by the mark's line, a mark
+// that only blanks follow, as old editors end every list, is not.
+TEST_F(RunOriginalTest, DataAfterTheEndMarkIsNoted) {
+  const std::pair<std::string, std::uint64_t> cases[] = {
+      {kPitch + "\r\n\x1A", 0},
+      {kPitch + "\r\n\x1A\r\n \x1A", 0},
+      {kPitch + "\r\n\x1A" + kPitch + "\r\n", 2},
+      {kPitch + "\r" + kPitch + "\n\r\nx\x1A;", 4},
+      {kPitch + "\r\n\r\n\x1A\r\n" + kPitch, 3},
+  };
+  for (const auto& [bytes, line] : cases) {
+    WriteBytes(dir_.File("ch.asc"), bytes);
+    ListReading reading;
+    RunOriginal(dir_.File("ch.asc"), platform::SystemFiles(), LineChunkReader::Decoding::kDetect,
+                &reading);
+    EXPECT_EQ(reading.stoppedAt, line) << bytes;
+  }
+  EXPECT_EQ(StoppedText(12), "Daten nach dem Dateiende-Zeichen (Strg+Z) in Zeile 12 nicht gelesen");
+}
+
 // What is no list is refused, and nothing is written beside it.
 TEST_F(RunOriginalTest, RefusesWhatIsNoList) {
   const struct {

@@ -201,10 +201,13 @@ void KalvoraFlow::RunOn(Step step, const std::string& path) {
             });
   if (!output) return;
   // The points of a GPX, a KML or a Garmin CSV that did not make it are told.
-  std::string leftOut = LeftOutText(reading.leftOut);
-  const std::string shapes = LeftOutShapesText(reading.shapes);
-  if (!leftOut.empty() && !shapes.empty()) leftOut += "\r\n";
-  leftOut += shapes;
+  std::string leftOut;
+  for (const std::string& told : {LeftOutText(reading.leftOut), LeftOutShapesText(reading.shapes),
+                                  StoppedText(reading.stoppedAt)}) {
+    if (told.empty()) continue;
+    if (!leftOut.empty()) leftOut += "\r\n";
+    leftOut += told;
+  }
   const std::string whole = CompletionText(step, *output, Destination::kBesideList, leftOut);
   if (step != Step::kOriginal) {
     view_.ShowCompletion(CompletionOf(step), whole, whole);
