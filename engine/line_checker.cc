@@ -315,7 +315,9 @@ void ListChecker::CheckBytes(std::string_view line, std::uint64_t number) {
       }
       continue;
     }
-    if (utf8) continue;
+    // An imported list's bytes are Kalvora's Windows-1252 of text it decoded: what looks like
+    // UTF-8 there is what the source itself says.
+    if (utf8 || kind_ == ListKind::Imported) continue;
     const std::size_t length = Utf8SequenceLength(line.substr(i));
     if (length == 0) continue;
     utf8 = true;

@@ -312,6 +312,11 @@ TEST(ListCheckTest, AnImportedListNeedsNoPostcode) {
   const std::string lines = "9.3, 47.4,\"Camping Alp;\"\r\n9.3, 147.4,\"Weit weg;\"\r\n";
   EXPECT_EQ(Kinds(Check(dir, "hand_Original.txt", ";Quelle: osm.gpx\r\n" + lines).findings),
             (std::vector<Found>{{3, K::kLatitudeOutOfRange}}));
+  // "Ã¤" in the source stays what the source says: Kalvora wrote these bytes of decoded text.
+  EXPECT_EQ(Kinds(Check(dir, "hand_Original.txt",
+                        ";Quelle: osm.gpx\r\n9.3, 47.4,\"Milchm\xC3\xA4" "dchen;Caf\xE9\"\r\n")
+                      .findings),
+            (std::vector<Found>{}));
   EXPECT_EQ(
       Kinds(Check(dir, "asc_Original.txt", lines).findings),
       (std::vector<Found>{{1, K::kNoPostcode}, {2, K::kLatitudeOutOfRange}, {2, K::kNoPostcode}}));
