@@ -8,6 +8,7 @@
 
 #include "coordinates.h"
 #include "io_error.h"
+#include "list_source.h"
 #include "platform_files.h"
 #include "target_rewriters.h"
 #include "target_run.h"
@@ -209,8 +210,8 @@ TEST_F(RunOriginalTest, ReadsACsvByItsHeader) {
       {"UTF-8's umlaut", "\xEF\xBB\xBFtitle,l\xC3\xA4ngengrad,lat,notes\nB,8.1,46.2,x\n",
        "8.1, 46.2,\"B;x\"\r\n"},
       {"quoted names and a line break inside quotes",
-       "\"lat\",\"lng\",\"name\",\"desc\"\n46.2,8.1,\"Zwei\nZeilen\",\"a, b\"\n46.3,8.2,C,d\n",
-       "8.1, 46.2,\"Zwei Zeilen;a, b\"\r\n8.2, 46.3,\"C;d\"\r\n"},
+       "\"lat\",\"lng\",\"name\",\"desc\"\n46.2,8.1,\"Zwei\nZeilen\",\"a,\nb\nc\"\n46.3,8.2,C,d\n",
+       "8.1, 46.2,\"Zwei Zeilen;a, b c\"\r\n8.2, 46.3,\"C;d\"\r\n"},
       {"Garmin's order without a header", "8.1,46.2,\"N\",\"Strom, Wasser\"\n8.2,46.3,M,a;b\n",
        "8.1, 46.2,\"N;Strom, Wasser\"\r\n8.2, 46.3,\"M;a;b\"\r\n"},
       {"comments before the header", "# aus der Tabelle\n;Kopf\nlat;lon\n1,5;2,5\n",
@@ -221,6 +222,20 @@ TEST_F(RunOriginalTest, ReadsACsvByItsHeader) {
     EXPECT_EQ(ReadBytes(RunOriginal(dir_.File("liste.csv"))), ";Quelle: liste.csv\r\n" + c.original)
         << c.what;
   }
+}
+
+// The source line is one line whatever the source's name holds, and names it in Windows-1252.
+TEST(SourceLineTest, NamesTheFileOnOneLine) {
+  EXPECT_EQ(SourceLine("/listen/schweiz.gpx"), ";Quelle: schweiz.gpx\r\n");
+  EXPECT_EQ(SourceLine("/listen/zwei\nZeilen\r.csv"), ";Quelle: zwei?Zeilen?.csv\r\n");
+  EXPECT_EQ(SourceLine("/listen/\xC5\x81\xC3\xB3"
+                       "d\xC5\xBA.kml"),
+            ";Quelle: L\xF3"
+            "dz.kml\r\n");
+  EXPECT_EQ(SourceNamed(";Quelle: a.gpx"), std::optional<std::string_view>("a.gpx"));
+  EXPECT_EQ(SourceNamed("; Quelle: a.gpx"), std::nullopt);
+  EXPECT_TRUE(IsSourceFile("/x/NOR.csv", "nor.CSV"));
+  EXPECT_FALSE(IsSourceFile("/x/nor.csv", "nor.gpx"));
 }
 
 // A CSV's points left out are named by their lines, a record over several lines by its last;

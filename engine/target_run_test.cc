@@ -197,6 +197,8 @@ TEST_F(RunTargetTest, ReplacesOnlyWhatKalvoraWrote) {
       {"a GPX of another program", TargetKind::Gpx, kGarmisch + "\r\n", otherGpx, Reason::kForeign},
       {"a CSV of another program", TargetKind::Csv, kGarmisch + "\r\n",
        "lat,lon,name\r\n47.2,8.1,Garmisch\r\n", Reason::kForeign},
+      {"a CSV of the same coordinates, its text not quoted", TargetKind::Csv, kGarmisch + "\r\n",
+       "8.1,47.2,12345 GARMISCH,x\r\n", Reason::kForeign},
       {"a CSV of other coordinates", TargetKind::Nuvi, kGarmisch + "\r\n",
        "8.1, 47.2,\"12345 GARMISCH\",\"x\"\r\n", Reason::kForeign},
       {"an ASC list", TargetKind::Asc, kGarmisch + "\r\n", kAsc, Reason::kAsked},
