@@ -1,5 +1,6 @@
 #include "garmin_csv.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -54,12 +55,18 @@ Field TakeField(std::string_view& rest, char separator, std::string& held, bool*
   return {field, false};
 }
 
-// Whether a quoted field of record has not ended by the record's end.
+// Whether a quoted field of record has not ended by the record's end: it found no end, and an
+// odd number of quotes follows its start, so that one of them opens a text that goes on. A
+// field like `"CampToGo" Lenna`, whose quotes pair up, is text of its line.
 bool EndsInsideQuotes(std::string_view record, char separator) {
   std::string held;
-  bool open = false;
-  while (!record.empty() && !open) TakeField(record, separator, held, &open);
-  return open;
+  while (!record.empty()) {
+    const std::string_view rest = record;
+    bool open = false;
+    TakeField(record, separator, held, &open);
+    if (open) return std::count(rest.begin(), rest.end(), '"') % 2 == 1;
+  }
+  return false;
 }
 
 // The comment of a record without a header: the whole rest, unquoted where it is one quoted

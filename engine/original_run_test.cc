@@ -214,6 +214,10 @@ TEST_F(RunOriginalTest, ReadsACsvByItsHeader) {
        "8.1, 46.2,\"Zwei Zeilen;a, b c\"\r\n8.2, 46.3,\"C;d\"\r\n"},
       {"Garmin's order without a header", "8.1,46.2,\"N\",\"Strom, Wasser\"\n8.2,46.3,M,a;b\n",
        "8.1, 46.2,\"N;Strom, Wasser\"\r\n8.2, 46.3,\"M;a;b\"\r\n"},
+      // Quotes that pair up in their line are text of it, as GPSBabel writes a quoted name.
+      {"a name that starts with a quoted word",
+       "09.67468,45.94119,\"CampToGo\" Lenna,capacity=13\n9.1,45.2,B,c\n",
+       "09.67468, 45.94119,\"'CampToGo' Lenna;capacity=13\"\r\n9.1, 45.2,\"B;c\"\r\n"},
       {"comments before the header", "# aus der Tabelle\n;Kopf\nlat;lon\n1,5;2,5\n",
        "2.5, 1.5,\";\"\r\n"},
   };
