@@ -126,18 +126,14 @@ Column ColumnNamed(std::string_view name) {
   return Column::kOther;
 }
 
-// The separator the first line of a CSV tells: TAB where it holds one outside quotes, else the
-// first "," or ";" outside quotes, else ",".
+// The separator the first line of a CSV tells: the first ",", ";" or TAB outside quotes, else ",".
 char SeparatorOf(std::string_view line) {
   bool quoted = false;
-  char first = 0;
   for (const char c : line) {
     if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '\t') return '\t';
-    if (first == 0 && (c == ',' || c == ';')) first = c;
+    if (!quoted && (c == ',' || c == ';' || c == '\t')) return c;
   }
-  return first == 0 ? ',' : first;
+  return ',';
 }
 
 // A coordinate as the Original line writes it: a decimal comma made a point.

@@ -19,7 +19,7 @@ enum class CsvLine {
 };
 
 // Reads the lines of one CSV in their order. Its first line but for comments tells the separator:
-// TAB where it holds one outside quotes, else the first "," or ";" outside quotes. It is a header
+// the first ",", ";" or TAB outside quotes. It is a header
 // where one of its fields is a column name (blind to case and accents, in English and German: lat,
 // latitude, breite, breitengrad; lon, lng, long, longitude, länge, laenge, längengrad; name, title,
 // titel, bezeichnung; desc, description, comment, cmt, notes, beschreibung, kommentar): each record

@@ -214,6 +214,11 @@ TEST_F(RunOriginalTest, ReadsACsvByItsHeader) {
        "8.1, 46.2,\"Zwei Zeilen;a, b c\"\r\n8.2, 46.3,\"C;d\"\r\n"},
       {"Garmin's order without a header", "8.1,46.2,\"N\",\"Strom, Wasser\"\n8.2,46.3,M,a;b\n",
        "8.1, 46.2,\"N;Strom, Wasser\"\r\n8.2, 46.3,\"M;a;b\"\r\n"},
+      {"blanks around quoted fields", "8.1 , 46.2, \"N\" ,\t\"Strom\"\n",
+       "8.1, 46.2,\"N;Strom\"\r\n"},
+      // Without a header all after the name is the comment, its quotes as any others.
+      {"a quoted comment and more fields", "8.1,46.2,N,\"c\",mehr\n",
+       "8.1, 46.2,\"N;'c',mehr\"\r\n"},
       // Quotes that pair up in their line are text of it, as GPSBabel writes a quoted name.
       {"a name that starts with a quoted word",
        "09.67468,45.94119,\"CampToGo\" Lenna,capacity=13\n9.1,45.2,B,c\n",
