@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform_files.h"
 #include "recording_file_system.h"
+#include "target_run.h"
 #include "test_support.h"
 
 namespace kalvora {
@@ -47,6 +50,45 @@ TEST(PoiFolderOnTest, IsTheDevicesPoiFolderInItsCase) {
   used.files[Native("/media/nuvi/garmin/poi/Poi.gpi")] = "";
   EXPECT_EQ(PoiFolderOn(used, Native("/media/nuvi/")), Native("/media/nuvi/garmin/poi"));
 }
+
+#ifndef _WIN32
+// A prepared stick's links never send the GPI off the device: a Garmin folder that leads
+// elsewhere, a POI folder that leads to a sibling whose name starts with the device's, and a
+// GPI in POI that leads out of it are each refused, and the file they lead to stays.
+TEST(PoiFolderOnTest, LinksOffTheDeviceAreRefused) {
+  using ::kalvora::testing::MakeLink;
+  using ::kalvora::testing::ReadBytes;
+  using ::kalvora::testing::WriteBytes;
+  FileSystem& files = platform::SystemFiles();
+  const ::kalvora::testing::TempDir dir;
+  const std::string device = dir.File("GARMIN"), sibling = dir.File("GARMIN2");
+  const std::string elsewhere = dir.File("elsewhere");
+  for (const std::string& folder : {device, sibling, elsewhere, sibling + "/POI"}) {
+    files.MakeFolder(folder);
+  }
+  MakeLink(elsewhere, device + "/Garmin");
+  EXPECT_IO_ERROR(PoiFolderOn(files, device), kAccessDenied);
+
+  std::filesystem::remove(::kalvora::testing::FsPath(device + "/Garmin"));
+  files.MakeFolder(device + "/Garmin");
+  MakeLink(sibling + "/POI", device + "/Garmin/POI");
+  EXPECT_IO_ERROR(PoiFolderOn(files, device), kAccessDenied);
+
+  std::filesystem::remove(::kalvora::testing::FsPath(device + "/Garmin/POI"));
+  files.MakeFolder(device + "/Garmin/POI");
+  const std::string poi = PoiFolderOn(files, device);
+  EXPECT_EQ(poi, device + "/Garmin/POI");
+  WriteBytes(elsewhere + "/ch.gpi", "kept");
+  MakeLink(elsewhere + "/ch.gpi", poi + "/ch.gpi");
+  WriteBytes(dir.File("ch_Original.txt"), "8.1,47.2,\"12345 ORT;Platz\"\r\n");
+  TargetOptions options;
+  options.folder = poi;
+  EXPECT_IO_ERROR(RunTarget(TargetKind::Gpi, dir.File("ch_Original.txt"), Replace::kOwn, files,
+                            LineChunkReader::Decoding::kDetect, nullptr, options),
+                  kAccessDenied);
+  EXPECT_EQ(ReadBytes(elsewhere + "/ch.gpi"), "kept");
+}
+#endif
 
 }  // namespace
 }  // namespace kalvora
