@@ -7,8 +7,6 @@
 set -euo pipefail
 source "$(dirname "$0")/checks.sh"
 build=$(cd "$1" && pwd)
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
 
 rm -f "$build"/kalvora_*.deb
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build" >/dev/null
@@ -34,13 +32,15 @@ fi
 installed_before=no
 dpkg-query -W -f='${Status}' kalvora 2>/dev/null | grep -q 'install ok installed' &&
   installed_before=yes
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --reinstall "$package" >/dev/null
+source "$(dirname "$0")/apt_get.sh"
+# Another install may hold the package lock meanwhile: the install waits for it.
+apt_get install -y --reinstall "$package" >/dev/null
 
 work=$(mktemp -d)
 cleanup() {
   rm -rf "$work"
   if [[ $installed_before == no ]]; then
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y kalvora >/dev/null 2>&1
+    apt_get remove -y kalvora >/dev/null 2>&1
   fi
 }
 trap cleanup EXIT

@@ -26,26 +26,7 @@ if ((${#missing[@]} > 0)); then
   noun=packages
   ((${#missing[@]} == 1)) && noun=package
   echo "Installing ${#missing[@]} Debian $noun (a few minutes on a fresh machine): ${missing[*]}"
-  sudo=()
-  if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  # The system's own updates often hold the package lock just after a desktop starts: apt-get
-  # then waits, up to ten minutes and saying so, instead of stopping at once.
-  apt_get() {
-    local deadline=$((SECONDS + 600)) log status
-    log=$(mktemp)
-    while :; do
-      status=0
-      "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$log" || status=$?
-      cat "$log" >&2
-      if ((status == 0)) || ! grep -q 'Could not get lock' "$log" || ((SECONDS >= deadline)); then
-        rm -f "$log"
-        return "$status"
-      fi
-      echo "Another program is installing packages; waiting for it (up to ten minutes)..."
-      sleep 5
-    done
-  }
+  source "$(dirname "${BASH_SOURCE[0]}")/apt_get.sh"
   apt_get update
   apt_get install -y --no-install-recommends "${missing[@]}"
 fi
