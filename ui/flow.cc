@@ -96,7 +96,8 @@ std::string CompletionText(Step step, std::string_view outputPath, Destination d
   if (step != Step::kGpi) return text.append("\r\nist bereit zur Uebertragung ins GPS");
   text.append(destination == Destination::kOnDevice
                   ? "\r\nist im GPS gespeichert"
-                  : "\r\nist bereit zur Uebertragung ins GPS (Ordner Garmin\\POI)");
+                  : std::string("\r\nist bereit zur Uebertragung ins GPS (Ordner Garmin") +
+                        kPathSeparator + "POI)");
   if (!leftOut.empty()) text.append("\r\n").append(leftOut);
   return text;
 }

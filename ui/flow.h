@@ -99,7 +99,8 @@ enum class Destination {
 
 // The completion text of a run that wrote outputPath: one line for the Original run, and after
 // it, separated by CR LF, what leftOut names of the points left out; three lines separated by
-// CR LF for the target runs; for "2d" the third line says where the GPI went, and a fourth
+// CR LF for the target runs; for "2d" the third line says where the GPI went (the folder
+// Garmin/POI with the platform's separator), and a fourth
 // names the lines left out where there were any.
 std::string CompletionText(Step step, std::string_view outputPath,
                            Destination destination = Destination::kBesideList,

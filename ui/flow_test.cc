@@ -11,6 +11,7 @@
 
 #include "faulty_file_system.h"
 #include "form.h"
+#include "path_names.h"
 #include "recording_file_system.h"
 #include "test_support.h"
 
@@ -547,7 +548,8 @@ TEST(FlowGpiTest, WritesOntoTheFirstConnectedGarminOrBesideTheList) {
        "ist im GPS gespeichert"},
       {{testing::Native("/media/stick")},
        testing::Native("/listen/ch.gpi"),
-       "ist bereit zur Uebertragung ins GPS (Ordner Garmin\\POI)"},
+       // The folder as the platform writes it: Garmin\POI on Windows, Garmin/POI elsewhere.
+       std::string("ist bereit zur Uebertragung ins GPS (Ordner Garmin") + kPathSeparator + "POI)"},
   };
   for (const Case& c : cases) {
     testing::RecordingFileSystem files;
