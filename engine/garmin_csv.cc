@@ -212,7 +212,6 @@ CsvLine CsvPoints::Finish(ByteSink& out) {
 
 CsvLine CsvPoints::TakeRecord(std::string_view record, ByteSink& out) {
   std::string heldLongitude, heldLatitude, heldName, heldComment;
-  std::vector<std::string> fields;
   ImportedPoint point;
   if (!header_) {
     point.longitude = TakeField(record, separator_, heldLongitude).text;
@@ -220,10 +219,15 @@ CsvLine CsvPoints::TakeRecord(std::string_view record, ByteSink& out) {
     point.name = TakeField(record, separator_, heldName).text;
     point.comment = CommentOf(record, separator_, heldComment);
   } else {
+    // The fields' strings are kept from record to record, so that their room is reused.
+    std::size_t count = 0;
     std::string held;
-    while (!record.empty()) fields.emplace_back(TakeField(record, separator_, held).text);
-    const auto at = [&fields](std::size_t column) {
-      return column < fields.size() ? std::string_view(fields[column]) : std::string_view();
+    for (; !record.empty(); ++count) {
+      if (count == fields_.size()) fields_.emplace_back();
+      fields_[count].assign(TakeField(record, separator_, held).text);
+    }
+    const auto at = [this, count](std::size_t column) {
+      return column < count ? std::string_view(fields_[column]) : std::string_view();
     };
     point.longitude = at(columns_.longitude);
     point.latitude = at(columns_.latitude);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "byte_sink.h"
 
@@ -58,7 +59,8 @@ class CsvPoints {
   char separator_ = ',';
   bool header_ = false;
   Columns columns_;
-  std::string pending_;  // a record whose quoted field goes on in the next line
+  std::vector<std::string> fields_;  // the fields of the record read last, by a header
+  std::string pending_;              // a record whose quoted field goes on in the next line
   std::size_t pendingLines_ = 0;
 };
 

@@ -115,17 +115,17 @@ bool WrittenByKalvora(TargetKind kind, std::string_view head,
 }
 
 // What Replace::kOwn means for the kind's target at outputPath, made from the Original list
-// at inputPath: kAllowed where nothing is there, or a file Kalvora wrote that is not the list's
-// source; otherwise OutputExistsError says why the file stays.
-Replace OwnReplace(TargetKind kind, const std::string& inputPath, const std::string& outputPath,
-                   FileSystem& files) {
+// at inputPath that begins with originalHead: kAllowed where nothing is there, or a file
+// Kalvora wrote that is not the list's source; otherwise OutputExistsError says why the file
+// stays.
+Replace OwnReplace(TargetKind kind, std::string_view originalHead, const std::string& inputPath,
+                   const std::string& outputPath, FileSystem& files) {
   const ExistingOutput existing = files.InspectOutput(outputPath);
   // An input that is its own output is the run's to refuse, as any run refuses it.
   if (!existing.exists || !existing.regular || files.IsSameFile(inputPath, outputPath)) {
     return Replace::kAllowed;
   }
   using Reason = OutputExistsError::Reason;
-  const std::string originalHead = PlainHead(files, inputPath);
   const std::optional<std::string_view> source = SourceNamed(FirstLine(originalHead));
   if (source && IsSourceFile(existing.target, *source)) {
     throw OutputExistsError(outputPath, Reason::kSource);
@@ -148,11 +148,16 @@ std::string RunTargetAt(TargetKind kind, const std::string& inputPath,
                         const std::string& outputPath, Replace replace, FileSystem& files,
                         LineChunkReader::Decoding decoding, ListReading* reading,
                         const TargetOptions& options) {
-  // What is no Original list is named before anything is read; a folder is the reader's to
+  // The list's first bytes, read once: what it is, and the source it names. What is no Original
+  // list is named before anything is read; a missing list and a folder are the reader's to
   // refuse.
-  if (!files.IsFolder(inputPath))
-    RefuseWhatIsNoOriginalList(inputPath, PlainHead(files, inputPath));
-  if (replace == Replace::kOwn) replace = OwnReplace(kind, inputPath, outputPath, files);
+  const std::string originalHead = PlainHead(files, inputPath);
+  if (files.Exists(inputPath) && !files.IsFolder(inputPath)) {
+    RefuseWhatIsNoOriginalList(inputPath, originalHead);
+  }
+  if (replace == Replace::kOwn) {
+    replace = OwnReplace(kind, originalHead, inputPath, outputPath, files);
+  }
   if (kind == TargetKind::Gpi || kind == TargetKind::Gpx) {
     const ListReading read = kind == TargetKind::Gpi
                                  ? RunGpi(inputPath, outputPath, replace, files, decoding,

@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "gpi_walker.h"
 #include "gpx_file.h"
+#include "input_kind.h"
 #include "io_error.h"
 #include "list_line.h"
 #include "pitch_list.h"
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kalvora;
   using namespace kalvora::fuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // Bytes that are XML, a zip, a picture or a web page are no Original list, and the target
+  // runs say so before they read a line.
+  try {
+    RefuseWhatIsNoOriginalList("list_Original.txt", bytes.substr(0, kInputKindHead));
+  } catch (const IoError&) {
+    return 0;
+  }
   const std::string original = WriteScratch("list_Original.txt", bytes);
   constexpr auto kBytes = LineChunkReader::Decoding::kBytes;
   const std::vector<std::string> lines = model::Lines(bytes);

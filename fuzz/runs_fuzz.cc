@@ -65,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            "Original");
   }
 
+  // Bytes that are XML, a zip, a picture or a web page are no Original list, and the target
+  // runs say so before they read a line.
+  try {
+    RefuseWhatIsNoOriginalList("list_Original.txt", bytes.substr(0, kInputKindHead));
+  } catch (const IoError&) {
+    return 0;
+  }
   const std::string original = WriteScratch("list_Original.txt", bytes);
   std::string nuvi, csv, ascOut;
   for (const std::string& line : lines) {

@@ -118,9 +118,6 @@ std::string ShortenedPath(std::string_view path,
 }
 
 std::string OverwriteQuestion(const OutputExistsError& refusal) {
-  if (refusal.Why() == OutputExistsError::Reason::kAsked) {
-    return std::string(form::ControlOf(form::OverwriteBox(), "Label1").caption);
-  }
   const std::string_view path = refusal.Path();
   std::string question(path.substr(FileNameStart(path)));
   return question.append(" ")
@@ -181,7 +178,9 @@ void KalvoraFlow::RunOn(Step step, const std::string& path) {
     return;
   }
   if (step == Step::kAsc) {
-    overwriteConfirmed_ = view_.AskOverwrite(OverwriteQuestion(OutputExistsError(path)));
+    // The form's own question, "*.asc Datei überschreiben?".
+    overwriteConfirmed_ =
+        view_.AskOverwrite(form::ControlOf(form::OverwriteBox(), "Label1").caption);
     if (!overwriteConfirmed_) {
       view_.Beep();
       return;

@@ -111,8 +111,8 @@ std::string CompletionText(Step step, std::string_view outputPath,
 std::string ShortenedPath(std::string_view path, const std::function<bool(std::string_view)>& fits);
 
 // The overwrite box's question before a target replaces a file that the run would not replace
-// unasked, refusal says which and why: the file's name and why, then "Datei überschreiben?";
-// for an ASC list the form's own question.
+// unasked (the source of its list, a file of another program), refusal says which and why: the
+// file's name and why, then "Datei überschreiben?".
 std::string OverwriteQuestion(const OutputExistsError& refusal);
 
 // The general error report's text: the failure's text, with a full stop added when its last
