@@ -26,6 +26,18 @@ std::size_t ReadSome(FileSystem& files, const File& file, char* data, std::size_
   return read;
 }
 
+std::string ReadUpTo(FileSystem& files, const File& file, std::size_t most) {
+  std::string bytes(most, '\0');
+  std::size_t size = 0;
+  while (size < bytes.size()) {
+    const std::size_t read = ReadSome(files, file, bytes.data() + size, bytes.size() - size);
+    if (read == 0) break;
+    size += read;
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 std::size_t ReadSomeAt(FileSystem& files, const File& file, std::uint64_t offset, char* data,
                        std::size_t size) {
   std::size_t read = 0;

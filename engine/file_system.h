@@ -179,6 +179,9 @@ class FileSystem {
 // Reads up to size bytes, again as long as a signal interrupts; 0 only at the end.
 std::size_t ReadSome(FileSystem& files, const File& file, char* data, std::size_t size);
 
+// Reads up to most bytes from where the file is read on, as many as it holds, as ReadSome reads.
+std::string ReadUpTo(FileSystem& files, const File& file, std::size_t most);
+
 // Reads up to size bytes from offset, as ReadSome does.
 std::size_t ReadSomeAt(FileSystem& files, const File& file, std::uint64_t offset, char* data,
                        std::size_t size);

@@ -36,17 +36,10 @@ GpiIcon IconFor(const std::string& inputPath, FileSystem& files) {
     throw IoError(kBadIcon,
                   "Symbol " + std::string(name) + " lässt sich nicht öffnen: " + e.what());
   }
-  std::string bytes(kMostIconBytes + 1, '\0');
-  std::size_t size = 0;
-  while (size < bytes.size()) {
-    const std::size_t read = ReadSome(files, file, bytes.data() + size, bytes.size() - size);
-    if (read == 0) break;
-    size += read;
-  }
+  const std::string bytes = ReadUpTo(files, file, kMostIconBytes + 1);
   files.Close(file);
-  if (size > kMostIconBytes)
+  if (bytes.size() > kMostIconBytes)
     throw IoError(kBadIcon, "Symbol " + std::string(name) + " ist zu groß für ein Symbol");
-  bytes.resize(size);
   return IconFromBmp(bytes, name);
 }
 

@@ -17,34 +17,6 @@ namespace {
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The length of the valid UTF-8 sequence of two or more bytes at the start of s, or 0.
-std::size_t Utf8SequenceLength(std::string_view s) noexcept {
-  const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 const ListChecker::Axis ListChecker::kLongitude = {"Längengrad", kLongitudeLimit,
@@ -319,7 +291,8 @@ void ListChecker::CheckBytes(std::string_view line, std::uint64_t number) {
     // UTF-8 there is what the source itself says.
     if (utf8 || kind_ == ListKind::Imported) continue;
     const std::size_t length = Utf8SequenceLength(line.substr(i));
-    if (length == 0) continue;
+    // A sequence the line's end cuts off is none.
+    if (length == 0 || length == kCutUtf8Sequence) continue;
     utf8 = true;
     const std::string_view sequence = line.substr(i, length);
     if (sequence == "\xEF\xBB\xBF") {

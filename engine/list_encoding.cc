@@ -223,6 +223,32 @@ bool Utf8FromUtf16::Finish(std::string& out) {
   return odd;
 }
 
+std::size_t Utf8SequenceLength(std::string_view s) noexcept {
+  const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == s.size()) return kCutUtf8Sequence;
+    if (i == 1 ? byte(1) < low || byte(1) > high : (byte(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
 std::string Cp1252Name(std::string_view name) {
   Utf8Scan scan;
   scan.Feed(name);

@@ -27,6 +27,14 @@ struct ListMark {
 // shorter list.
 ListMark MarkOf(std::string_view start) noexcept;
 
+// What Utf8SequenceLength gives for bytes that end inside a sequence that may still be valid.
+inline constexpr std::size_t kCutUtf8Sequence = static_cast<std::size_t>(-1);
+
+// The length of the valid UTF-8 sequence of two or more bytes at the start of s (shortest
+// forms, no surrogates, nothing above U+10FFFF); kCutUtf8Sequence where s ends inside one that
+// may still be valid; 0 where s starts with none.
+std::size_t Utf8SequenceLength(std::string_view s) noexcept;
+
 // The Unicode code points of Windows-1252's bytes 0x80 to 0x9F; 0 where the code page has none.
 inline constexpr char16_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,

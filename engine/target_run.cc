@@ -81,14 +81,7 @@ std::string PlainHead(FileSystem& files, const std::string& path) {
   if (!files.InspectOutput(path).regular) return {};
   const File file = files.OpenForReading(path);
   if (!files.StateOf(file).regular) return {};
-  std::string head(kInputKindHead, '\0');
-  std::size_t size = 0;
-  while (size < head.size()) {
-    const std::size_t read = ReadSome(files, file, head.data() + size, head.size() - size);
-    if (read == 0) break;
-    size += read;
-  }
-  head.resize(size);
+  std::string head = ReadUpTo(files, file, kInputKindHead);
   const ListMark mark = MarkOf(head.substr(0, 3));
   if (mark.encoding == ListEncoding::kUtf8) head.erase(0, mark.length);
   return head;

@@ -40,34 +40,6 @@ bool IsWindows1252(std::string_view encoding) noexcept {
   return false;
 }
 
-// The length of the UTF-8 sequence that bytes start with: 1 to 4 where it is whole and valid, 0
-// where it is no UTF-8, and -1 where bytes end inside a sequence that may still be valid.
-int SequenceLength(std::string_view bytes) noexcept {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0x80) return 1;
-  int length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) >= bytes.size()) return -1;
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::size_t XmlListText::Read(char* data, std::size_t size) {
@@ -165,14 +137,14 @@ void XmlListText::TakeUtf8(std::string_view bytes, bool final) {
     text_.append(bytes.substr(i, ascii - i));
     i = ascii;
     if (i == bytes.size()) break;
-    const int length = SequenceLength(bytes.substr(i));
-    if (length > 0) {
+    const std::size_t length = Utf8SequenceLength(bytes.substr(i));
+    if (length > 0 && length != kCutUtf8Sequence) {
       if (reading_.encoding == ListEncoding::kWindows1252) reading_.encoding = ListEncoding::kUtf8;
-      text_.append(bytes.substr(i, static_cast<std::size_t>(length)));
-      i += static_cast<std::size_t>(length);
+      text_.append(bytes.substr(i, length));
+      i += length;
       continue;
     }
-    if (length < 0 && !final) {
+    if (length == kCutUtf8Sequence && !final) {
       carry_.assign(bytes.substr(i));
       break;
     }

@@ -12,10 +12,10 @@
 
 namespace kalvora {
 
-// The text of an XML list in UTF-8, in the encoding the XML itself says, as appendix F of the XML
-// specification finds it: a byte-order mark; else UTF-16 by its first bytes "<?" in either byte
-// order; else the declaration's encoding, UTF-8 where it names none. A declared single-byte code
-// page is read through its table (SingleByteCodePage), ISO-8859-1 as the Windows-1252 that
+// The text of an XML list in UTF-8, in the encoding the XML itself says, as appendix F of the
+// XML 1.0 recommendation finds it: a byte-order mark; else UTF-16 by its first bytes "<?" in either
+// byte order; else the declaration's encoding, UTF-8 where it names none. A declared single-byte
+// code page is read through its table (SingleByteCodePage), ISO-8859-1 as the Windows-1252 that
 // browsers read for it; one that no table serves is refused with IoError(kUnknownEncoding)
 // naming it. A byte that is no UTF-8 becomes "?", and its line is noted in reading. Only a list
 // that declares ISO-8859-1 or windows-1252 and is all valid UTF-8 beyond ASCII is read as UTF-8,

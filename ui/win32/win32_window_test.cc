@@ -358,6 +358,17 @@ class BoxTest : public ::testing::Test {
   TForm1 form_;
 };
 
+// The whole box, its frame included, is centred on its monitor's work area.
+void ExpectCentred(HWND box) {
+  RECT frame;
+  GetWindowRect(box, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
+  EXPECT_LE(std::abs((frame.left + frame.right) - (monitor.rcWork.left + monitor.rcWork.right)), 1);
+  EXPECT_LE(std::abs((frame.top + frame.bottom) - (monitor.rcWork.top + monitor.rcWork.bottom)), 1);
+}
+
 TEST_F(BoxTest, OverwriteBoxIsAsTheFormSays) {
   TLoeschenBox box(form_.Handle());
   ExpectControlsAsInForm(box, form::OverwriteBox(), box.Dpi());
@@ -368,14 +379,7 @@ TEST_F(BoxTest, OverwriteBoxIsAsTheFormSays) {
   GetClientRect(box.Handle(), &client);
   EXPECT_EQ(client.right, Scaled(265, box.Dpi()));
   EXPECT_EQ(client.bottom, Scaled(155, box.Dpi()));
-  // The whole box is centred on the screen.
-  RECT frame;
-  GetWindowRect(box.Handle(), &frame);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(box.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
-  EXPECT_LE(std::abs((frame.left + frame.right) - (monitor.rcWork.left + monitor.rcWork.right)), 1);
-  EXPECT_LE(std::abs((frame.top + frame.bottom) - (monitor.rcWork.top + monitor.rcWork.bottom)), 1);
+  ExpectCentred(box.Handle());
 }
 
 // A question that names a file shows its lines, the box as wide as they need, still centred,
@@ -398,12 +402,7 @@ TEST_F(BoxTest, OverwriteBoxWidensForTheQuestionItIsGiven) {
   GetWindowRect(box.ControlHandle("SpeedButtonNein"), &nein);
   MapWindowPoints(nullptr, box.Handle(), reinterpret_cast<POINT*>(&nein), 2);
   EXPECT_EQ(nein.left, Scaled(168, box.Dpi()));
-  RECT frame;
-  GetWindowRect(box.Handle(), &frame);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(box.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
-  EXPECT_LE(std::abs((frame.left + frame.right) - (monitor.rcWork.left + monitor.rcWork.right)), 1);
+  ExpectCentred(box.Handle());
 }
 
 struct Answer {
