@@ -1,14 +1,17 @@
 #include "input_kind.h"
 
 #include "io_error.h"
+#include "list_encoding.h"
 #include "path_names.h"
 
 namespace kalvora {
 namespace {
 
-// Where the first byte of head after white space is "<": the start of XML or of a web page.
+// Where the first byte of head after a UTF-8 mark and white space is "<": the start of XML or
+// of a web page.
 std::size_t MarkupStart(std::string_view head) noexcept {
-  const std::size_t first = head.find_first_not_of(" \t\r\n");
+  const std::size_t mark = head.size() - WithoutUtf8Mark(head).size();
+  const std::size_t first = head.find_first_not_of(" \t\r\n", mark);
   return first != std::string_view::npos && head[first] == '<' ? first : std::string_view::npos;
 }
 

@@ -15,9 +15,10 @@ enum class InputKind {
 // The most of a list's first bytes that InputKindOf looks at.
 inline constexpr std::size_t kInputKindHead = 4096;
 
-// Refuses the file at path, from head, up to kInputKindHead of its first bytes as a reader gives
-// them, where it is plainly no list, with FileIsError naming what it is: a KMZ (kPackedList),
-// another ZIP archive, a PDF, a picture (PNG, JPEG, GIF, BMP, WebP, TIFF) or a saved web page.
+// Refuses the file at path, from head, up to kInputKindHead of its first bytes (as a reader gives
+// them, or as they are: a UTF-8 mark before markup is passed over), where it is plainly no list,
+// with FileIsError naming what it is: a KMZ (kPackedList), another ZIP archive, a PDF, a picture
+// (PNG, JPEG, GIF, BMP, WebP, TIFF) or a saved web page.
 void RefuseWhatIsNoList(std::string_view path, std::string_view head);
 
 // What kind of list the file at path is, from its name and head (without a byte-order mark,

@@ -223,6 +223,11 @@ bool Utf8FromUtf16::Finish(std::string& out) {
   return odd;
 }
 
+std::string_view WithoutUtf8Mark(std::string_view text) noexcept {
+  const ListMark mark = MarkOf(text.substr(0, 3));
+  return mark.encoding == ListEncoding::kUtf8 ? text.substr(mark.length) : text;
+}
+
 std::size_t Utf8SequenceLength(std::string_view s) noexcept {
   const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(0);

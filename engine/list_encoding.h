@@ -27,6 +27,9 @@ struct ListMark {
 // shorter list.
 ListMark MarkOf(std::string_view start) noexcept;
 
+// text without the UTF-8 byte-order mark it may start with.
+std::string_view WithoutUtf8Mark(std::string_view text) noexcept;
+
 // What Utf8SequenceLength gives for bytes that end inside a sequence that may still be valid.
 inline constexpr std::size_t kCutUtf8Sequence = static_cast<std::size_t>(-1);
 

@@ -72,19 +72,14 @@ void RefuseLinkOutOf(FileSystem& files, const std::string& folder, const std::st
                                    " führt über eine Verknüpfung aus dem Ordner " + folder);
 }
 
-// Up to kInputKindHead of the first bytes of the plain file at path, a UTF-8 byte-order mark
-// left out; nothing where it is no plain file, which could not be read again for the run (a
-// list in UTF-16 names its source in bytes that no look here finds, so its target is asked
-// for).
+// Up to kInputKindHead of the first bytes of the plain file at path, as they are; nothing where
+// it is no plain file, which could not be read again for the run.
 std::string PlainHead(FileSystem& files, const std::string& path) {
   // Not even opened otherwise: the writer of a named pipe would take an open for its reader.
   if (!files.InspectOutput(path).regular) return {};
   const File file = files.OpenForReading(path);
   if (!files.StateOf(file).regular) return {};
-  std::string head = ReadUpTo(files, file, kInputKindHead);
-  const ListMark mark = MarkOf(head.substr(0, 3));
-  if (mark.encoding == ListEncoding::kUtf8) head.erase(0, mark.length);
-  return head;
+  return ReadUpTo(files, file, kInputKindHead);
 }
 
 // Whether head, the first bytes of a file, shows one that a run of kind wrote of the Original
@@ -108,9 +103,10 @@ bool WrittenByKalvora(TargetKind kind, std::string_view head,
 }
 
 // What Replace::kOwn means for the kind's target at outputPath, made from the Original list
-// at inputPath that begins with originalHead: kAllowed where nothing is there, or a file
-// Kalvora wrote that is not the list's source; otherwise OutputExistsError says why the file
-// stays.
+// at inputPath whose text (a UTF-8 mark left out; a list in UTF-16 names its source in bytes
+// that no look here finds, so its target is asked for) begins with originalHead: kAllowed where
+// nothing is there, or a file Kalvora wrote that is not the list's source; otherwise
+// OutputExistsError says why the file stays.
 Replace OwnReplace(TargetKind kind, std::string_view originalHead, const std::string& inputPath,
                    const std::string& outputPath, FileSystem& files) {
   const ExistingOutput existing = files.InspectOutput(outputPath);
@@ -149,7 +145,7 @@ std::string RunTargetAt(TargetKind kind, const std::string& inputPath,
     RefuseWhatIsNoOriginalList(inputPath, originalHead);
   }
   if (replace == Replace::kOwn) {
-    replace = OwnReplace(kind, originalHead, inputPath, outputPath, files);
+    replace = OwnReplace(kind, WithoutUtf8Mark(originalHead), inputPath, outputPath, files);
   }
   if (kind == TargetKind::Gpi || kind == TargetKind::Gpx) {
     const ListReading read = kind == TargetKind::Gpi

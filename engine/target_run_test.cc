@@ -96,6 +96,7 @@ TEST_F(RunTargetTest, SaysWhatIsNoOriginalList) {
   } cases[] = {
       {"schweiz.gpx", "<?xml version=\"1.0\"?><gpx/>", kNoOriginalList},
       {"karte_Original.txt", "\n<kml/>", kNoOriginalList},
+      {"marked_Original.txt", "\xEF\xBB\xBF<?xml version=\"1.0\"?><gpx/>", kNoOriginalList},
       {"ch.asc", kGarmisch + "\r\n", kNoOriginalList},
       {"nor.CSV", kGarmisch + "\r\n", kNoOriginalList},
       {"seite_Original.txt", "<!doctype html><html></html>", kWebPage},
@@ -125,6 +126,10 @@ TEST_F(RunTargetTest, EveryRunRefusesWhatIsNoList) {
       {"empty", ""},
       {"empty lines", "\r\n\r\n"},
       {"comments only", ";Schweiz\r\n;Ost\r\n"},
+      // Text whose first letters after a UTF-8 mark are those of a BMP's: no picture.
+      {"a mark and BM",
+       "\xEF\xBB\xBF"
+       "BM,1\r\n"},
       {"a binary", std::string("\x7F"
                                "ELF\x02\x01\0\0,\xFF,\x10\n",
                                14)},
