@@ -39,8 +39,8 @@ std::function<bool(std::size_t&)> Numbers(std::size_t count) {
 }
 
 // Items are filled and taken on the caller's thread, in fill's order, each once and after its
-// work; without workers each is worked on there too, once the one before it was taken, which
-// lets a run write it straight to its output.
+// work; without workers each is filled and worked on there too, once the one before it was
+// taken, which lets a run write it straight to its output and hold one item at a time.
 TEST(RunInOrderTest, TakesItemsInFillOrderOnTheCallersThread) {
   for (std::size_t workers : {0, 1, 3}) {
     for (std::size_t count : {0, 1, 2, 3, 4, 7, 100}) {
@@ -52,11 +52,15 @@ TEST(RunInOrderTest, TakesItemsInFillOrderOnTheCallersThread) {
       std::vector<std::size_t> taken;
       std::size_t offCaller = 0;    // fills and takes on another thread
       std::size_t workedEarly = 0;  // alone, worked on before the item before it was taken
+      std::size_t filledEarly = 0;  // alone, filled before the item before it was taken
       const auto numbers = Numbers(count);
       RunInOrder<std::size_t>(
           [&](std::size_t& item) {
             if (std::this_thread::get_id() != caller) ++offCaller;
-            return numbers(item);
+            const bool more = numbers(item);
+            const std::lock_guard lock(mutex);
+            if (workers == 0 && more && taken.size() != item) ++filledEarly;
+            return more;
           },
           [&](std::size_t& item) {
             const std::lock_guard lock(mutex);
@@ -75,6 +79,7 @@ TEST(RunInOrderTest, TakesItemsInFillOrderOnTheCallersThread) {
       EXPECT_EQ(taken, all);
       EXPECT_EQ(offCaller, 0u);
       EXPECT_EQ(workedEarly, 0u);
+      EXPECT_EQ(filledEarly, 0u);
     }
   }
 }
