@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_system.h"
 #include "form.h"
@@ -42,11 +43,20 @@ struct ButtonStep {
 // The conversion buttons, in the form's order, each with its step.
 std::span<const ButtonStep> ButtonSteps();
 
-// The file a drop of paths onto a button runs on: the one path dropped, where it is no folder;
-// nothing for several paths or a folder. A path that does not exist yet is a file: its run
-// reports it.
-std::optional<std::string> DroppedFile(std::span<const std::string> paths,
-                                       FileSystem& files = platform::SystemFiles());
+// Whether the buttons take a drop of paths: one or more, none of them empty. What each button
+// then runs on is DroppedLists'.
+bool TakesDrop(std::span<const std::string> paths) noexcept;
+
+// Whether the button of step takes the file named name from a folder dropped on it: for "1" a
+// name ending in one of its dialog's kinds (".asc", ".gpx", ".kml", ".csv"), for the others one
+// ending in "_Original.txt"; letters in any case.
+bool TakesFromFolder(Step step, std::string_view name) noexcept;
+
+// The lists a drop of paths onto the button of step runs on, in the order dropped: each path
+// that is no folder, and of each folder the files in it that the button takes, by name, not
+// those of its subfolders. A path that does not exist yet is a file: its run reports it.
+std::vector<std::string> DroppedLists(Step step, std::span<const std::string> paths,
+                                      FileSystem& files = platform::SystemFiles());
 
 // Where a run announces its output.
 enum class Completion {
@@ -60,18 +70,19 @@ enum class Completion {
 class FlowView {
  public:
   virtual ~FlowView() = default;
-  // Shows the open dialog with filter, opened in folder (the system's choice where it is
-  // empty); the chosen path, or nothing
-  // when the user cancelled.
-  virtual std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
-                                                const std::string& folder) = 0;
+  // Shows the open dialog with filters, the first chosen, opened in folder (the system's
+  // choice where it is empty), in which the user may choose several files; the chosen paths,
+  // none when the user cancelled.
+  virtual std::vector<std::string> ChooseFiles(std::span<const form::FileFilter> filters,
+                                               const std::string& folder) = 0;
   // Shows the overwrite box modally with question, one or more lines separated by CR LF, in
   // the paths' form; true when the user answered "Ja".
   virtual bool AskOverwrite(std::string_view question) = 0;
   // Shows the information box modally.
   virtual void ShowAboutBox() = 0;
-  // Shows the error box for an input that cannot be opened.
-  virtual void ShowOpenError() = 0;
+  // Shows the error box for an input that cannot be opened, with cause, the file's path and
+  // why, as its second line.
+  virtual void ShowOpenError(std::string_view cause) = 0;
   // Shows the general error report with its full text.
   virtual void ShowErrorReport(std::string_view text) = 0;
   // Sets the completion text where and shows it, with whole, the text with the whole path, as
@@ -110,6 +121,14 @@ std::string CompletionText(Step step, std::string_view outputPath,
 // separator: the file's name and the folders nearest it, so that the name always shows.
 std::string ShortenedPath(std::string_view path, const std::function<bool(std::string_view)>& fits);
 
+// The completion text of a run over several lists, of which written of total were written
+// (see ListsDone): in the form of CompletionText's, the count in place of the path, folder
+// where the outputs all went to it and "neben ihren Listen" where they went to several; then
+// lines, each list's failure or note.
+std::string ListsCompletionText(Step step, std::size_t written, std::size_t total,
+                                std::string_view folder, Destination destination,
+                                std::string_view lines);
+
 // The overwrite box's question before a target replaces a file that the run would not replace
 // unasked (the source of its list, a file of another program), refusal says which and why: the
 // file's name and why, then "Datei überschreiben?".
@@ -126,14 +145,15 @@ class KalvoraFlow {
   explicit KalvoraFlow(FlowView& view, FileSystem& files = platform::SystemFiles())
       : view_(view), files_(files) {}
 
-  // A click on a button: choose the input, in the folder of the last one chosen, for "2c"
-  // ask, run, announce and beep.
+  // A click on a button: choose the inputs, in the folder of the last one chosen, then run on
+  // them (RunOnLists).
   void Click(Step step);
   // A choice of the menu of the button that runs button: as a click on a button of the
   // choice's step.
   void Choose(Step button, std::size_t choice);
-  // A file dropped on a button: as a click whose open dialog chose path.
-  void Drop(Step step, const std::string& path);
+  // Paths dropped on a button: as a click whose open dialog chose the lists they hold
+  // (DroppedLists); a drop that holds no list is reported.
+  void Drop(Step step, std::span<const std::string> paths);
   // The mouse moved over the "Info" panel: the information box.
   void InfoPanelMouseMove();
 
@@ -141,15 +161,25 @@ class KalvoraFlow {
   bool OverwriteConfirmed() const { return overwriteConfirmed_; }
 
  private:
-  void RunOn(Step step, const std::string& path);
+  struct Outcome;
+
+  // Runs step on each of inputs. One list is run, asked for and announced as ever: for "2c"
+  // ask, run, announce and beep, a failure in its box. Of several, each is run in turn, asking
+  // for each where its run must, and once all have run the completion text counts those
+  // written and names each that was not, and why; then the beep.
+  void RunOnLists(Step step, std::span<const std::string> inputs);
+  // Runs step on path, asking where the run must; question is the "2c" question.
+  Outcome RunOn(Step step, const std::string& path, std::string_view question);
+  // Announces outcome of the run on input, the only list of a click or a drop, as its
+  // failure's box or its completion text.
+  void Announce(Step step, const std::string& input, const Outcome& outcome);
   // The "2d" run on path: onto the first Garmin connected as a drive, else beside the list.
-  void RunGpiOn(const std::string& path);
-  // Runs run for step; its output path, or nothing once the failure has been shown.
-  std::optional<std::string> RunReported(Step step, const std::function<std::string()>& run);
+  Outcome RunGpiOn(const std::string& path);
+  // Runs run for step with the wait cursor up; its output path, or the failure.
+  void RunCaught(const std::function<std::string()>& run, Outcome& outcome);
   // Runs the target run of step with Replace::kOwn and, where the file at its output's name is
-  // one that the run replaces only when asked, asks, then runs again with Replace::kAllowed;
-  // its output path, or nothing once the failure has been shown or the user said "Nein".
-  std::optional<std::string> RunAsking(Step step, const std::function<std::string(Replace)>& run);
+  // one that the run replaces only when asked, asks, then runs again with Replace::kAllowed.
+  void RunAsking(const std::function<std::string(Replace)>& run, Outcome& outcome);
 
   FlowView& view_;
   FileSystem& files_;

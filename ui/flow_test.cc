@@ -26,8 +26,8 @@ using testing::WriteBytes;
 // Answers the flow as a user would and notes what it was asked, in order.
 class FakeView : public FlowView {
  public:
-  std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
-                                        const std::string& folder) override {
+  std::vector<std::string> ChooseFiles(std::span<const form::FileFilter> filters,
+                                       const std::string& folder) override {
     const form::FileFilter& filter = filters.front();
     Note("choose " + std::string(filter.description) + "|" + std::string(filter.pattern));
     folders.push_back(folder);
@@ -39,7 +39,9 @@ class FakeView : public FlowView {
     return ja;
   }
   void ShowAboutBox() override { Note("about box"); }
-  void ShowOpenError() override { Note("open error"); }
+  void ShowOpenError(std::string_view cause) override {
+    Note("open error " + std::string(cause));
+  }
   void ShowErrorReport(std::string_view text) override { Note("report " + std::string(text)); }
   void ShowCompletion(Completion where, std::string_view text, std::string_view whole) override {
     Note((where == Completion::kLabel ? "label " : "memo ") + std::string(text));
@@ -54,7 +56,7 @@ class FakeView : public FlowView {
     if (busy) ++runs;
   }
 
-  std::optional<std::string> chosen;
+  std::vector<std::string> chosen;  // what the dialog chooses; nothing is a cancel
   bool ja = false;
   std::vector<std::string> calls;
   std::vector<std::string> folders;    // where each dialog opened
@@ -84,7 +86,7 @@ struct Case {
   Via via;
   Setup setup;
   bool ja;
-  // "{out}" stands for the output's path.
+  // "{out}" stands for the output's path, "{in}" for the input's.
   std::vector<std::string> calls;
   // What the folder holds afterwards, by name.
   std::map<std::string, std::string> files;
@@ -132,10 +134,10 @@ TEST_P(FlowTest, ButtonDoesWhatTheUserChose) {
 
   FakeView view;
   view.ja = c.ja;
-  if (c.via == Via::kDialog) view.chosen = input;
+  if (c.via == Via::kDialog) view.chosen = {input};
   KalvoraFlow flow(view);
   if (c.via == Via::kDrop) {
-    flow.Drop(c.step, input);
+    flow.Drop(c.step, std::vector{input});
   } else {
     flow.Click(c.step);
   }
@@ -145,6 +147,7 @@ TEST_P(FlowTest, ButtonDoesWhatTheUserChose) {
     if (const auto at = call.find("{out}"); at != std::string::npos) {
       call.replace(at, 5, dir.File(OutputName(c.step)));
     }
+    if (const auto at = call.find("{in}"); at != std::string::npos) call.replace(at, 4, input);
     expected.push_back(call);
   }
   EXPECT_EQ(view.calls, expected);
@@ -153,7 +156,7 @@ TEST_P(FlowTest, ButtonDoesWhatTheUserChose) {
   EXPECT_EQ(flow.OverwriteConfirmed(), asked && c.ja);
   // A run took place exactly when its outcome was shown.
   const bool ran = std::any_of(expected.begin(), expected.end(), [](const std::string& call) {
-    return call.starts_with("label") || call.starts_with("memo") || call == "open error" ||
+    return call.starts_with("label") || call.starts_with("memo") || call.starts_with("open error") ||
            call.starts_with("report");
   });
   EXPECT_EQ(view.runs, ran ? 1 : 0);
@@ -165,6 +168,8 @@ const std::string kChooseOriginal = "choose *_Original.txt Datei (*.txt)|*.txt";
 const std::string kLabel = "label Fertig: Datei: {out} wurde gespeichert.";
 const std::string kMemo =
     "memo Fertig: Die Datei: \r\n{out}\r\nist bereit zur Uebertragung ins GPS";
+// The box names the file and why it cannot be opened.
+const std::string kOpenError = "open error {in}: Datei nicht gefunden";
 // The output that cannot be written is named.
 const std::string kDenied = "report {out}: Dateizugriff verweigert.";
 
@@ -194,7 +199,7 @@ const Case kCases[] = {
      Via::kDialog,
      Setup::kNoInput,
      false,
-     {kChooseAsc, "open error"},
+     {kChooseAsc, kOpenError},
      {}},
     {"Original_OtherFailure",
      Step::kOriginal,
@@ -215,7 +220,7 @@ const Case kCases[] = {
      Via::kDrop,
      Setup::kNoInput,
      false,
-     {"open error"},
+     {kOpenError},
      {}},
 
     {"Nuvi_Chosen",
@@ -237,7 +242,7 @@ const Case kCases[] = {
      Via::kDialog,
      Setup::kNoInput,
      false,
-     {kChooseOriginal, "open error"},
+     {kChooseOriginal, kOpenError},
      {}},
     {"Nuvi_OtherFailure",
      Step::kNuvi,
@@ -273,7 +278,7 @@ const Case kCases[] = {
      Via::kDialog,
      Setup::kNoInput,
      false,
-     {kChooseOriginal, "open error"},
+     {kChooseOriginal, kOpenError},
      {}},
     {"Csv_OtherFailure",
      Step::kCsv,
@@ -317,7 +322,7 @@ const Case kCases[] = {
      Via::kDialog,
      Setup::kNoInput,
      true,
-     {kChooseOriginal, "overwrite box", "open error"},
+     {kChooseOriginal, "overwrite box", kOpenError},
      {{"ch.asc", kOldAsc}}},
     {"Asc_OtherFailure",
      Step::kAsc,
@@ -353,7 +358,7 @@ TEST(FlowTest, EachButtonAsksForTheOverwriteAnew) {
   FakeView view;
   KalvoraFlow flow(view);
   view.ja = true;
-  flow.Drop(Step::kAsc, dir.File("ch_Original.txt"));
+  flow.Drop(Step::kAsc, std::vector{dir.File("ch_Original.txt")});
   ASSERT_TRUE(flow.OverwriteConfirmed());
   // "2c" clears the last answer before its dialog, so a cancel leaves no consent behind.
   flow.Click(Step::kAsc);
@@ -387,7 +392,7 @@ TEST(FlowTest, ATargetAsksBeforeItReplacesAFileKalvoraDidNotWrite) {
     WriteBytes(dir.File("ch.gpx"), gpx);
     FakeView view;
     view.ja = c.ja;
-    view.chosen = dir.File("ch_Original.txt");
+    view.chosen = {dir.File("ch_Original.txt")};
     KalvoraFlow flow(view);
     flow.Choose(Step::kGpi, 1);
     EXPECT_EQ(view.questions, std::vector<std::string>{c.question}) << c.what;
@@ -414,7 +419,7 @@ TEST(FlowTest, AFolderThatCannotBeSyncedIsReportedAfterTheCompletion) {
   testing::FaultyFileSystem files;
   files.failing.emplace(testing::FsCall::kSyncFolder, UnmappedIoError(5));
   KalvoraFlow flow(view, files);
-  flow.Drop(Step::kNuvi, dir.File("ch_Original.txt"));
+  flow.Drop(Step::kNuvi, std::vector{dir.File("ch_Original.txt")});
   EXPECT_EQ(view.calls, (std::vector<std::string>{
                             "memo " + CompletionText(Step::kNuvi, dir.File("ch.csv")),
                             "report Liste geschrieben, Ordner nicht gesichert: E/A-Fehler 5."}));
@@ -490,7 +495,7 @@ TEST(FlowTest, ALongPathIsShortenedInTheLabelOnly) {
   FakeView view;
   view.labelBytes = 80;
   KalvoraFlow flow(view);
-  flow.Drop(Step::kOriginal, list);
+  flow.Drop(Step::kOriginal, std::vector{list});
   const std::string output = folder + "/ch_Original.txt";
   const std::string shown = ShortenedPath(
       output, [](std::string_view p) { return CompletionText(Step::kOriginal, p).size() <= 80; });
@@ -513,7 +518,7 @@ TEST(FlowTest, TheMenuOf2dWritesTheGpiOrTheGpx) {
     EXPECT_TRUE(MenuOf(other).empty());
   }
   FakeView view;
-  view.chosen = dir.File("ch_Original.txt");
+  view.chosen = {dir.File("ch_Original.txt")};
   KalvoraFlow flow(view);
   flow.Choose(Step::kGpi, 1);
   const std::string gpx = dir.File("ch.gpx");
@@ -558,7 +563,7 @@ TEST(FlowGpiTest, WritesOntoTheFirstConnectedGarminOrBesideTheList) {
     files.files[testing::Native("/media/zumo/Garmin/GarminDevice.xml")] = "";
     files.files[testing::Native("/listen/ch_Original.txt")] = list;
     FakeView view;
-    view.chosen = testing::Native("/listen/ch_Original.txt");
+    view.chosen = {testing::Native("/listen/ch_Original.txt")};
     KalvoraFlow flow(view, files);
     flow.Click(Step::kGpi);
     EXPECT_EQ(view.calls,
@@ -576,12 +581,109 @@ TEST(FlowGpiTest, AListWithoutPointsIsReported) {
   files.files[testing::Native("/listen/ch_Original.txt")] = "x,y,\"2 B;c\"\r\n";
   FakeView view;
   KalvoraFlow flow(view, files);
-  flow.Drop(Step::kGpi, testing::Native("/listen/ch_Original.txt"));
+  flow.Drop(Step::kGpi, std::vector{testing::Native("/listen/ch_Original.txt")});
   EXPECT_EQ(view.calls,
             (std::vector<std::string>{
                 "report Liste enth\xC3\xA4lt keine Stellpl\xC3\xA4tze mit g\xC3\xBCltigen "
                 "Koordinaten: 1 Zeile ohne g\xC3\xBCltige Koordinaten nicht \xC3\xBC"
                 "bernommen (Zeile 1)"}));
+}
+
+// Several lists: each is run in turn, and once all have run the label counts those written and
+// names each that was not, and why, then the beep. Of two lists that make one Original list only
+// the first is run; a failure stops none of the others.
+TEST(FlowListsTest, ButtonOneRunsEachListAndCountsThem) {
+  const TempDir dir;
+  WriteBytes(dir.File("a.asc"), kAscList);
+  WriteBytes(dir.File("a.csv"), "8.1,47.2,\"A\"\r\n");
+  WriteBytes(dir.File("b.kml"),
+             "<kml><Placemark><name>B</name><Point><coordinates>8.1,47.2</coordinates></Point>"
+             "</Placemark><Placemark><LineString><coordinates>1,2 3,4</coordinates></LineString>"
+             "</Placemark></kml>\n");
+  const std::string missing = dir.File("fehlt.asc");
+  FakeView view;
+  KalvoraFlow flow(view);
+  flow.Drop(Step::kOriginal, std::vector{dir.path(), missing});
+  const std::string text =
+      "Fertig: 2 von 4 Dateien in: " + dir.path() +
+      " wurden gespeichert.\r\n"
+      "Nicht umgewandelt: a.csv: ergäbe wie a.asc die Datei a_Original.txt\r\n"
+      "b.kml: 1 Linie oder Fläche nicht übernommen, nur Punkte\r\n"
+      "Nicht umgewandelt: fehlt.asc: Datei nicht gefunden";
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"label " + text,
+                                                  "tooltip " + text + "\r\n" +
+                                                      dir.File("a_Original.txt") + "\r\n" +
+                                                      dir.File("b_Original.txt"),
+                                                  "beep"}));
+  EXPECT_EQ(view.runs, 3);  // a.asc, b.kml and the missing list: a.csv never runs
+  EXPECT_EQ(ReadBytes(dir.File("a_Original.txt")), kOriginalOut);
+  EXPECT_EQ(ReadBytes(dir.File("b_Original.txt")), ";Quelle: b.kml\r\n8.1, 47.2,\"B;\"\r\n");
+}
+
+// "2c" asks before each ASC list it would replace, naming it, and writes a new one unasked;
+// a "Nein" keeps that list and is told.
+TEST(FlowListsTest, TwoCAsksForEachAscListItWouldReplace) {
+  const TempDir dir;
+  for (const char* name : {"a_Original.txt", "b_Original.txt", "c_Original.txt"}) {
+    WriteBytes(dir.File(name), kOriginalList);
+  }
+  WriteBytes(dir.File("a.asc"), kOldAsc);
+  WriteBytes(dir.File("c.asc"), kOldAsc);
+  struct Answering : FakeView {
+    bool AskOverwrite(std::string_view question) override {
+      FakeView::AskOverwrite(question);
+      return question.starts_with("c");
+    }
+  } view;
+  view.chosen = {dir.File("a_Original.txt"), dir.File("b_Original.txt"), dir.File("c_Original.txt")};
+  KalvoraFlow flow(view);
+  flow.Click(Step::kAsc);
+  EXPECT_EQ(view.questions,
+            (std::vector<std::string>{"a.asc Datei überschreiben?", "c.asc Datei überschreiben?"}));
+  const std::string text = "Fertig: 2 von 3 Dateien \r\nin: " + dir.path() +
+                           "\r\nsind bereit zur Uebertragung ins GPS\r\n"
+                           "Nicht umgewandelt: a_Original.txt: a.asc nicht überschrieben";
+  EXPECT_EQ(view.calls, (std::vector<std::string>{
+                            kChooseOriginal, "overwrite box", "overwrite box", "memo " + text,
+                            "tooltip " + text + "\r\n" + dir.File("b.asc") + "\r\n" +
+                                dir.File("c.asc"),
+                            "beep"}));
+  EXPECT_EQ(ReadBytes(dir.File("a.asc")), kOldAsc);
+  EXPECT_EQ(ReadBytes(dir.File("b.asc")), kAscOut);
+  EXPECT_EQ(ReadBytes(dir.File("c.asc")), kAscOut);
+}
+
+// "2d" puts each list's GPI onto the Garmin.
+TEST(FlowListsTest, TwoDPutsEachListsGpiOntoTheGarmin) {
+  testing::RecordingFileSystem files;
+  files.driveRoots = {testing::Native("/media/nuvi")};
+  files.files[testing::Native("/media/nuvi/Garmin/GarminDevice.xml")] = "";
+  files.files[testing::Native("/listen/ch_Original.txt")] = kOriginalList;
+  files.files[testing::Native("/listen/at_Original.txt")] = kOriginalList;
+  FakeView view;
+  KalvoraFlow flow(view, files);
+  flow.Drop(Step::kGpi, std::vector{testing::Native("/listen")});
+  const std::string poi = testing::Native("/media/nuvi/Garmin/POI");
+  const std::string text = "Fertig: 2 Dateien \r\nin: " + poi + "\r\nsind im GPS gespeichert";
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"memo " + text,
+                                                  "tooltip " + text + "\r\n" + poi +
+                                                      kPathSeparator + "at.gpi\r\n" + poi +
+                                                      kPathSeparator + "ch.gpi",
+                                                  "beep"}));
+  EXPECT_TRUE(files.files.contains(poi + kPathSeparator + "at.gpi"));
+  EXPECT_TRUE(files.files.contains(poi + kPathSeparator + "ch.gpi"));
+}
+
+// A folder without a list the button takes is reported, and nothing runs.
+TEST(FlowListsTest, AFolderWithoutAListIsReported) {
+  const TempDir dir;
+  WriteBytes(dir.File("ch.asc"), kAscList);
+  FakeView view;
+  KalvoraFlow flow(view);
+  flow.Drop(Step::kNuvi, std::vector{dir.path()});
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"report Keine Liste (*_Original.txt) im Ordner: " +
+                                                  dir.path() + "."}));
+  EXPECT_EQ(view.runs, 0);
 }
 
 // Every conversion button of the form runs its step, and nothing else of the form is one.
@@ -598,21 +700,35 @@ TEST(FlowRulesTest, EverySpeedButtonOfTheMainWindowRunsItsStep) {
   for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(ButtonSteps()[i].step, steps[i]);
 }
 
-// A drop runs on one file: not on several, nor on a folder; a path that is not there yet is a
-// file, which its run reports.
-TEST(FlowRulesTest, ADropRunsOnOneFileOnly) {
+// A drop runs on each file dropped, and on the lists in each folder that its button takes, by
+// name, not on those of its subfolders; a path that is not there yet is a file, which its run
+// reports.
+TEST(FlowRulesTest, ADropRunsOnEachListDroppedAndOnAFoldersLists) {
   const TempDir dir;
-  WriteBytes(dir.File("ch_Original.txt"), kOriginalList);
-  const std::string file = dir.File("ch_Original.txt");
+  for (const char* name : {"b.GPX", "a.asc", "c_Original.txt", "d.kml", "e.csv", "f.txt", "g.kmz"})
+    WriteBytes(dir.File(name), "x");
+  std::filesystem::create_directory(FsPath(dir.File("unter.asc")));
+  WriteBytes(dir.File("unter.asc/h.asc"), "x");
   const std::string missing = dir.File("fehlt.txt");
+  const std::string file = dir.File("f.txt");
   struct Case {
+    Step step;
     std::vector<std::string> paths;
-    std::optional<std::string> runsOn;
+    std::vector<std::string> lists;
   };
-  for (const Case& c : {Case{{file}, file}, Case{{missing}, missing}, Case{{file, file}, {}},
-                        Case{{dir.path()}, {}}, Case{{""}, {}}, Case{{}, {}}}) {
-    EXPECT_EQ(DroppedFile(c.paths), c.runsOn) << (c.paths.empty() ? "" : c.paths.front());
-  }
+  const Case cases[] = {
+      {Step::kNuvi, {file}, {file}},
+      {Step::kNuvi, {missing, file}, {missing, file}},
+      {Step::kOriginal,
+       {dir.path(), file},
+       {dir.File("a.asc"), dir.File("b.GPX"), dir.File("d.kml"), dir.File("e.csv"), file}},
+      {Step::kGpi, {dir.path()}, {dir.File("c_Original.txt")}},
+      {Step::kOriginal, {dir.File("unter.asc")}, {dir.File("unter.asc/h.asc")}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DroppedLists(c.step, c.paths), c.lists) << c.paths[0];
+  EXPECT_TRUE(TakesDrop(std::vector{file, missing}));
+  EXPECT_FALSE(TakesDrop(std::vector<std::string>{}));
+  EXPECT_FALSE(TakesDrop(std::vector{file, std::string()}));
 }
 
 // The dialog opens in the folder of the input chosen last, and the system chooses the first.
@@ -623,9 +739,9 @@ TEST(FlowRulesTest, TheDialogOpensWhereTheLastInputWasChosen) {
   FakeView view;
   KalvoraFlow flow(view);
   flow.Click(Step::kOriginal);  // cancelled: no folder yet
-  view.chosen = dir.File("listen/ch.asc");
+  view.chosen = {dir.File("listen/ch.asc")};
   flow.Click(Step::kOriginal);
-  view.chosen.reset();
+  view.chosen.clear();
   flow.Click(Step::kNuvi);
   EXPECT_EQ(view.folders, (std::vector<std::string>{"", "", dir.File("listen/")}));
 }

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -11,7 +12,8 @@ constexpr Kind kButton = Kind::kSpeedButton;
 constexpr Kind kLabel = Kind::kLabel;
 constexpr Kind kPicture = Kind::kPicture;
 
-constexpr std::string_view kOpenAsc = "Datei *.asc öffnen\nund umwandeln in\nDatei *_Original.txt ";
+constexpr std::string_view kOpenList =
+    "Datei *.asc, *.gpx, *.kml, *.csv öffnen\nund umwandeln in\nDatei *_Original.txt ";
 constexpr std::string_view kOpenNuvi =
     "Datei: *_Original.txt öffnen und\numwandeln in Datei: *.csv \nfür komplette Anzeige im Nüvi";
 constexpr std::string_view kOpenCsv =
@@ -22,7 +24,7 @@ constexpr std::string_view kOpenGpi =
     "Datei: *_Original.txt öffnen und\numwandeln in Datei: *.gpi \ndirekt fürs Garmin-Gerät";
 constexpr std::string_view kGuide =
     "- Zuerst Knopf 1 anklicken.\n"
-    "- Datei  *.asc auswählen.\n"
+    "- Datei *.asc, *.gpx, *.kml oder *.csv auswählen.\n"
     "- Knopf öffnen anklicken.\n"
     "  dann:\n"
     "- Knopf 2a, 2b, 2c oder 2d anklicken. (Entsprechend GPS).\n"
@@ -37,7 +39,7 @@ constexpr Control Arrow(std::string_view name, int left, int top) {
 
 // The step numbers come after the buttons, so that they are drawn over the button faces.
 constexpr std::array kMainControls{
-    Control{"SpeedButtonOriginal", kButton, 64, 216, 280, 80, kOpenAsc, 16, false, kBlack, true,
+    Control{"SpeedButtonOriginal", kButton, 64, 216, 280, 80, kOpenList, 16, false, kBlack, true,
             true},
     Control{"SpeedButtonNuvi", kButton, 64, 380, 280, 80, kOpenNuvi, 16, false, kBlack, true, true},
     Control{"SpeedButtonCsv", kButton, 352, 380, 280, 80, kOpenCsv, 16, false, kBlack, true, true},
@@ -58,7 +60,8 @@ constexpr std::array kMainControls{
     Control{"Label17", kLabel, 68, 536, 23, 24, "2d", 19, true, kBlue, true, false},
     Control{"Label8", kLabel, 64, 14, 96, 24, "Anleitung:", 19, true, kBlack, true, false},
     Control{"Label9", kLabel, 168, 16, 386, 140, kGuide, 16, false, kBlack, true, false},
-    Control{"Label10", kLabel, 176, 160, 52, 29, "ASC", 24, true, kBlue, true, false},
+    Control{"Label10", kLabel, 176, 160, 290, 29, "ASC · GPX · KML · CSV", 24, true, kBlue, true,
+            false},
     Control{"Label11", kLabel, 408, 528, 150, 64,
             "auch zum Umwandeln \nvon  ASC in CSV\nfür andere Geräte.\n(Text bleibt unverändert). ",
             13, false, kBlue, true, false},
@@ -114,7 +117,7 @@ constexpr std::array<std::string_view, 32> kAboutLines{
     "Die Originalliste wird dabei soweit verändert, dass nach dem Ort ein ; Strichpunkt "
     "eingeführt wird. ",
     "Die neue Originalliste *_Original.txt kann dann mit einem normalen Texteditor bearbeitet ",
-    "werden oder direkt in ein neues Format (csv, csv für Nüvi, gpi) oder asc (neue ASC-Liste) "
+    "werden oder direkt in ein neues Format (csv, csv für Nüvi, gpi, gpx) oder asc (neue ASC-Liste) "
     "umgewandelt werden.",
     "",
     "Nachfolgend die Formatierung der verschiedenen Dateiformate:",
@@ -160,6 +163,13 @@ const Control& ControlOf(const Window& window, std::string_view name) {
     if (control.name == name) return control;
   }
   throw std::out_of_range("no control " + std::string(name) + " in " + std::string(window.name));
+}
+
+double MainWindowScale(int workWidth, int workHeight, double dpiScale) noexcept {
+  if (workWidth <= 0 || workHeight <= 0) return dpiScale;
+  const double fits = std::min(static_cast<double>(workWidth) / kMain.width,
+                               static_cast<double>(workHeight) / kMain.height);
+  return std::min(dpiScale, fits);
 }
 
 std::span<const std::string_view> AboutLines() { return kAboutLines; }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -36,11 +37,9 @@ class PlatformDialogs : public TForm1::Dialogs {
  public:
   explicit PlatformDialogs(TForm1* owner) : owner_(owner) {}
 
-  std::optional<QString> RunOpenDialog(QFileDialog& dialog) override {
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty()) return std::nullopt;
-    return files.first();
+  QStringList RunOpenDialog(QFileDialog& dialog) override {
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
   }
 
   bool AskOverwrite(const QString& question) override {
@@ -53,7 +52,7 @@ class PlatformDialogs : public TForm1::Dialogs {
     box.exec();
   }
 
-  void ShowOpenError() override { MakeOpenErrorBox(owner_)->exec(); }
+  void ShowOpenError(const QString& cause) override { MakeOpenErrorBox(cause, owner_)->exec(); }
 
   void ShowErrorReport(const QString& failure) override {
     MakeErrorReportBox(failure, owner_)->exec();
@@ -77,9 +76,10 @@ QString QtFileFilter(const form::FileFilter& filter) {
              : description + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
-std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent) {
+std::unique_ptr<QMessageBox> MakeOpenErrorBox(const QString& cause, QWidget* parent) {
   return std::make_unique<QMessageBox>(QMessageBox::Critical, FormText(form::kOpenErrorCaption),
-                                       FormText(InputOpenError::kMessage), QMessageBox::Ok, parent);
+                                       FormText(InputOpenError::kMessage) + QLatin1Char('\n') + cause,
+                                       QMessageBox::Ok, parent);
 }
 
 std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* parent) {
@@ -94,7 +94,7 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner,
   dialog->setObjectName(QStringLiteral("OpenDialog1"));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setSizeGripEnabled(true);
   QStringList names;
   for (const form::FileFilter& filter : filters) names.append(QtFileFilter(filter));
@@ -103,15 +103,29 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner,
   return dialog;
 }
 
+namespace {
+
+// The main window's scale on the screen it opens on: Qt's pixels already follow the DPI, so
+// the form is made smaller only where it does not fit the screen less its taskbars.
+double ScaleOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 1;
+  const QRect work = screen->availableGeometry();
+  return form::MainWindowScale(work.width(), work.height(), 1);
+}
+
+}  // namespace
+
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
-      dialogs_(std::make_unique<PlatformDialogs>(this)) {
+      dialogs_(std::make_unique<PlatformDialogs>(this)),
+      scale_(ScaleOnScreen()) {
   const form::Window& window = form::MainWindow();
   setObjectName(FormText(window.name));
-  setFont(KalvoraFont(window.fontHeight));
+  setFont(KalvoraFont(Scaled(window.fontHeight, scale_)));
   setWindowIcon(QIcon(QStringLiteral(":/images/kalvora-64.png")));
-  move(window.left, window.top);
-  resize(window.width, window.height);
+  move(Scaled(window.left, scale_), Scaled(window.top, scale_));
+  resize(Scaled(window.width, scale_), Scaled(window.height, scale_));
 
   CreateControls();
   ConnectButtons();
@@ -130,19 +144,19 @@ void TForm1::CreateControls() {
   for (const form::Control& control : form::MainWindow().controls) {
     switch (control.kind) {
       case form::Kind::kSpeedButton:
-        MakeSpeedButton(this, control);
+        MakeSpeedButton(this, control, scale_);
         break;
       case form::Kind::kLabel:
-        labels << MakeLabel(this, control);
+        labels << MakeLabel(this, control, scale_);
         break;
       case form::Kind::kPicture:
-        MakeArrow(this, control, arrow);
+        MakeArrow(this, control, arrow, scale_);
         break;
       case form::Kind::kMemo: {
         auto* memo = new QPlainTextEdit(this);
         memo->setObjectName(FormText(control.name));
-        memo->setGeometry(GeometryOf(control));
-        memo->setFont(FontOf(control));
+        memo->setGeometry(GeometryOf(control, scale_));
+        memo->setFont(FontOf(control, scale_));
         memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -209,10 +223,15 @@ void TForm1::ConnectButtons() {
   for (const ButtonStep& b : ButtonSteps()) {
     auto* button = findChild<SpeedButton*>(FormText(b.button));
     connect(button, &SpeedButton::clicked, this, [this, step = b.step] { flow_.Click(step); });
-    // A file dropped on a button runs it as if the file had been chosen in its open dialog.
+    // Files dropped on a button run it as if they had been chosen in its open dialog, and a
+    // folder as if its lists had been.
     button->TakeFileDrops();
-    connect(button, &SpeedButton::FileDropped, this,
-            [this, step = b.step](const QString& path) { flow_.Drop(step, ToPath(path)); });
+    connect(button, &SpeedButton::FilesDropped, this,
+            [this, step = b.step](const QStringList& paths) {
+              std::vector<std::string> dropped;
+              for (const QString& path : paths) dropped.push_back(ToPath(path));
+              flow_.Drop(step, dropped);
+            });
     // A button with a menu is a split button: its face runs its step, the narrow part at its
     // right edge opens the flow's choices.
     const std::span<const MenuChoice> choices = MenuOf(b.step);
@@ -232,10 +251,10 @@ void TForm1::CreateInfoPanel(const form::Control& control) {
   auto* panel = new QLabel(FormText(control.caption), this);
   panel->setObjectName(FormText(control.name));
   panel->setTextFormat(Qt::PlainText);
-  panel->setGeometry(GeometryOf(control));
+  panel->setGeometry(GeometryOf(control, scale_));
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setAlignment(Qt::AlignCenter);
-  panel->setFont(FontOf(control));
+  panel->setFont(FontOf(control, scale_));
   panel->setAutoFillBackground(true);
   SetColour(panel, QPalette::Window, QApplication::palette().color(QPalette::Button));
   panel->setMouseTracking(true);
@@ -258,13 +277,13 @@ void TForm1::FormCreate() {
 
 void TForm1::Panel1MouseMove() { flow_.InfoPanelMouseMove(); }
 
-std::optional<std::string> TForm1::ChooseFile(std::span<const form::FileFilter> filters,
-                                              const std::string& folder) {
+std::vector<std::string> TForm1::ChooseFiles(std::span<const form::FileFilter> filters,
+                                             const std::string& folder) {
   // A fresh dialog each time starts with an empty name and no list left over from the last one.
   const std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(this, filters, FromPath(folder));
-  const std::optional<QString> chosen = dialogs_->RunOpenDialog(*dialog);
-  if (!chosen) return std::nullopt;
-  return ToPath(*chosen);
+  std::vector<std::string> chosen;
+  for (const QString& path : dialogs_->RunOpenDialog(*dialog)) chosen.push_back(ToPath(path));
+  return chosen;
 }
 
 bool TForm1::AskOverwrite(std::string_view question) {
@@ -273,13 +292,14 @@ bool TForm1::AskOverwrite(std::string_view question) {
 
 void TForm1::ShowAboutBox() { dialogs_->ShowAboutBox(); }
 
-void TForm1::ShowOpenError() { dialogs_->ShowOpenError(); }
+void TForm1::ShowOpenError(std::string_view cause) { dialogs_->ShowOpenError(FromPath(cause)); }
 
 void TForm1::ShowErrorReport(std::string_view text) { dialogs_->ShowErrorReport(FormText(text)); }
 
 bool TForm1::LabelFits(std::string_view line) {
   return LabelFertig->fontMetrics().horizontalAdvance(FromPath(line)) <=
-         width() - LabelFertig->x() - LabelFertig->margin() * 2 - form::kLabelRightRoom;
+         width() - LabelFertig->x() - LabelFertig->margin() * 2 -
+             Scaled(form::kLabelRightRoom, scale_);
 }
 
 void TForm1::ShowCompletion(Completion where, std::string_view text, std::string_view whole) {
@@ -353,8 +373,9 @@ void TForm1::FitToFrame() {
   if (fittedFrame_ == frame) return;
   fittedFrame_ = frame;
   const form::Window& window = form::MainWindow();
-  resize(window.width - frame.left() - frame.right(), window.height - frame.top() - frame.bottom());
-  move(window.left, window.top);
+  resize(Scaled(window.width, scale_) - frame.left() - frame.right(),
+         Scaled(window.height, scale_) - frame.top() - frame.bottom());
+  move(Scaled(window.left, scale_), Scaled(window.top, scale_));
 }
 
 }  // namespace kalvora

@@ -2,11 +2,13 @@
 
 #include <QMargins>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flow.h"
 #include "form.h"
@@ -23,13 +25,14 @@ class SpeedButton;
 // An open dialog's filter in Qt's syntax; patterns apart by ";" in the form, by spaces in Qt's.
 QString QtFileFilter(const form::FileFilter& filter);
 
-// The error box for an input that cannot be opened: "Fehler", "Datei-E/A-Fehler", OK.
-std::unique_ptr<QMessageBox> MakeOpenErrorBox(QWidget* parent);
+// The error box for an input that cannot be opened: "Fehler", "Datei-E/A-Fehler" and on a
+// second line cause, the file's path and why; OK.
+std::unique_ptr<QMessageBox> MakeOpenErrorBox(const QString& cause, QWidget* parent);
 
 // The general error report: the application's name as caption, the report's text, OK.
 std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* parent);
 
-// A fresh open dialog "OpenDialog1" of owner: Qt's own, for a name that need not exist, with
+// A fresh open dialog "OpenDialog1" of owner: Qt's own, for one existing file or several, with
 // filters, the first chosen, starting in folder (the current folder when it is empty).
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner,
                                             std::span<const form::FileFilter> filters,
@@ -45,14 +48,14 @@ class TForm1 : public QWidget, private FlowView {
   class Dialogs {
    public:
     virtual ~Dialogs() = default;
-    // Shows the prepared open dialog; the chosen path, or nothing when it was cancelled.
-    virtual std::optional<QString> RunOpenDialog(QFileDialog& dialog) = 0;
+    // Shows the prepared open dialog; the chosen paths, none when it was cancelled.
+    virtual QStringList RunOpenDialog(QFileDialog& dialog) = 0;
     // Shows the overwrite box with question; true when the user answered "Ja".
     virtual bool AskOverwrite(const QString& question) = 0;
     // Shows the information box.
     virtual void ShowAboutBox() = 0;
-    // Shows the error box for an input that cannot be opened.
-    virtual void ShowOpenError() = 0;
+    // Shows the error box for an input that cannot be opened, with cause as its second line.
+    virtual void ShowOpenError(const QString& cause) = 0;
     // Shows the general error report with its full text.
     virtual void ShowErrorReport(const QString& text) = 0;
     // Sounds the system's default message beep.
@@ -100,6 +103,9 @@ class TForm1 : public QWidget, private FlowView {
   QPlainTextEdit* MemoFertig;
   QLabel* Panel1;
 
+  // The scale of the form on this screen: 1, or less where the form would not fit.
+  double Scale() const { return scale_; }
+
   // The overwrite box's answer for the current "2c" run.
   bool OverwriteConfirmed() const { return flow_.OverwriteConfirmed(); }
 
@@ -120,11 +126,11 @@ class TForm1 : public QWidget, private FlowView {
   void ConnectButtons();
   void CreateInfoPanel(const form::Control& control);
 
-  std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
-                                        const std::string& folder) override;
+  std::vector<std::string> ChooseFiles(std::span<const form::FileFilter> filters,
+                                       const std::string& folder) override;
   bool AskOverwrite(std::string_view question) override;
   void ShowAboutBox() override;
-  void ShowOpenError() override;
+  void ShowOpenError(std::string_view cause) override;
   void ShowErrorReport(std::string_view text) override;
   void ShowCompletion(Completion where, std::string_view text, std::string_view whole) override;
   bool LabelFits(std::string_view line) override;
@@ -136,6 +142,7 @@ class TForm1 : public QWidget, private FlowView {
 
   KalvoraFlow flow_{*this};
   std::unique_ptr<Dialogs> dialogs_;
+  double scale_;
   std::optional<QMargins> fittedFrame_;
 };
 

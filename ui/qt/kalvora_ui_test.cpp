@@ -35,15 +35,16 @@ struct DialogLog {
   QStringList questions;  // each the overwrite box asked
   QString filter;
   QString folder;
+  QString openCause;  // the open error box's second line
 };
 
 // Answers the window's dialogs as a user would, and notes what was shown.
 class FakeDialogs : public TForm1::Dialogs {
  public:
-  FakeDialogs(std::shared_ptr<DialogLog> log, std::optional<QString> path, bool overwrite)
-      : log_(std::move(log)), path_(std::move(path)), overwrite_(overwrite) {}
+  FakeDialogs(std::shared_ptr<DialogLog> log, QStringList paths, bool overwrite)
+      : log_(std::move(log)), paths_(std::move(paths)), overwrite_(overwrite) {}
 
-  std::optional<QString> RunOpenDialog(QFileDialog& dialog) override {
+  QStringList RunOpenDialog(QFileDialog& dialog) override {
     log_->calls << QStringLiteral("open");
     log_->filter = dialog.nameFilters().join(QStringLiteral(";;"));
     log_->folder = dialog.directory().absolutePath();
@@ -52,8 +53,8 @@ class FakeDialogs : public TForm1::Dialogs {
       log_->calls << QStringLiteral("stale file name");
     }
     // The user picks the file in the dialog, so that a dialog used again would still show it.
-    if (path_) dialog.selectFile(*path_);
-    return path_;
+    if (!paths_.isEmpty()) dialog.selectFile(paths_.first());
+    return paths_;
   }
   bool AskOverwrite(const QString& question) override {
     log_->calls << QStringLiteral("overwrite box");
@@ -61,7 +62,10 @@ class FakeDialogs : public TForm1::Dialogs {
     return overwrite_;
   }
   void ShowAboutBox() override { log_->calls << QStringLiteral("about box"); }
-  void ShowOpenError() override { log_->calls << QStringLiteral("open error"); }
+  void ShowOpenError(const QString& cause) override {
+    log_->calls << QStringLiteral("open error");
+    log_->openCause = cause;
+  }
   void ShowErrorReport(const QString& text) override {
     log_->calls << QStringLiteral("report: ") + text;
   }
@@ -69,7 +73,7 @@ class FakeDialogs : public TForm1::Dialogs {
 
  private:
   std::shared_ptr<DialogLog> log_;
-  std::optional<QString> path_;
+  QStringList paths_;
   bool overwrite_;
 };
 
@@ -127,6 +131,7 @@ class KalvoraUiTest : public QObject {
   void fonts_data();
   void fonts();
   void startsAsFormCreateLeavesIt();
+  void formFitsTheScreen();
 
   void originalRunAnnouncesTheOriginalList();
   void targetRunsAnnounceTheTarget_data();
@@ -143,7 +148,9 @@ class KalvoraUiTest : public QObject {
   void messageBoxes();
   void qtFileFilter_data();
   void qtFileFilter();
-  void openDialogTakesATypedName();
+  void openDialogTakesTypedNames();
+  void twoListsChosenOrDroppedBecomeTwoOriginalLists_data();
+  void twoListsChosenOrDroppedBecomeTwoOriginalLists();
   void mouseOverInfoPanelOpensTheInformationBox();
   void droppedFileRunsTheButton_data();
   void droppedFileRunsTheButton();
@@ -167,6 +174,8 @@ class KalvoraUiTest : public QObject {
  private:
   // Gives the window dialogs that choose path (nothing: cancel) and answer the overwrite box.
   void Answer(std::optional<QString> path, bool overwrite = false);
+  // Gives the window dialogs that choose paths (none: cancel).
+  void Answer(QStringList paths, bool overwrite = false);
   QString File(const QString& name) const { return dir_->filePath(name); }
 
   std::unique_ptr<QTemporaryDir> dir_;
@@ -189,8 +198,12 @@ void KalvoraUiTest::cleanup() {
 }
 
 void KalvoraUiTest::Answer(std::optional<QString> path, bool overwrite) {
+  Answer(path ? QStringList{*path} : QStringList{}, overwrite);
+}
+
+void KalvoraUiTest::Answer(QStringList paths, bool overwrite) {
   log_ = std::make_shared<DialogLog>();
-  form_->SetDialogs(std::make_unique<FakeDialogs>(log_, std::move(path), overwrite));
+  form_->SetDialogs(std::make_unique<FakeDialogs>(log_, std::move(paths), overwrite));
 }
 
 void KalvoraUiTest::layout_data() {
@@ -303,6 +316,28 @@ void KalvoraUiTest::startsAsFormCreateLeavesIt() {
   QCOMPARE(form_->Panel1->palette().color(QPalette::Window),
            QApplication::palette().color(QPalette::Button));
   QVERIFY(!form_->windowIcon().isNull());
+}
+
+// The window, frame included, fits the screen less its taskbars: at the form's size where that
+// fits, smaller where it does not, its controls and fonts in the form's proportions.
+void KalvoraUiTest::formFitsTheScreen() {
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  const QRect work = form_->screen()->availableGeometry();
+  const bool roomy = work.width() >= 1009 && work.height() >= 760;
+  QCOMPARE(form_->Scale() == 1, roomy);
+  QTRY_VERIFY(form_->frameGeometry().height() <= work.height());
+  QVERIFY(form_->frameGeometry().width() <= work.width());
+  if (!roomy) QVERIFY(form_->frameGeometry().height() >= work.height() - 2);
+  QVERIFY(form_->MemoFertig->geometry().bottom() < form_->height());
+  QVERIFY(form_->Label13->geometry().bottom() < form_->MemoFertig->y());
+  QVERIFY(form_->SpeedButtonAsc->geometry().right() < form_->width());
+  QCOMPARE(form_->SpeedButtonGpi->geometry(),
+           QRect(qRound(64 * form_->Scale()), qRound(532 * form_->Scale()),
+                 qRound(344 * form_->Scale()) - qRound(64 * form_->Scale()),
+                 qRound(602 * form_->Scale()) - qRound(532 * form_->Scale())));
+  QCOMPARE(form_->SpeedButtonOriginal->font().pixelSize(), qRound(16 * form_->Scale()));
+  QCOMPARE(form_->Image1->pixmap().width(), qRound(32 * form_->Scale()));
 }
 
 void KalvoraUiTest::originalRunAnnouncesTheOriginalList() {
@@ -435,6 +470,7 @@ void KalvoraUiTest::inputThatCannotBeOpenedShowsTheErrorBox() {
   Answer(File("fehlt_Original.txt"), true);
   form_->findChild<QToolButton*>(button)->click();
   QCOMPARE(log_->calls, calls);
+  QCOMPARE(log_->openCause, File("fehlt_Original.txt") + QStringLiteral(": Datei nicht gefunden"));
   QVERIFY(QDir(dir_->path()).isEmpty());
   QVERIFY(form_->LabelFertig->isHidden());
   QVERIFY(form_->MemoFertig->isHidden());
@@ -451,9 +487,11 @@ void KalvoraUiTest::otherFailuresReachTheErrorReport() {
 }
 
 void KalvoraUiTest::messageBoxes() {
-  const std::unique_ptr<QMessageBox> openError = MakeOpenErrorBox(form_.get());
+  const std::unique_ptr<QMessageBox> openError =
+      MakeOpenErrorBox(QStringLiteral("/x/fehlt.asc: Datei nicht gefunden"), form_.get());
   QCOMPARE(openError->windowTitle(), QStringLiteral("Fehler"));
-  QCOMPARE(openError->text(), QStringLiteral("Datei-E/A-Fehler"));
+  QCOMPARE(openError->text(),
+           QStringLiteral("Datei-E/A-Fehler\n/x/fehlt.asc: Datei nicht gefunden"));
   QCOMPARE(openError->icon(), QMessageBox::Critical);
   QCOMPARE(openError->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
 
@@ -489,7 +527,9 @@ void KalvoraUiTest::qtFileFilter() {
   QCOMPARE(QtFileFilter({descriptionText, patternText}), qt);
 }
 
-void KalvoraUiTest::openDialogTakesATypedName() {
+void KalvoraUiTest::openDialogTakesTypedNames() {
+  WriteFile(File("a.asc"), kAscList);
+  WriteFile(File("b.gpx"), "<gpx/>");
   const std::unique_ptr<QFileDialog> owned =
       MakeOpenDialog(form_.get(), form::kListFilters, dir_->path());
   QFileDialog* dialog = owned.get();
@@ -498,20 +538,58 @@ void KalvoraUiTest::openDialogTakesATypedName() {
            (QStringList{"Stellplatzlisten (*.asc *.gpx *.kml *.csv)", "asc Datei (*.asc)",
                         "GPX-Datei (*.gpx)", "KML-Datei (*.kml)", "Garmin-CSV-Datei (*.csv)",
                         "Alle Dateien (*.*)"}));
-  QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+  QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
   QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
   QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
   QVERIFY(dialog->isSizeGripEnabled());
-  QSignalSpy chosen(dialog, &QFileDialog::fileSelected);
+  QSignalSpy chosen(dialog, &QFileDialog::filesSelected);
   dialog->open();
   QVERIFY(QTest::qWaitForWindowExposed(dialog));
   auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   QVERIFY(fileName != nullptr);
   QTRY_COMPARE(dialog->focusWidget(), fileName);
-  QTest::keyClicks(fileName, QStringLiteral("neu.asc"));
+  QTest::keyClicks(fileName, QStringLiteral("\"a.asc\" \"b.gpx\""));
   QTest::keyClick(fileName, Qt::Key_Return);
   QTRY_COMPARE(chosen.count(), 1);
-  QCOMPARE(chosen.first().first().toString(), File("neu.asc"));
+  QCOMPARE(chosen.first().first().toStringList(), (QStringList{File("a.asc"), File("b.gpx")}));
+}
+
+void KalvoraUiTest::twoListsChosenOrDroppedBecomeTwoOriginalLists_data() {
+  QTest::addColumn<bool>("dropped");
+  QTest::newRow("chosen") << false;
+  QTest::newRow("dropped") << true;
+}
+
+void KalvoraUiTest::twoListsChosenOrDroppedBecomeTwoOriginalLists() {
+  QFETCH(bool, dropped);
+  WriteFile(File("ch.asc"), kAscList);
+  WriteFile(File("at.kml"),
+            "<kml><Placemark><name>Wien</name><Point><coordinates>16.3,48.2</coordinates>"
+            "</Point></Placemark></kml>");
+  const QStringList lists{File("at.kml"), File("ch.asc")};
+  if (dropped) {
+    Answer(std::nullopt);
+    bool shownAsTarget = false;
+    QVERIFY(DragAndDrop(form_->SpeedButtonOriginal,
+                        *Urls({QUrl::fromLocalFile(lists[0]), QUrl::fromLocalFile(lists[1])}),
+                        shownAsTarget));
+    QVERIFY(shownAsTarget);
+  } else {
+    Answer(lists);
+    form_->SpeedButtonOriginal->click();
+  }
+  QTRY_COMPARE(log_->calls, dropped ? QStringList{"beep"} : (QStringList{"open", "beep"}));
+  QCOMPARE(ReadFile(File("at_Original.txt")),
+           QByteArray(";Quelle: at.kml\r\n16.3, 48.2,\"Wien;\"\r\n"));
+  QCOMPARE(ReadFile(File("ch_Original.txt")),
+           QByteArray(";Schweiz\r\n9.37510, 47.42330,\"9000 ST. GALLEN;Parkplatz Kreuzbleiche "
+                      "[WC]\"\r\n"));
+  QCOMPARE(form_->LabelFertig->text(), QStringLiteral("Fertig: 2 Dateien in: ") + dir_->path() +
+                                           QStringLiteral(" wurden gespeichert."));
+  QCOMPARE(form_->LabelFertig->toolTip(), form_->LabelFertig->text() + QLatin1Char('\n') +
+                                              File("at_Original.txt") + QLatin1Char('\n') +
+                                              File("ch_Original.txt"));
+  QVERIFY(form_->LabelFertig->width() >= form_->LabelFertig->sizeHint().width());
 }
 
 void KalvoraUiTest::mouseOverInfoPanelOpensTheInformationBox() {
@@ -580,9 +658,8 @@ void KalvoraUiTest::otherDropsDoNothing_data() {
   QTest::addColumn<QString>("target");
   QTest::addColumn<QStringList>("files");
   QTest::addColumn<bool>("web");
-  QTest::newRow("two files") << "SpeedButtonNuvi" << QStringList{"ch_Original.txt", "ch.asc"}
-                             << false;
-  QTest::newRow("a folder") << "SpeedButtonNuvi" << QStringList{"."} << false;
+  QTest::newRow("a file and a web address")
+      << "SpeedButtonNuvi" << QStringList{"ch_Original.txt"} << true;
   QTest::newRow("a web address") << "SpeedButtonNuvi" << QStringList{} << true;
   QTest::newRow("on the window") << "Form1" << QStringList{"ch_Original.txt"} << false;
   QTest::newRow("on a label") << "Label14" << QStringList{"ch_Original.txt"} << false;

@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +41,18 @@ QFont KalvoraFont(int pixelSize, bool bold) {
   return font;
 }
 
-QFont FontOf(const form::Control& control) { return KalvoraFont(control.fontHeight, control.bold); }
+int Scaled(int pixels, double scale) { return static_cast<int>(std::lround(pixels * scale)); }
 
-QRect GeometryOf(const form::Control& control) {
-  return QRect(control.left, control.top, control.width, control.height);
+QFont FontOf(const form::Control& control, double scale) {
+  return KalvoraFont(std::max(1, Scaled(control.fontHeight, scale)), control.bold);
+}
+
+QRect GeometryOf(const form::Control& control, double scale) {
+  // Edges, not sizes, are rounded, so that controls that touch in the form still touch.
+  const int left = Scaled(control.left, scale);
+  const int top = Scaled(control.top, scale);
+  return QRect(left, top, Scaled(control.left + control.width, scale) - left,
+               Scaled(control.top + control.height, scale) - top);
 }
 
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
@@ -50,25 +61,29 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
   widget->setPalette(palette);
 }
 
-QLabel* MakeLabel(QWidget* parent, const form::Control& control) {
+QLabel* MakeLabel(QWidget* parent, const form::Control& control, double scale) {
   auto* label = new QLabel(FormText(control.caption), parent);
   label->setObjectName(FormText(control.name));
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setFont(FontOf(control));
+  label->setFont(FontOf(control, scale));
   SetColour(label, QPalette::WindowText, FormColour(control.colour));
   // Labels size themselves to their text, so a wider fallback font never clips them.
-  label->move(control.left, control.top);
+  label->move(GeometryOf(control, scale).topLeft());
   label->adjustSize();
   return label;
 }
 
-QLabel* MakeArrow(QWidget* parent, const form::Control& control, const QPixmap& arrow) {
+QLabel* MakeArrow(QWidget* parent, const form::Control& control, const QPixmap& arrow,
+                  double scale) {
   auto* image = new QLabel(parent);
   image->setObjectName(FormText(control.name));
   image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  image->setPixmap(arrow);
-  image->setGeometry(GeometryOf(control));
+  image->setPixmap(scale == 1 ? arrow
+                              : arrow.scaled(Scaled(arrow.width(), scale),
+                                             Scaled(arrow.height(), scale), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation));
+  image->setGeometry(GeometryOf(control, scale));
   return image;
 }
 
@@ -142,16 +157,17 @@ class FrameCentring : public QObject {
 
 void KeepCentredOnScreen(QWidget* window) { new FrameCentring(window); }
 
-std::optional<QString> DroppedFile(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+QStringList DroppedPaths(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
   // What is no local file has no path: the flow's rule takes no empty one.
   std::vector<std::string> paths;
+  QStringList dropped;
   for (const QUrl& url : data->urls()) {
-    paths.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString() : "");
+    dropped << (url.isLocalFile() ? url.toLocalFile() : QString());
+    paths.push_back(QFile::encodeName(dropped.back()).toStdString());
   }
-  const std::optional<std::string> file = kalvora::DroppedFile(paths);
-  if (!file) return std::nullopt;
-  return QFile::decodeName(QByteArray::fromStdString(*file));
+  if (!TakesDrop(paths)) return {};
+  return dropped;
 }
 
 SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) { setFocusPolicy(Qt::NoFocus); }
@@ -194,7 +210,7 @@ void SpeedButton::paintEvent(QPaintEvent*) {
 }
 
 void SpeedButton::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFile(event->mimeData())) {
+  if (DroppedPaths(event->mimeData()).isEmpty()) {
     event->ignore();
     return;
   }
@@ -209,15 +225,15 @@ void SpeedButton::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void SpeedButton::dropEvent(QDropEvent* event) {
   SetDropTarget(false);
-  const std::optional<QString> path = DroppedFile(event->mimeData());
-  if (!path) {
+  const QStringList paths = DroppedPaths(event->mimeData());
+  if (paths.isEmpty()) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
   // The drag source waits for the drop's answer; the run starts once it has it.
   QMetaObject::invokeMethod(
-      this, [this, dropped = *path] { emit FileDropped(dropped); }, Qt::QueuedConnection);
+      this, [this, paths] { emit FilesDropped(paths); }, Qt::QueuedConnection);
 }
 
 void SpeedButton::SetDropTarget(bool dropTarget) {
@@ -226,18 +242,18 @@ void SpeedButton::SetDropTarget(bool dropTarget) {
   update();
 }
 
-SpeedButton* MakeSpeedButton(QWidget* parent, const form::Control& control) {
+SpeedButton* MakeSpeedButton(QWidget* parent, const form::Control& control, double scale) {
   auto* button = new SpeedButton(parent);
   button->setObjectName(FormText(control.name));
   button->setText(FormText(control.caption));
   if (control.glyph) {
     button->setIcon(QIcon(QStringLiteral(":/images/folder.png")));
-    button->setIconSize(QSize(16, 16));
+    button->setIconSize(QSize(Scaled(16, scale), Scaled(16, scale)));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   }
-  button->setFont(FontOf(control));
+  button->setFont(FontOf(control, scale));
   SetColour(button, QPalette::ButtonText, FormColour(control.colour));
-  button->setGeometry(GeometryOf(control));
+  button->setGeometry(GeometryOf(control, scale));
   return button;
 }
 
