@@ -723,7 +723,7 @@ TEST(FlowRulesTest, ADropRunsOnEachListDroppedAndOnAFoldersLists) {
        {dir.path(), file},
        {dir.File("a.asc"), dir.File("b.GPX"), dir.File("d.kml"), dir.File("e.csv"), file}},
       {Step::kGpi, {dir.path()}, {dir.File("c_Original.txt")}},
-      {Step::kOriginal, {dir.File("unter.asc")}, {dir.File("unter.asc/h.asc")}},
+      {Step::kOriginal, {dir.File("unter.asc")}, {dir.File("unter.asc") + kPathSeparator + "h.asc"}},
   };
   for (const Case& c : cases) EXPECT_EQ(DroppedLists(c.step, c.paths), c.lists) << c.paths[0];
   EXPECT_TRUE(TakesDrop(std::vector{file, missing}));

@@ -4,6 +4,7 @@
 #include <commdlg.h>
 #include <ole2.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Loeschen.h"
@@ -11,6 +12,7 @@
 #include "drop_target.h"
 #include "io_error.h"
 #include "owner_drawn_controls.h"
+#include "path_names.h"
 
 namespace kalvora::win32 {
 namespace {
@@ -29,6 +31,21 @@ std::string BoxFailureText() {
 constexpr DWORD kPathBufferSize = 32768;
 
 }  // namespace
+
+std::vector<std::string> ChosenPaths(const wchar_t* names) {
+  // One file: its path. Several: the folder, then each name, every one ended by a NUL, and one
+  // NUL more after the last.
+  std::vector<std::wstring> parts;
+  for (const wchar_t* part = names; *part != L'\0'; part += parts.back().size() + 1) {
+    parts.emplace_back(part);
+  }
+  std::vector<std::string> paths;
+  if (parts.size() == 1) paths.push_back(Utf8(parts.front()));
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    paths.push_back(PathIn(Utf8(parts.front()), Utf8(parts[i])));
+  }
+  return paths;
+}
 
 TForm1::TForm1() : FormWindow(form::MainWindow()) {
   Create(L"TForm1", GetSysColorBrush(COLOR_SCROLLBAR), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
@@ -49,6 +66,27 @@ void TForm1::PlaceWindow() {
   SetWindowPos(handle_, nullptr, Scaled(window_.left, Dpi()), Scaled(window_.top, Dpi()),
                Scaled(window_.width, Dpi()), Scaled(window_.height, Dpi()),
                SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+// The DPI at which the main window fits the work area (the screen less its taskbars) of
+// monitor, where the system's DPI is dpi.
+int FittedDpiOn(HMONITOR monitor, int dpi) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(monitor, &info)) return dpi;
+  const RECT& work = info.rcWork;
+  const double scale = form::MainWindowScale(work.right - work.left, work.bottom - work.top,
+                                             static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI);
+  // Down, so that the window at that DPI is never larger than the work area.
+  return std::min(dpi, static_cast<int>(scale * USER_DEFAULT_SCREEN_DPI));
+}
+
+}  // namespace
+
+int TForm1::FittedDpi(int dpi) const {
+  return FittedDpiOn(MonitorFromWindow(handle_, MONITOR_DEFAULTTOPRIMARY), dpi);
 }
 
 void TForm1::FormCreate() {
@@ -121,17 +159,20 @@ void TForm1::ShowMenuOf(Step step, HWND button) {
   SetMenuDefaultItem(menu, 1, FALSE);
   RECT place;
   GetWindowRect(button, &place);
+  // Under the button, from its left edge, as a menu wider than the button would otherwise run
+  // off the screen's left edge.
   const auto chosen = static_cast<UINT_PTR>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
-                     place.right, place.bottom, 0, handle_, nullptr));
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
+                     place.left, place.bottom, 0, handle_, nullptr));
   DestroyMenu(menu);
   if (chosen > 0) flow_.Choose(step, chosen - 1);
 }
 
 void TForm1::TakeDrops() {
   for (const ButtonStep& b : ButtonSteps()) {
-    TakeFileDrops(ControlHandle(b.button), [this, step = b.step](const std::wstring& path) {
-      drops_.emplace_back(step, path);
+    TakeFileDrops(ControlHandle(b.button),
+                  [this, step = b.step](const std::vector<std::string>& paths) {
+      drops_.emplace_back(step, paths);
       PostMessageW(handle_, kRunDrop, 0, 0);
     });
   }
@@ -164,11 +205,19 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kRunDrop:
       if (!drops_.empty()) {
-        const auto [step, path] = drops_.front();
+        const auto [step, paths] = drops_.front();
         drops_.pop_front();
-        flow_.Drop(step, Utf8(path));
+        flow_.Drop(step, paths);
       }
       return 0;
+    case WM_DPICHANGED: {
+      // The suggested place, at the size the form has at the DPI that fits the new monitor.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      ApplyDpi(FittedDpiOn(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST), HIWORD(wParam)));
+      SetWindowPos(handle_, nullptr, suggested->left, suggested->top, Scaled(window_.width, Dpi()),
+                   Scaled(window_.height, Dpi()), SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_SETCURSOR:
       if (busy_) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -185,8 +234,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return FormWindow::HandleMessage(message, wParam, lParam);
 }
 
-std::optional<std::string> TForm1::ChooseFile(std::span<const form::FileFilter> choices,
-                                              const std::string& folder) {
+std::vector<std::string> TForm1::ChooseFiles(std::span<const form::FileFilter> choices,
+                                             const std::string& folder) {
   // The dialog's pairs of NUL-ended strings, and one NUL after the last.
   std::wstring filters;
   for (const form::FileFilter& filter : choices) {
@@ -198,19 +247,20 @@ std::optional<std::string> TForm1::ChooseFile(std::span<const form::FileFilter> 
   filters.push_back(L'\0');
   const std::wstring initialFolder = Wide(folder);
   // A fresh name each time.
-  std::vector<wchar_t> name(kPathBufferSize, L'\0');
+  std::vector<wchar_t> names(kPathBufferSize, L'\0');
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = handle_;
   dialog.lpstrFilter = filters.c_str();
   dialog.nFilterIndex = 1;
-  dialog.lpstrFile = name.data();
+  dialog.lpstrFile = names.data();
   dialog.nMaxFile = kPathBufferSize;
   dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
   // A typed name need not exist: the run reports one that cannot be opened.
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&dialog)) return std::nullopt;
-  return Utf8(std::wstring(name.data()));
+  dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLESIZING |
+                 OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameW(&dialog)) return {};
+  return ChosenPaths(names.data());
 }
 
 bool TForm1::AskOverwrite(std::string_view question) {
@@ -232,9 +282,9 @@ void TForm1::ShowAboutBox() {
   AboutBox.ShowModal();
 }
 
-void TForm1::ShowOpenError() {
-  MessageBoxW(handle_, Wide(InputOpenError::kMessage).c_str(),
-              Wide(form::kOpenErrorCaption).c_str(), MB_OK | MB_ICONSTOP);
+void TForm1::ShowOpenError(std::string_view cause) {
+  const std::wstring text = Wide(InputOpenError::kMessage) + L"\r\n" + Wide(cause);
+  MessageBoxW(handle_, text.c_str(), Wide(form::kOpenErrorCaption).c_str(), MB_OK | MB_ICONSTOP);
 }
 
 void TForm1::ShowErrorReport(std::string_view text) {

@@ -6,11 +6,16 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "flow.h"
 #include "form_window.h"
 
 namespace kalvora::win32 {
+
+// The paths an open dialog that lets the user choose several files chose: names is its buffer,
+// one path, or a folder and names in it, each ended by a NUL, one NUL more after the last.
+std::vector<std::string> ChosenPaths(const wchar_t* names);
 
 // The main window: the guide, the four conversion buttons and the completion texts, built from
 // the form; what its handlers do is the flow's.
@@ -34,6 +39,8 @@ class TForm1 : public FormWindow, private FlowView {
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PlaceWindow() override;
+  // Less than dpi where the form at dpi would not fit the work area of the window's monitor.
+  int FittedDpi(int dpi) const override;
 
  private:
   void CreateToolTips();
@@ -44,11 +51,11 @@ class TForm1 : public FormWindow, private FlowView {
   void ShowMenuOf(Step step, HWND button);
   void SetToolTip(HWND control, const std::wstring& text);
 
-  std::optional<std::string> ChooseFile(std::span<const form::FileFilter> filters,
-                                        const std::string& folder) override;
+  std::vector<std::string> ChooseFiles(std::span<const form::FileFilter> filters,
+                                       const std::string& folder) override;
   bool AskOverwrite(std::string_view question) override;
   void ShowAboutBox() override;
-  void ShowOpenError() override;
+  void ShowOpenError(std::string_view cause) override;
   void ShowErrorReport(std::string_view text) override;
   void ShowCompletion(Completion where, std::string_view text, std::string_view whole) override;
   bool LabelFits(std::string_view line) override;
@@ -58,8 +65,8 @@ class TForm1 : public FormWindow, private FlowView {
   KalvoraFlow flow_{*this};
   HWND toolTip_ = nullptr;
   bool busy_ = false;
-  // Files dropped on the buttons, run once the drag source has its answer.
-  std::deque<std::pair<Step, std::wstring>> drops_;
+  // Files and folders dropped on the buttons, run once the drag source has its answer.
+  std::deque<std::pair<Step, std::vector<std::string>>> drops_;
 };
 
 }  // namespace kalvora::win32

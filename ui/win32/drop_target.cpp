@@ -11,11 +11,11 @@
 
 namespace kalvora::win32 {
 
-std::optional<std::wstring> DroppedFile(IDataObject* data) {
-  if (data == nullptr) return std::nullopt;
+std::vector<std::string> DroppedPaths(IDataObject* data) {
+  if (data == nullptr) return {};
   FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
   STGMEDIUM medium{};
-  if (FAILED(data->GetData(&format, &medium))) return std::nullopt;
+  if (FAILED(data->GetData(&format, &medium))) return {};
   std::vector<std::string> paths;
   if (auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal))) {
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -29,9 +29,8 @@ std::optional<std::wstring> DroppedFile(IDataObject* data) {
     GlobalUnlock(medium.hGlobal);
   }
   ReleaseStgMedium(&medium);
-  const std::optional<std::string> file = kalvora::DroppedFile(paths);
-  if (!file) return std::nullopt;
-  return Wide(*file);
+  if (!TakesDrop(paths)) return {};
+  return paths;
 }
 
 HRESULT FileDropTarget::QueryInterface(REFIID id, void** object) {
@@ -55,7 +54,7 @@ ULONG FileDropTarget::Release() {
 
 HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
   // While a box is open over the window, the window takes nothing.
-  takes_ = IsWindowEnabled(GetAncestor(window_, GA_ROOT)) && DroppedFile(data).has_value();
+  takes_ = IsWindowEnabled(GetAncestor(window_, GA_ROOT)) && !DroppedPaths(data).empty();
   Frame(takes_);
   *effect = takes_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
   return S_OK;
@@ -76,9 +75,9 @@ HRESULT FileDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
   takes_ = false;
   Frame(false);
   const bool enabled = IsWindowEnabled(GetAncestor(window_, GA_ROOT));
-  const std::optional<std::wstring> file = enabled ? DroppedFile(data) : std::nullopt;
-  *effect = file ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-  if (file) dropped_(*file);
+  const std::vector<std::string> paths = enabled ? DroppedPaths(data) : std::vector<std::string>();
+  *effect = paths.empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+  if (!paths.empty()) dropped_(paths);
   return S_OK;
 }
 

@@ -4,22 +4,23 @@
 #include <windows.h>
 
 #include <functional>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace kalvora::win32 {
 
-// The one file that a drag carries, as the flow's drop rule takes it, or nothing.
-std::optional<std::wstring> DroppedFile(IDataObject* data);
+// The files and folders that a drag carries (UTF-8), where the flow's drop rule takes them;
+// none otherwise.
+std::vector<std::string> DroppedPaths(IDataObject* data);
 
-// Takes a file dropped on a window as a file manager drops it: frames the window (through
-// kSetDropTarget) while a single file is dragged over it, and hands the file on when it is
+// Takes files and folders dropped on a window as a file manager drops them: frames the window
+// (through kSetDropTarget) while they are dragged over it, and hands them on when they are
 // dropped. Anything else is refused.
 class FileDropTarget final : public IDropTarget {
  public:
-  using Dropped = std::function<void(const std::wstring& path)>;
+  using Dropped = std::function<void(const std::vector<std::string>& paths)>;
 
-  // A target for window, which calls dropped with the file.
+  // A target for window, which calls dropped with the paths.
   FileDropTarget(HWND window, Dropped dropped) : window_(window), dropped_(std::move(dropped)) {}
   FileDropTarget(const FileDropTarget&) = delete;
   FileDropTarget& operator=(const FileDropTarget&) = delete;

@@ -48,7 +48,7 @@ void FormWindow::Create(const wchar_t* className, HBRUSH background, DWORD style
   CreateWindowExW(exStyle, className, Wide(window_.caption).c_str(), style, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, instance, this);
   if (handle_ == nullptr) return;
-  dpi_ = static_cast<int>(GetDpiForWindow(handle_));
+  dpi_ = FittedDpi(static_cast<int>(GetDpiForWindow(handle_)));
   CreateControls();
   PlaceWindow();
   ApplyDpi(dpi_);

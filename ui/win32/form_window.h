@@ -53,6 +53,9 @@ class FormWindow {
   virtual void PlaceWindow();
   // The text a control starts with.
   virtual std::wstring InitialText(const form::Control& control) const;
+  // The DPI the window is laid out for where the system's is dpi: dpi itself, or less for a
+  // window that would not fit its monitor.
+  virtual int FittedDpi(int dpi) const { return dpi; }
 
   // Resizes a label to its text, as labels size themselves.
   void FitLabel(HWND label, const form::Control& control);

@@ -546,11 +546,13 @@ TEST_F(ChooseTest, TheNarrowPartOf2dOffersTheGpx) {
   RECT client;
   GetClientRect(button, &client);
   const LPARAM narrow = MAKELPARAM(client.right - 5, client.bottom / 2);
+  RECT menuPlace{};
   Script script({
       [] {},
       [&] {
         HWND menu = VisibleWindowOfClass(L"#32768");
         if (menu == nullptr) return;
+        GetWindowRect(menu, &menuPlace);
         PostKey(menu, VK_DOWN);
         PostKey(menu, VK_DOWN);
         PostKey(menu, VK_RETURN);
@@ -573,6 +575,11 @@ TEST_F(ChooseTest, TheNarrowPartOf2dOffersTheGpx) {
   EXPECT_EQ(TextOf(memo), L"Fertig: Die Datei: \r\n" + Wide(dir_.File("ch.gpx")) +
                               L"\r\nkann in Handy-Apps (OsmAnd, Organic Maps, \u2026) und "
                               L"BaseCamp importiert werden");
+  // The menu opens under the button, from its left edge, as in Qt.
+  RECT place;
+  GetWindowRect(button, &place);
+  EXPECT_EQ(menuPlace.left, place.left);
+  EXPECT_EQ(menuPlace.top, place.bottom);
 }
 
 TEST_F(ChooseTest, ButtonOneChoosesInTheOpenDialogRunsAndAnnounces) {
@@ -643,12 +650,38 @@ TEST(Fonts, TheFontsOfTheDpiBeforeLiveUntilDropped) {
   EXPECT_EQ(GetObjectType(after), static_cast<DWORD>(OBJ_FONT));
 }
 
+// The dialog's buffer holds one path, or the folder and each name chosen in it.
+TEST(OpenDialog, ChosenPathsAreEachFileInTheFolder) {
+  EXPECT_EQ(ChosenPaths(L"C:\\Listen\\ch.asc\0"), std::vector<std::string>{"C:\\Listen\\ch.asc"});
+  EXPECT_EQ(ChosenPaths(L"C:\\Listen\0ch.asc\0\u00f6sterreich.gpx\0"),
+            (std::vector<std::string>{"C:\\Listen\\ch.asc", "C:\\Listen\\\xC3\xB6sterreich.gpx"}));
+  EXPECT_EQ(ChosenPaths(L"C:\\\0a.asc\0b.asc\0"),
+            (std::vector<std::string>{"C:\\a.asc", "C:\\b.asc"}));
+  EXPECT_TRUE(ChosenPaths(L"").empty());
+}
+
 TEST(MainWindow, EveryControlHoldsALiveFontAfterAChangeOfDpi) {
   TForm1 form;
   RECT suggested{0, 0, Scaled(1009, 144), Scaled(760, 144)};
   SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                reinterpret_cast<LPARAM>(&suggested));
-  EXPECT_EQ(form.Dpi(), 144);
+  // 144 DPI, or the largest DPI below at which the window fits its monitor's work area.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(form.Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const int workWidth = monitor.rcWork.right - monitor.rcWork.left;
+  const int workHeight = monitor.rcWork.bottom - monitor.rcWork.top;
+  const auto fits = [&](int dpi) {
+    return Scaled(1009, dpi) <= workWidth && Scaled(760, dpi) <= workHeight;
+  };
+  EXPECT_LE(form.Dpi(), 144);
+  EXPECT_TRUE(fits(form.Dpi()) || form.Dpi() == 144) << form.Dpi();
+  if (form.Dpi() < 144) {
+    EXPECT_FALSE(fits(form.Dpi() + 1)) << form.Dpi();
+  }
+  RECT outer;
+  GetWindowRect(form.Handle(), &outer);
+  EXPECT_EQ(outer.bottom - outer.top, Scaled(760, form.Dpi()));
   for (const form::Control& control : form::MainWindow().controls) {
     const auto font =
         reinterpret_cast<HFONT>(SendMessageW(form.ControlHandle(control.name), WM_GETFONT, 0, 0));
