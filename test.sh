@@ -63,5 +63,7 @@ ctest --test-dir build-win --output-on-failure -j "$(nproc)" --repeat until-pass
 bash scripts/windows_checks.sh build build-win
 step "The Win32 window under Wine, Xvfb and openbox, at 96 and 144 DPI (about 2 minutes)"
 bash scripts/wine_window_test.sh build/bin build-win/bin build-win
+step "Both windows on laptop screens above a taskbar, at 96 and 144 DPI (under a minute)"
+bash scripts/screen_fit_test.sh build/bin build-win/bin
 step "The Windows zip and setup program under Wine (under a minute)"
 bash scripts/windows_package_check.sh build build-win

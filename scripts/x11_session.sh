@@ -7,9 +7,10 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-# Starts Xvfb with a screen of SIZE (WxH) and openbox on it, and exports DISPLAY. Ends the
-# caller with skip when no X server can start here, and with 1 when openbox cannot.
-start_x11_session() {  # start_x11_session SIZE
+# Starts Xvfb with a screen of SIZE (WxH) and openbox on it, and exports DISPLAY; openbox keeps
+# TASKBAR pixels free at the screen's bottom, as a taskbar does, where TASKBAR is given. Ends
+# the caller with skip when no X server can start here, and with 1 when openbox cannot.
+start_x11_session() {  # start_x11_session SIZE [TASKBAR]
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   pids+=($!)
@@ -18,7 +19,14 @@ start_x11_session() {  # start_x11_session SIZE
     exit "$skip"
   fi
   export DISPLAY=:$(head -1 "$work/display")
-  openbox >"$work/openbox.log" 2>&1 &
+  local config=()
+  if [[ -n ${2:-} ]]; then
+    printf '%s\n' '<?xml version="1.0"?>' '<openbox_config xmlns="http://openbox.org/3.4/rc">' \
+      "<margins><top>0</top><bottom>$2</bottom><left>0</left><right>0</right></margins>" \
+      '</openbox_config>' >"$work/openbox-rc.xml"
+    config=(--config-file "$work/openbox-rc.xml")
+  fi
+  openbox "${config[@]}" >"$work/openbox.log" 2>&1 &
   pids+=($!)
   wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
   if ! eventually wm_running; then
@@ -108,8 +116,10 @@ make_expected_outputs() {  # make_expected_outputs BIN_DIR SOURCE DIR
 # The way in crosses no other button, so that a late position can only miss: from the right
 # for the top row, from below for the others. True once the source says that the drop was
 # taken; the source goes on in drag_source, as the window may fetch the name from it later.
-drag_file_onto() {  # drag_file_onto BIN_DIR WINDOW X Y FILE SOURCE_X SOURCE_Y OUT
-  "$1/kalvora-drag-source" "$6" "$7" "$5" >"$8" 2>"$work/drag.log" &
+drag_file_onto() {  # drag_file_onto BIN_DIR WINDOW X Y FILES SOURCE_X SOURCE_Y OUT
+  local files
+  mapfile -t files <<<"$5"  # one path a line
+  "$1/kalvora-drag-source" "$6" "$7" "${files[@]}" >"$8" 2>"$work/drag.log" &
   drag_source=$!
   pids+=("$drag_source")
   local source x y w h tx ty step scale=${dpi:-96}

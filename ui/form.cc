@@ -167,8 +167,10 @@ const Control& ControlOf(const Window& window, std::string_view name) {
 
 double MainWindowScale(int workWidth, int workHeight, double dpiScale) noexcept {
   if (workWidth <= 0 || workHeight <= 0) return dpiScale;
-  const double fits = std::min(static_cast<double>(workWidth) / kMain.width,
-                               static_cast<double>(workHeight) / kMain.height);
+  // The window keeps its place at the screen's top left; a pixel less than the room keeps
+  // what rounding adds to place and size inside it.
+  const double fits = std::min((workWidth - 1.0) / (kMain.left + kMain.width),
+                               (workHeight - 1.0) / (kMain.top + kMain.height));
   return std::min(dpiScale, fits);
 }
 

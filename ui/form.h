@@ -103,9 +103,9 @@ const Window& OverwriteBox();
 // The information box `AboutBox`.
 const Window& AboutBox();
 
-// The scale of the main window that fits it, frame included, into a work area (the screen less
-// its taskbars) of workWidth × workHeight pixels: as the DPI asks, dpiScale (1 at 96 DPI), or
-// less where that is too large, never more.
+// The scale of the main window that fits it, frame and place included, into a work area (the
+// screen less its taskbars) of workWidth × workHeight pixels: as the DPI asks, dpiScale (1 at
+// 96 DPI), or less where that is too large, never more.
 double MainWindowScale(int workWidth, int workHeight, double dpiScale) noexcept;
 
 // The control of window named name; the program's own names only (throws std::out_of_range).
