@@ -339,6 +339,17 @@ else
 fi
 check "the window goes on" kill -0 $kalvora
 
+# Two lists chosen at once in button 1's dialog, their names typed in quotes as the dialog takes
+# them: each becomes its Original list, and the label counts them.
+mkdir -p "$lists/zwei"
+cp "$work/source.asc" "$lists/zwei/ch.asc"
+write_names_gpx "$lists/zwei/osm.gpx"
+choose_with_button "${button1[@]}" "\"$lists/zwei/ch.asc\" \"$lists/zwei/osm.gpx\""
+check "two lists chosen in button 1's dialog: both Original lists" \
+  eventually same_bytes "$lists/zwei/ch_Original.txt" "$work/expected/ch_Original.txt"
+check "... the GPX's too" eventually test -s "$lists/zwei/osm_Original.txt"
+[[ -n $screenshot ]] && sleep 0.5 && import -window root "${screenshot%.png}-zwei.png" 2>/dev/null
+
 # A real drag from a window of another program onto each button.
 drags=0
 drag_source=""
@@ -368,13 +379,29 @@ check "... and asks first" answer_ja
 check "... and writes the ASC list" eventually same_bytes "$dropped/ch.asc" "$work/expected/ch.asc"
 check "drag onto button 2d runs it" drag_onto "${button2d[@]}" "$dropped/ch_Original.txt"
 check "... and writes the GPI" eventually same_points "$dropped/ch.gpi" "$work/expected/ch.gpi"
-# A Garmin mounted under /media as a desktop mounts one: 2d now writes into its Garmin/POI.
+# Two lists dragged at once onto button 1: each becomes its Original list.
+mkdir -p "$dropped/zwei"
+cp "$work/source.asc" "$dropped/zwei/ch.asc"
+write_names_gpx "$dropped/zwei/osm.gpx"
+check "two lists dragged onto button 1 run it" \
+  drag_onto "${button1[@]}" "$dropped/zwei/ch.asc"$'\n'"$dropped/zwei/osm.gpx"
+check "... and write both Original lists" \
+  eventually same_bytes "$dropped/zwei/ch_Original.txt" "$work/expected/ch_Original.txt"
+check "... the GPX's too" eventually test -s "$dropped/zwei/osm_Original.txt"
+# A Garmin mounted under /media as a desktop mounts one: 2d now writes into its Garmin/POI, and
+# two Original lists dragged onto it put both GPIs there.
 if [[ $(id -u) -eq 0 ]] && mkdir -p /media && garmin=$(mktemp -d /media/kalvora-window-XXXXXX) &&
   mount -t tmpfs -o size=4m tmpfs "$garmin" 2>/dev/null; then
   mkdir -p "$garmin/GARMIN"
   printf '<Device/>\n' >"$garmin/GARMIN/GarminDevice.xml"
   choose_with_button "${button2d[@]}" "$lists/ch_Original.txt"
   check "button 2d with a Garmin mounted writes into its POI folder" \
+    eventually same_points "$garmin/GARMIN/POI/ch.gpi" "$work/expected/ch.gpi"
+  check "two Original lists dragged onto 2d with a Garmin mounted" \
+    drag_onto "${button2d[@]}" "$dropped/zwei/ch_Original.txt"$'\n'"$dropped/zwei/osm_Original.txt"
+  check "... put both GPIs into its POI folder" \
+    eventually gpx_names_in_gpi "$garmin/GARMIN/POI/osm.gpi" "$dropped/zwei/osm.gpx"
+  check "... the ASC list's too" \
     eventually same_points "$garmin/GARMIN/POI/ch.gpi" "$work/expected/ch.gpi"
   umount "$garmin" && rmdir "$garmin" && garmin=""
 else
