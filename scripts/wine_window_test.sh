@@ -102,6 +102,13 @@ choose_with_button() {  # choose_with_button X Y PATH
   click_at "$main" "$1" "$2"
   type_into_dialog "$(win_path "$3")"
 }
+# Clicks a button and types names into its open dialog as they stand, in the folder it opens in.
+choose_names_with_button() {  # choose_names_with_button X Y NAMES
+  xdotool mousemove 5 1190
+  sleep 0.2
+  click_at "$main" "$1" "$2"
+  type_into_dialog "$3"
+}
 key_to() {  # key_to WINDOW KEY: a key press in a window that has the keyboard
   xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
   sleep 0.2
@@ -279,6 +286,23 @@ run_at_dpi() {  # run_at_dpi DPI
   check "button 2d on it: a GPI with the GPX's names" \
     eventually gpx_names_in_gpi "$garmin/Garmin/POI/osm.gpi" "$lists/osm.gpx"
 
+  # Two lists chosen at once in button 1's dialog, their names typed in quotes as the dialog
+  # takes them in the folder it opens in, then both Original lists at once through 2d onto the
+  # Garmin.
+  cp "$work/source.asc" "$lists/zwei.asc"
+  write_names_gpx "$lists/drei.gpx"
+  check "two lists chosen in button 1's dialog" \
+    choose_names_with_button "${button1[@]}" '"zwei.asc" "drei.gpx"'
+  check "... both Original lists" eventually test -s "$lists/drei_Original.txt"
+  check "... the ASC list's as on Linux" \
+    eventually same_bytes "$lists/zwei_Original.txt" "$work/expected/ch_Original.txt"
+  check "both Original lists chosen in 2d's dialog" \
+    choose_names_with_button "${button2d[@]}" '"zwei_Original.txt" "drei_Original.txt"'
+  check "... both GPIs on the Garmin" \
+    eventually gpx_names_in_gpi "$garmin/Garmin/POI/drei.gpi" "$lists/drei.gpx"
+  check "... the ASC list's points as on Linux" \
+    eventually same_points "$garmin/Garmin/POI/zwei.gpi" "$work/expected/ch.gpi"
+
   # 2d's menu, from the narrow part at its right edge: its second choice writes the GPX. Its name
   # is that of the GPX the list came from, so the window asks first, in a box wider than the
   # form's: "Nein" keeps the traveller's GPX as it was, "Ja" replaces it.
@@ -403,6 +427,17 @@ run_at_dpi() {  # run_at_dpi DPI
       "$lists/ch_Original.txt" $((1100 * dpi / 96)) 100 "$work/drag-$dpi.out"
     check "drag onto button 2a: Nuevi CSV as on Linux" \
       eventually same_bytes "$lists/ch.csv" "$work/expected/nuvi.csv"
+    kill "$drag_source" 2>/dev/null
+    # Two lists dragged at once onto button 1.
+    mkdir -p "$lists/gezogen"
+    cp "$work/source.asc" "$lists/gezogen/ch.asc"
+    write_names_gpx "$lists/gezogen/osm.gpx"
+    check "two lists dragged onto button 1: taken" drag_file_onto "$linux_bin" "$main" \
+      "${button1[@]}" "$lists/gezogen/ch.asc"$'\n'"$lists/gezogen/osm.gpx" $((1100 * dpi / 96)) 100 \
+      "$work/drag2-$dpi.out"
+    check "... both Original lists" eventually test -s "$lists/gezogen/osm_Original.txt"
+    check "... the ASC list's as on Linux" \
+      eventually same_bytes "$lists/gezogen/ch_Original.txt" "$work/expected/ch_Original.txt"
     kill "$drag_source" 2>/dev/null
   fi
 
