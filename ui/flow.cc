@@ -155,8 +155,7 @@ std::string ListsCompletionText(Step step, std::size_t written, std::size_t tota
     if (step == Step::kOriginal) {
       text = "Fertig: " + count + " " + where + (one ? " wurde" : " wurden") + " gespeichert.";
     } else {
-      text = "Fertig: " + count + " \r\n" + where + "\r\n" +
-             TargetDoneLine(step, destination, one);
+      text = "Fertig: " + count + " \r\n" + where + "\r\n" + TargetDoneLine(step, destination, one);
     }
   }
   if (!lines.empty()) text.append("\r\n").append(lines);
@@ -339,8 +338,8 @@ void KalvoraFlow::RunOnLists(Step step, std::span<const std::string> inputs) {
     view_.ShowCompletion(Completion::kMemo, text, whole);
   } else {
     const std::string shown = ShortenedPath(folder, [&](std::string_view path) {
-      return view_.LabelFits(ListsCompletionText(step, written.size(), inputs.size(), path,
-                                                 destination, {}));
+      return view_.LabelFits(
+          ListsCompletionText(step, written.size(), inputs.size(), path, destination, {}));
     });
     view_.ShowCompletion(
         Completion::kLabel,
@@ -396,8 +395,8 @@ KalvoraFlow::Outcome KalvoraFlow::RunGpiOn(const std::string& path) {
           options.folder = PoiFolderOn(files_, drives.front());
           outcome.destination = Destination::kOnDevice;
         }
-        return RunTarget(TargetKind::Gpi, path, replace, files_,
-                         LineChunkReader::Decoding::kDetect, &reading, options);
+        return RunTarget(TargetKind::Gpi, path, replace, files_, LineChunkReader::Decoding::kDetect,
+                         &reading, options);
       },
       outcome);
   outcome.told = LeftOutText(reading.leftOut);

@@ -39,9 +39,7 @@ class FakeView : public FlowView {
     return ja;
   }
   void ShowAboutBox() override { Note("about box"); }
-  void ShowOpenError(std::string_view cause) override {
-    Note("open error " + std::string(cause));
-  }
+  void ShowOpenError(std::string_view cause) override { Note("open error " + std::string(cause)); }
   void ShowErrorReport(std::string_view text) override { Note("report " + std::string(text)); }
   void ShowCompletion(Completion where, std::string_view text, std::string_view whole) override {
     Note((where == Completion::kLabel ? "label " : "memo ") + std::string(text));
@@ -156,8 +154,8 @@ TEST_P(FlowTest, ButtonDoesWhatTheUserChose) {
   EXPECT_EQ(flow.OverwriteConfirmed(), asked && c.ja);
   // A run took place exactly when its outcome was shown.
   const bool ran = std::any_of(expected.begin(), expected.end(), [](const std::string& call) {
-    return call.starts_with("label") || call.starts_with("memo") || call.starts_with("open error") ||
-           call.starts_with("report");
+    return call.starts_with("label") || call.starts_with("memo") ||
+           call.starts_with("open error") || call.starts_with("report");
   });
   EXPECT_EQ(view.runs, ran ? 1 : 0);
 }
@@ -604,17 +602,16 @@ TEST(FlowListsTest, ButtonOneRunsEachListAndCountsThem) {
   FakeView view;
   KalvoraFlow flow(view);
   flow.Drop(Step::kOriginal, std::vector{dir.path(), missing});
-  const std::string text =
-      "Fertig: 2 von 4 Dateien in: " + dir.path() +
-      " wurden gespeichert.\r\n"
-      "Nicht umgewandelt: a.csv: ergäbe wie a.asc die Datei a_Original.txt\r\n"
-      "b.kml: 1 Linie oder Fläche nicht übernommen, nur Punkte\r\n"
-      "Nicht umgewandelt: fehlt.asc: Datei nicht gefunden";
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"label " + text,
-                                                  "tooltip " + text + "\r\n" +
-                                                      dir.File("a_Original.txt") + "\r\n" +
-                                                      dir.File("b_Original.txt"),
-                                                  "beep"}));
+  const std::string text = "Fertig: 2 von 4 Dateien in: " + dir.path() +
+                           " wurden gespeichert.\r\n"
+                           "Nicht umgewandelt: a.csv: ergäbe wie a.asc die Datei a_Original.txt\r\n"
+                           "b.kml: 1 Linie oder Fläche nicht übernommen, nur Punkte\r\n"
+                           "Nicht umgewandelt: fehlt.asc: Datei nicht gefunden";
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{"label " + text,
+                                      "tooltip " + text + "\r\n" + dir.File("a_Original.txt") +
+                                          "\r\n" + dir.File("b_Original.txt"),
+                                      "beep"}));
   EXPECT_EQ(view.runs, 3);  // a.asc, b.kml and the missing list: a.csv never runs
   EXPECT_EQ(ReadBytes(dir.File("a_Original.txt")), kOriginalOut);
   EXPECT_EQ(ReadBytes(dir.File("b_Original.txt")), ";Quelle: b.kml\r\n8.1, 47.2,\"B;\"\r\n");
@@ -635,7 +632,8 @@ TEST(FlowListsTest, TwoCAsksForEachAscListItWouldReplace) {
       return question.starts_with("c");
     }
   } view;
-  view.chosen = {dir.File("a_Original.txt"), dir.File("b_Original.txt"), dir.File("c_Original.txt")};
+  view.chosen = {dir.File("a_Original.txt"), dir.File("b_Original.txt"),
+                 dir.File("c_Original.txt")};
   KalvoraFlow flow(view);
   flow.Click(Step::kAsc);
   EXPECT_EQ(view.questions,
@@ -643,11 +641,11 @@ TEST(FlowListsTest, TwoCAsksForEachAscListItWouldReplace) {
   const std::string text = "Fertig: 2 von 3 Dateien \r\nin: " + dir.path() +
                            "\r\nsind bereit zur Uebertragung ins GPS\r\n"
                            "Nicht umgewandelt: a_Original.txt: a.asc nicht überschrieben";
-  EXPECT_EQ(view.calls, (std::vector<std::string>{
-                            kChooseOriginal, "overwrite box", "overwrite box", "memo " + text,
-                            "tooltip " + text + "\r\n" + dir.File("b.asc") + "\r\n" +
-                                dir.File("c.asc"),
-                            "beep"}));
+  EXPECT_EQ(
+      view.calls,
+      (std::vector<std::string>{
+          kChooseOriginal, "overwrite box", "overwrite box", "memo " + text,
+          "tooltip " + text + "\r\n" + dir.File("b.asc") + "\r\n" + dir.File("c.asc"), "beep"}));
   EXPECT_EQ(ReadBytes(dir.File("a.asc")), kOldAsc);
   EXPECT_EQ(ReadBytes(dir.File("b.asc")), kAscOut);
   EXPECT_EQ(ReadBytes(dir.File("c.asc")), kAscOut);
@@ -665,11 +663,11 @@ TEST(FlowListsTest, TwoDPutsEachListsGpiOntoTheGarmin) {
   flow.Drop(Step::kGpi, std::vector{testing::Native("/listen")});
   const std::string poi = testing::Native("/media/nuvi/Garmin/POI");
   const std::string text = "Fertig: 2 Dateien \r\nin: " + poi + "\r\nsind im GPS gespeichert";
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"memo " + text,
-                                                  "tooltip " + text + "\r\n" + poi +
-                                                      kPathSeparator + "at.gpi\r\n" + poi +
-                                                      kPathSeparator + "ch.gpi",
-                                                  "beep"}));
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{"memo " + text,
+                                      "tooltip " + text + "\r\n" + poi + kPathSeparator +
+                                          "at.gpi\r\n" + poi + kPathSeparator + "ch.gpi",
+                                      "beep"}));
   EXPECT_TRUE(files.files.contains(poi + kPathSeparator + "at.gpi"));
   EXPECT_TRUE(files.files.contains(poi + kPathSeparator + "ch.gpi"));
 }
@@ -681,8 +679,8 @@ TEST(FlowListsTest, AFolderWithoutAListIsReported) {
   FakeView view;
   KalvoraFlow flow(view);
   flow.Drop(Step::kNuvi, std::vector{dir.path()});
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"report Keine Liste (*_Original.txt) im Ordner: " +
-                                                  dir.path() + "."}));
+  EXPECT_EQ(view.calls, (std::vector<std::string>{
+                            "report Keine Liste (*_Original.txt) im Ordner: " + dir.path() + "."}));
   EXPECT_EQ(view.runs, 0);
 }
 
@@ -723,7 +721,9 @@ TEST(FlowRulesTest, ADropRunsOnEachListDroppedAndOnAFoldersLists) {
        {dir.path(), file},
        {dir.File("a.asc"), dir.File("b.GPX"), dir.File("d.kml"), dir.File("e.csv"), file}},
       {Step::kGpi, {dir.path()}, {dir.File("c_Original.txt")}},
-      {Step::kOriginal, {dir.File("unter.asc")}, {dir.File("unter.asc") + kPathSeparator + "h.asc"}},
+      {Step::kOriginal,
+       {dir.File("unter.asc")},
+       {dir.File("unter.asc") + kPathSeparator + "h.asc"}},
   };
   for (const Case& c : cases) EXPECT_EQ(DroppedLists(c.step, c.paths), c.lists) << c.paths[0];
   EXPECT_TRUE(TakesDrop(std::vector{file, missing}));

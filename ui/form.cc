@@ -117,7 +117,8 @@ constexpr std::array<std::string_view, 32> kAboutLines{
     "Die Originalliste wird dabei soweit verändert, dass nach dem Ort ein ; Strichpunkt "
     "eingeführt wird. ",
     "Die neue Originalliste *_Original.txt kann dann mit einem normalen Texteditor bearbeitet ",
-    "werden oder direkt in ein neues Format (csv, csv für Nüvi, gpi, gpx) oder asc (neue ASC-Liste) "
+    "werden oder direkt in ein neues Format (csv, csv für Nüvi, gpi, gpx) oder asc (neue "
+    "ASC-Liste) "
     "umgewandelt werden.",
     "",
     "Nachfolgend die Formatierung der verschiedenen Dateiformate:",

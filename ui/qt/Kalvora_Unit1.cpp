@@ -77,9 +77,9 @@ QString QtFileFilter(const form::FileFilter& filter) {
 }
 
 std::unique_ptr<QMessageBox> MakeOpenErrorBox(const QString& cause, QWidget* parent) {
-  return std::make_unique<QMessageBox>(QMessageBox::Critical, FormText(form::kOpenErrorCaption),
-                                       FormText(InputOpenError::kMessage) + QLatin1Char('\n') + cause,
-                                       QMessageBox::Ok, parent);
+  return std::make_unique<QMessageBox>(
+      QMessageBox::Critical, FormText(form::kOpenErrorCaption),
+      FormText(InputOpenError::kMessage) + QLatin1Char('\n') + cause, QMessageBox::Ok, parent);
 }
 
 std::unique_ptr<QMessageBox> MakeErrorReportBox(const QString& text, QWidget* parent) {

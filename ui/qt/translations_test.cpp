@@ -39,7 +39,8 @@ class TranslationsTest : public QObject {
   // The window's boxes have OK alone, which reads the same in both languages; a standard button
   // whose words differ shows that the box is translated.
   void messageBoxSpeaksGerman() {
-    const std::unique_ptr<QMessageBox> box = MakeOpenErrorBox(QStringLiteral("fehlt.asc: Datei nicht gefunden"), nullptr);
+    const std::unique_ptr<QMessageBox> box =
+        MakeOpenErrorBox(QStringLiteral("fehlt.asc: Datei nicht gefunden"), nullptr);
     QCOMPARE(box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("OK"));
     QCOMPARE(box->addButton(QMessageBox::Cancel)->text().remove(QLatin1Char('&')),
              QStringLiteral("Abbrechen"));

@@ -79,10 +79,10 @@ QLabel* MakeArrow(QWidget* parent, const form::Control& control, const QPixmap& 
   auto* image = new QLabel(parent);
   image->setObjectName(FormText(control.name));
   image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  image->setPixmap(scale == 1 ? arrow
-                              : arrow.scaled(Scaled(arrow.width(), scale),
-                                             Scaled(arrow.height(), scale), Qt::IgnoreAspectRatio,
-                                             Qt::SmoothTransformation));
+  image->setPixmap(scale == 1
+                       ? arrow
+                       : arrow.scaled(Scaled(arrow.width(), scale), Scaled(arrow.height(), scale),
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   image->setGeometry(GeometryOf(control, scale));
   return image;
 }

@@ -172,9 +172,9 @@ void TForm1::TakeDrops() {
   for (const ButtonStep& b : ButtonSteps()) {
     TakeFileDrops(ControlHandle(b.button),
                   [this, step = b.step](const std::vector<std::string>& paths) {
-      drops_.emplace_back(step, paths);
-      PostMessageW(handle_, kRunDrop, 0, 0);
-    });
+                    drops_.emplace_back(step, paths);
+                    PostMessageW(handle_, kRunDrop, 0, 0);
+                  });
   }
 }
 
@@ -257,8 +257,8 @@ std::vector<std::string> TForm1::ChooseFiles(std::span<const form::FileFilter> c
   dialog.nMaxFile = kPathBufferSize;
   dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
   // A typed name need not exist: the run reports one that cannot be opened.
-  dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLESIZING |
-                 OFN_NOCHANGEDIR;
+  dialog.Flags =
+      OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&dialog)) return {};
   return ChosenPaths(names.data());
 }

@@ -668,7 +668,8 @@ TEST(MainWindow, EveryControlHoldsALiveFontAfterAChangeOfDpi) {
   // 144 DPI, or the largest DPI below at which the window fits its monitor's work area.
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(form.Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor));
+  ASSERT_TRUE(
+      GetMonitorInfoW(MonitorFromWindow(form.Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor));
   const int workWidth = monitor.rcWork.right - monitor.rcWork.left;
   const int workHeight = monitor.rcWork.bottom - monitor.rcWork.top;
   const auto fits = [&](int dpi) {
