@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -682,6 +683,34 @@ TEST(FlowListsTest, AFolderWithoutAListIsReported) {
   EXPECT_EQ(view.calls, (std::vector<std::string>{
                             "report Keine Liste (*_Original.txt) im Ordner: " + dir.path() + "."}));
   EXPECT_EQ(view.runs, 0);
+}
+
+// The main window at its scale lies, frame and place included, inside the work area, as large
+// as the DPI asks where that fits and as large as fits where it does not.
+TEST(FlowRulesTest, TheMainWindowFitsTheWorkArea) {
+  const form::Window& main = form::MainWindow();
+  const struct {
+    int width;
+    int height;
+    double dpiScale;
+  } screens[] = {{1920, 1160, 1}, {1366, 728, 1}, {1920, 1040, 1.5}, {1280, 984, 1.25},
+                 {3840, 2120, 1.5}, {800, 1200, 1}};
+  const auto extent = [](int place, int size, double scale) {
+    return std::lround(place * scale) + std::lround(size * scale);
+  };
+  for (const auto& screen : screens) {
+    const double scale = form::MainWindowScale(screen.width, screen.height, screen.dpiScale);
+    EXPECT_LE(scale, screen.dpiScale);
+    EXPECT_LE(extent(main.top, main.height, scale), screen.height) << screen.width;
+    EXPECT_LE(extent(main.left, main.width, scale), screen.width) << screen.width;
+    if (scale < screen.dpiScale) {
+      const double larger = scale * 1.01;
+      EXPECT_TRUE(extent(main.top, main.height, larger) > screen.height ||
+                  extent(main.left, main.width, larger) > screen.width)
+          << screen.width;
+    }
+  }
+  EXPECT_EQ(form::MainWindowScale(0, 0, 1.5), 1.5);  // no screen known: as the DPI asks
 }
 
 // Every conversion button of the form runs its step, and nothing else of the form is one.
