@@ -671,6 +671,16 @@ TEST(FlowListsTest, TwoDPutsEachListsGpiOntoTheGarmin) {
                                       "beep"}));
   EXPECT_TRUE(files.files.contains(poi + kPathSeparator + "at.gpi"));
   EXPECT_TRUE(files.files.contains(poi + kPathSeparator + "ch.gpi"));
+  // Two lists of one name from two folders would make one GPI there: the second is told.
+  files.files[testing::Native("/andere/ch_Original.txt")] = kOriginalList;
+  view.calls.clear();
+  view.chosen = {testing::Native("/listen/ch_Original.txt"),
+                 testing::Native("/andere/ch_Original.txt")};
+  flow.Click(Step::kGpi);
+  ASSERT_EQ(view.calls.size(), 4u);
+  EXPECT_TRUE(view.calls[1].ends_with(
+      "Nicht umgewandelt: ch_Original.txt: ergäbe wie ch_Original.txt die Datei ch.gpi"))
+      << view.calls[1];
 }
 
 // A folder without a list the button takes is reported, and nothing runs.
