@@ -61,6 +61,17 @@ fits_above_taskbar() {  # fits_above_taskbar WIDTH HEIGHT
   ((bottom <= $2 - taskbar && right <= $1))
 }
 
+# The checks of one window on one screen, and its screenshot where one is asked for.
+expect_fit() {  # expect_fit KIND WIDTH HEIGHT DPI
+  local on="$1 window at $2 x $3, $4 DPI"
+  check "$on: appears" eventually main_framed
+  check "$on: whole above a ${taskbar}-pixel taskbar" eventually fits_above_taskbar "$2" "$3"
+  if [[ -n $shots ]]; then
+    sleep 2
+    import -window root "$shots/${1,,}-$2x$3.png"
+  fi
+}
+
 # One screen: the Qt window at scale (1 or 1.5), and the Win32 one at dpi.
 try_screen() {  # try_screen WIDTH HEIGHT DPI
   local width=$1 height=$2 dpi=$3 scale
@@ -69,10 +80,7 @@ try_screen() {  # try_screen WIDTH HEIGHT DPI
   QT_SCALE_FACTOR=$scale "$linux_bin/kalvora" >"$work/qt-$dpi.log" 2>&1 &
   local qt=$!
   pids+=($qt)
-  check "Qt window at ${width} x ${height}, $dpi DPI: appears" eventually main_framed
-  check "Qt window at ${width} x ${height}, $dpi DPI: whole above a ${taskbar}-pixel taskbar" \
-    eventually fits_above_taskbar "$width" "$height"
-  [[ -n $shots ]] && sleep 1 && import -window root "$shots/qt-${width}x${height}.png"
+  expect_fit Qt "$width" "$height" "$dpi"
   kill "$qt" 2>/dev/null
   wait "$qt" 2>/dev/null
   if [[ -n $win_bin ]]; then
@@ -87,10 +95,7 @@ try_screen() {  # try_screen WIDTH HEIGHT DPI
     WINEPREFIX=$prefix "$wine" "$win_bin/kalvora.exe" >"$work/win-$dpi.log" 2>&1 &
     local win=$!
     pids+=($win)
-    check "Win32 window at ${width} x ${height}, $dpi DPI: appears" eventually main_framed
-    check "Win32 window at ${width} x ${height}, $dpi DPI: whole above a ${taskbar}-pixel taskbar" \
-      eventually fits_above_taskbar "$width" "$height"
-    [[ -n $shots ]] && sleep 2 && import -window root "$shots/win32-${width}x${height}.png"
+    expect_fit Win32 "$width" "$height" "$dpi"
     kill "$win" 2>/dev/null
     WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null
     wait "$win" 2>/dev/null

@@ -226,11 +226,14 @@ void KalvoraFlow::Drop(Step step, std::span<const std::string> paths) {
   if (step == Step::kAsc) overwriteConfirmed_ = false;
   const std::vector<std::string> lists = DroppedLists(step, paths, files_);
   if (lists.empty()) {
-    const std::string_view kinds =
-        step == Step::kOriginal ? "*.asc, *.gpx, *.kml, *.csv" : "*_Original.txt";
-    std::string text = "Keine Liste (";
-    text.append(kinds).append(") im Ordner: ").append(paths.empty() ? "" : paths.front());
-    view_.ShowErrorReport(ErrorReportText(text));
+    // The names TakesFromFolder takes, as the dialog's patterns say them.
+    std::string kinds = step == Step::kOriginal ? std::string(form::kListFilters[0].pattern)
+                                                : "*" + std::string(kOriginalSuffix);
+    for (std::size_t at = kinds.find(';'); at != std::string::npos; at = kinds.find(';', at)) {
+      kinds.replace(at, 1, ", ");
+    }
+    view_.ShowErrorReport(ErrorReportText("Keine Liste (" + kinds +
+                                          ") im Ordner: " + (paths.empty() ? "" : paths.front())));
     return;
   }
   RunOnLists(step, lists);
@@ -287,6 +290,7 @@ void KalvoraFlow::RunOnLists(Step step, std::span<const std::string> inputs) {
       tell(name + ": ergäbe wie " + std::string(NameOf(first)) + " die Datei " +
                std::string(NameOf(output)),
            true);
+      // An empty place keeps planned beside inputs, entry for entry.
       planned.emplace_back();
       continue;
     }
@@ -325,25 +329,28 @@ void KalvoraFlow::RunOnLists(Step step, std::span<const std::string> inputs) {
       told.remove_prefix(std::min(end + 2, told.size()));
     }
   }
+  AnnounceLists(step, inputs.size(), written, destination, lines);
+}
+
+void KalvoraFlow::AnnounceLists(Step step, std::size_t total,
+                                const std::vector<std::string>& written, Destination destination,
+                                std::string_view lines) {
   std::string_view folder = written.empty() ? std::string_view() : FolderOf(written.front());
   for (const std::string& path : written) {
     if (FolderOf(path) != folder) folder = {};
   }
+  const auto text = [&](std::string_view shownFolder, std::string_view shownLines) {
+    return ListsCompletionText(step, written.size(), total, shownFolder, destination, shownLines);
+  };
   // The tooltip adds the path of each file written.
-  const std::string text =
-      ListsCompletionText(step, written.size(), inputs.size(), folder, destination, lines);
-  std::string whole = text;
+  std::string whole = text(folder, lines);
   for (const std::string& path : written) whole.append("\r\n").append(path);
   if (step != Step::kOriginal) {
-    view_.ShowCompletion(Completion::kMemo, text, whole);
+    view_.ShowCompletion(Completion::kMemo, text(folder, lines), whole);
   } else {
-    const std::string shown = ShortenedPath(folder, [&](std::string_view path) {
-      return view_.LabelFits(
-          ListsCompletionText(step, written.size(), inputs.size(), path, destination, {}));
-    });
-    view_.ShowCompletion(
-        Completion::kLabel,
-        ListsCompletionText(step, written.size(), inputs.size(), shown, destination, lines), whole);
+    const std::string shown = ShortenedPath(
+        folder, [&](std::string_view path) { return view_.LabelFits(text(path, {})); });
+    view_.ShowCompletion(Completion::kLabel, text(shown, lines), whole);
   }
   view_.Beep();
 }
@@ -471,12 +478,8 @@ void KalvoraFlow::RunCaught(const std::function<std::string()>& run, Outcome& ou
     outcome.failed = Outcome::Failed::kNo;
   } catch (const InputOpenError& e) {
     // A folder or a device is no file that cannot be opened: the report says what it is.
-    if (NamesItsFile(e.Kind())) {
-      outcome.failure = e.what();
-    } else {
-      outcome.failed = Outcome::Failed::kOpen;
-      outcome.failure = e.what();
-    }
+    if (!NamesItsFile(e.Kind())) outcome.failed = Outcome::Failed::kOpen;
+    outcome.failure = e.what();
   } catch (const FolderNotSyncedError& e) {
     outcome.output = e.Path();
     outcome.failure = FailureText(e);

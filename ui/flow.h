@@ -121,8 +121,8 @@ std::string CompletionText(Step step, std::string_view outputPath,
 // separator: the file's name and the folders nearest it, so that the name always shows.
 std::string ShortenedPath(std::string_view path, const std::function<bool(std::string_view)>& fits);
 
-// The completion text of a run over several lists, of which written of total were written
-// (see ListsDone): in the form of CompletionText's, the count in place of the path, folder
+// The completion text of a run over several lists, of which written of total were written: in
+// the form of CompletionText's, the count in place of the path, folder
 // where the outputs all went to it and "neben ihren Listen" where they went to several; then
 // lines, each list's failure or note.
 std::string ListsCompletionText(Step step, std::size_t written, std::size_t total,
@@ -173,6 +173,10 @@ class KalvoraFlow {
   // Announces outcome of the run on input, the only list of a click or a drop, as its
   // failure's box or its completion text.
   void Announce(Step step, const std::string& input, const Outcome& outcome);
+  // Announces a run of step over total lists that wrote written (into destination's place),
+  // lines telling of each list that was not written or has notes; then the beep.
+  void AnnounceLists(Step step, std::size_t total, const std::vector<std::string>& written,
+                     Destination destination, std::string_view lines);
   // The "2d" run on path: onto the first Garmin connected as a drive, else beside the list.
   Outcome RunGpiOn(const std::string& path);
   // Runs run for step with the wait cursor up; its output path, or the failure.

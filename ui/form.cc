@@ -118,8 +118,7 @@ constexpr std::array<std::string_view, 32> kAboutLines{
     "eingeführt wird. ",
     "Die neue Originalliste *_Original.txt kann dann mit einem normalen Texteditor bearbeitet ",
     "werden oder direkt in ein neues Format (csv, csv für Nüvi, gpi, gpx) oder asc (neue "
-    "ASC-Liste) "
-    "umgewandelt werden.",
+    "ASC-Liste) umgewandelt werden.",
     "",
     "Nachfolgend die Formatierung der verschiedenen Dateiformate:",
     "Format *.asc:                 Längengrad, Breitengrad,\"PLZ ORT sonstige Infos "

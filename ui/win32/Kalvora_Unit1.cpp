@@ -39,11 +39,12 @@ std::vector<std::string> ChosenPaths(const wchar_t* names) {
   for (const wchar_t* part = names; *part != L'\0'; part += parts.back().size() + 1) {
     parts.emplace_back(part);
   }
-  std::vector<std::string> paths;
-  if (parts.size() == 1) paths.push_back(Utf8(parts.front()));
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    paths.push_back(PathIn(Utf8(parts.front()), Utf8(parts[i])));
+  if (parts.size() <= 1) {
+    return parts.empty() ? std::vector<std::string>() : std::vector{Utf8(parts.front())};
   }
+  const std::string folder = Utf8(parts.front());
+  std::vector<std::string> paths;
+  for (std::size_t i = 1; i < parts.size(); ++i) paths.push_back(PathIn(folder, Utf8(parts[i])));
   return paths;
 }
 
