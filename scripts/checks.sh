@@ -4,6 +4,17 @@
 
 passed=0
 failures=0
+
+# Ends the caller with skip (the exit status that means "skipped") where a tool is missing.
+need_tools() {  # need_tools TOOL...
+  local tool
+  for tool; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed"
+      exit "$skip"
+    fi
+  done
+}
 check() {  # check DESCRIPTION COMMAND...
   local description=$1
   shift

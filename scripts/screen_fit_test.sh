@@ -13,12 +13,8 @@ shots=${3:-}
 skip=77
 taskbar=40
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit $skip
-  fi
-done
+source "$(dirname "$0")/x11_session.sh"
+need_tools Xvfb openbox xdotool xprop xwininfo
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export LC_ALL=C.UTF-8 WINEDEBUG=-all
@@ -28,14 +24,11 @@ work=$(mktemp -d -t kalvora-screens-XXXXXX)
 pids=()
 prefixes=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for prefix in "${prefixes[@]}"; do WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null; done
-  wait 2>/dev/null
+  stop_processes
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/x11_session.sh"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
 title=$(kalvora_title)
@@ -101,8 +94,7 @@ try_screen() {  # try_screen WIDTH HEIGHT DPI
     wait "$win" 2>/dev/null
   fi
   # The session's X server and window manager go before the next screen's.
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  stop_processes
   pids=()
 }
 

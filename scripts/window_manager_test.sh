@@ -18,20 +18,15 @@ bin=$(cd "$1" && pwd)
 screenshot=${2:-}
 skip=77
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit $skip
-  fi
-done
+source "$(dirname "$0")/x11_session.sh"
+need_tools Xvfb openbox xdotool xprop xwininfo
 
 work=$(mktemp -d -t kalvora-XXXXXX)
 pids=()
 garmin=""
 own_home=""
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  stop_processes
   if [[ -n $garmin ]]; then
     umount "$garmin" 2>/dev/null
     rmdir "$garmin" 2>/dev/null
@@ -44,7 +39,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/x11_session.sh"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
 start_x11_session 1280x1024

@@ -16,12 +16,8 @@ skip=77
 
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-for tool in "$wine" Xvfb openbox xdotool xprop xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit $skip
-  fi
-done
+source "$(dirname "$0")/x11_session.sh"
+need_tools "$wine" Xvfb openbox xdotool xprop xwininfo
 export WINEDEBUG=-all LC_ALL=C.UTF-8
 base_prefix=${WINEPREFIX:-$HOME/.wine}
 
@@ -29,15 +25,12 @@ work=$(mktemp -d -t kalvora-wine-XXXXXX)
 pids=()
 prefixes=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for prefix in "${prefixes[@]}"; do WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null; done
-  wait 2>/dev/null
+  stop_processes
   mountpoint -q "$work/small" 2>/dev/null && umount "$work/small"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/x11_session.sh"
 start_x11_session 1920x1200
 
 # Each DPI gets a prefix of its own, copied from the one the test command made, so that the

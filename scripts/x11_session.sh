@@ -7,6 +7,17 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
+# Ends the processes in pids and the Wine server of each prefix in prefixes (where the caller
+# has them), and waits for all of them.
+stop_processes() {
+  local pid prefix
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for prefix in "${prefixes[@]+"${prefixes[@]}"}"; do
+    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null
+  done
+  wait 2>/dev/null
+}
+
 # Starts Xvfb with a screen of SIZE (WxH) and openbox on it, and exports DISPLAY; openbox keeps
 # TASKBAR pixels free at the screen's bottom, as a taskbar does, where TASKBAR is given. Ends
 # the caller with skip when no X server can start here, and with 1 when openbox cannot.
