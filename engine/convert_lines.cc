@@ -27,15 +27,6 @@ struct PointWork {
 
 }  // namespace
 
-void PitchSeen::Look(std::string_view line) noexcept {
-  if (seen_.load(std::memory_order_relaxed) || IsCommentLine(line)) return;
-  if (ValidCoordinates(FieldsOf(line))) Saw();
-}
-
-void PitchSeen::ThrowIfNone(const LeftOutLines& leftOut) const {
-  if (!seen_.load(std::memory_order_relaxed)) throw NoPitchesError(leftOut);
-}
-
 void ConvertChunks(LineChunkReader& reader, OutputWriter& writer,
                    const std::function<void(LineChunk&, ByteSink&)>& convert, std::size_t workers) {
   RunInOrder<ChunkWork>([&reader](ChunkWork& w) { return reader.NextPart(w.chunk); },

@@ -14,6 +14,7 @@
 #include "faulty_file_system.h"
 #include "io_error.h"
 #include "list_check.h"
+#include "run_files.h"
 #include "test_support.h"
 
 namespace kalvora {

@@ -79,12 +79,6 @@ bool WithinLimit(std::string_view text, double value, double limit) noexcept {
   return text.find_first_not_of('0', point + 1) == std::string_view::npos;
 }
 
-std::string_view TrimBlanks(std::string_view s) noexcept {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 CoordinateFields FieldsOf(std::string_view line) noexcept {
   const Split first = SplitFirst(line, ',');
   const Split second = SplitFirst(first.after, ',');

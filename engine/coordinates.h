@@ -18,12 +18,6 @@ bool ParseDecimal(std::string_view s, double& value);
 // tells apart (90.00000000000000001) is past it.
 bool WithinLimit(std::string_view text, double value, double limit) noexcept;
 
-// True for the blanks that may stand around a coordinate: a space or a TAB.
-constexpr bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
-// s without the blanks at its ends.
-std::string_view TrimBlanks(std::string_view s) noexcept;
-
 // A data line split at its first two commas: the two coordinates without their blanks, and the
 // description after them.
 struct CoordinateFields {

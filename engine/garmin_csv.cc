@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
-#include "coordinates.h"
+#include "convert_lines.h"
 #include "io_error.h"
 #include "list_encoding.h"
+#include "list_line.h"
 #include "point_import.h"
 
 namespace kalvora {
@@ -18,14 +20,20 @@ struct Field {
   bool quoted = false;
 };
 
+// The position of the first byte of s from from on that is no blank or is the separator, which
+// is a field's end even where it is a TAB.
+std::size_t PastBlanks(std::string_view s, std::size_t from, char separator) noexcept {
+  while (from < s.size() && IsBlank(s[from]) && s[from] != separator) ++from;
+  return from;
+}
+
 // Takes the next field off the front of rest, up to the separator after it (which is dropped),
 // or all of rest where it is the last. A quoted field ends at a quote that the separator,
 // blanks before one, or the record's end follow; "" inside it is one quote, and any other quote
 // a byte of the text. held keeps an unquoted copy where needed; open, where given, learns
 // whether a quoted field found no end.
 Field TakeField(std::string_view& rest, char separator, std::string& held, bool* open = nullptr) {
-  std::size_t start = 0;
-  while (start < rest.size() && IsBlank(rest[start]) && rest[start] != separator) ++start;
+  const std::size_t start = PastBlanks(rest, 0, separator);
   if (start < rest.size() && rest[start] == '"') {
     held.clear();
     for (std::size_t i = start + 1; i < rest.size(); ++i) {
@@ -38,8 +46,7 @@ Field TakeField(std::string_view& rest, char separator, std::string& held, bool*
         ++i;
         continue;
       }
-      std::size_t after = i + 1;
-      while (after < rest.size() && IsBlank(rest[after]) && rest[after] != separator) ++after;
+      const std::size_t after = PastBlanks(rest, i + 1, separator);
       if (after == rest.size() || rest[after] == separator) {
         rest = after == rest.size() ? std::string_view() : rest.substr(after + 1);
         return {held, true};
@@ -240,6 +247,28 @@ CsvLine CsvPoints::TakeRecord(std::string_view record, ByteSink& out) {
     point.latitude = DecimalPoint(point.latitude, pointLatitude);
   }
   return AppendOriginalPoint(point, out) ? CsvLine::kPoint : CsvLine::kInvalid;
+}
+
+ListReading ImportGarminCsv(LineChunkReader& reader, OutputWriter& writer) {
+  ListReading csv;
+  csv.encoding = reader.Encoding();
+  PitchSeen points;
+  // The first line tells how the others are read, and a record may go on over line ends: the
+  // lines are read in order, alone.
+  CsvPoints records;
+  const auto taken = [&points](CsvLine made) {
+    if (made == CsvLine::kPoint) points.NotePitch();
+    return made != CsvLine::kInvalid;
+  };
+  const std::uint64_t last = ConvertPointLines(
+      reader, writer,
+      [&](std::string_view line, ByteSink& out, ListReading&) {
+        return taken(records.Take(line, out));
+      },
+      csv, 0);
+  if (!taken(records.Finish(writer))) csv.leftOut.Add(last);
+  points.ThrowIfNone(csv.leftOut);
+  return csv;
 }
 
 }  // namespace kalvora

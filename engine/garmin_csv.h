@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "byte_sink.h"
+#include "line_chunk_reader.h"
+#include "list_reading.h"
+#include "output_file.h"
 
 // A CSV of points as Original lines: Garmin's own, `lon,lat,"name","comment"` without a header,
 // and the CSVs that spreadsheets and other programs write, whose header names the columns.
@@ -19,18 +22,23 @@ enum class CsvLine {
   kInvalid   // a record whose coordinates are not valid
 };
 
-// Reads the lines of one CSV in their order. Its first line but for comments tells the separator:
-// the first ",", ";" or TAB outside quotes. It is a header
-// where one of its fields is a column name (blind to case and accents, in English and German: lat,
-// latitude, breite, breitengrad; lon, lng, long, longitude, länge, laenge, längengrad; name, title,
-// titel, bezeichnung; desc, description, comment, cmt, notes, beschreibung, kommentar): each record
-// is then read by those columns, and a header without both coordinates is refused with
+// Writes to writer the Original line of every point of the CSV that reader has open, in the
+// file's order, and returns what was read: its encoding, the folds of its texts, and the records
+// left out for coordinates that are not valid. Its first line but for comments tells the
+// separator: the first ",", ";" or TAB outside quotes. It is a header where one of its fields is
+// a column name (blind to case and accents, in English and German: lat, latitude, breite,
+// breitengrad; lon, lng, long, longitude, länge, laenge, längengrad; name, title, titel,
+// bezeichnung; desc, description, comment, cmt, notes, beschreibung, kommentar): each record is
+// then read by those columns, and a header without both coordinates is refused with
 // IoError(kNoCoordinateColumns) naming it. Without a header a record is Garmin's lon, lat, name,
 // and all that follows as the comment. Where the separator is ";" or TAB a coordinate may have a
 // decimal comma; the Original line has a point. A quoted field may go on over line ends, each
 // then one space; a quote that no separator follows is a byte of the text, as lists written by
 // hand have them. A line that starts with "#", or with ";" where the separator is ",", is a
-// comment.
+// comment. Throws NoPitchesError where no point is left.
+ListReading ImportGarminCsv(LineChunkReader& reader, OutputWriter& writer);
+
+// Reads the lines of one CSV in their order, as ImportGarminCsv reads them.
 class CsvPoints {
  public:
   // Puts into out the Original line of the record that line (Windows-1252, not empty) ends.

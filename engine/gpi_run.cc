@@ -5,6 +5,7 @@
 #include "output_file.h"
 #include "path_names.h"
 #include "pitch_list.h"
+#include "run_files.h"
 
 namespace kalvora {
 namespace {
@@ -57,7 +58,9 @@ ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, 
       inputPath, outputPath, replace, files, decoding,
       [&](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
         PitchList list = ReadPitches(reader, workers);
-        if (list.pitches.empty()) throw NoPitchesError(list.reading.leftOut);
+        PitchSeen pitches;
+        if (!list.pitches.empty()) pitches.NotePitch();
+        pitches.ThrowIfNone(list.reading.leftOut);
         const std::string_view fileName =
             std::string_view(outputPath).substr(FileNameStart(outputPath));
         const std::string name = Cp1252Name(DropExtension(fileName));

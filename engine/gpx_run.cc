@@ -3,6 +3,7 @@
 #include "gpx_file.h"
 #include "output_file.h"
 #include "path_names.h"
+#include "run_files.h"
 
 namespace kalvora {
 
@@ -21,7 +22,7 @@ ListReading RunGpx(const std::string& inputPath, const std::string& outputPath, 
         ConvertPointLines(
             reader, writer,
             [&pitches](std::string_view line, ByteSink& out, ListReading& read) {
-              pitches.Look(line);
+              pitches.NoteIfPitch(line);
               return AppendGpxWaypoint(line, out, read);
             },
             reading, workers);

@@ -3,6 +3,7 @@
 #include "io_error.h"
 #include "list_encoding.h"
 #include "path_names.h"
+#include "xml_reader.h"
 
 namespace kalvora {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // of a web page.
 std::size_t MarkupStart(std::string_view head) noexcept {
   const std::size_t mark = head.size() - WithoutUtf8Mark(head).size();
-  const std::size_t first = head.find_first_not_of(" \t\r\n", mark);
+  const std::size_t first = head.find_first_not_of(kXmlSpace, mark);
   return first != std::string_view::npos && head[first] == '<' ? first : std::string_view::npos;
 }
 

@@ -241,7 +241,7 @@ std::optional<Place> ListChecker::CheckCoordinates(std::string_view longitude,
 
 void ListChecker::CheckDescription(std::string_view description, std::uint64_t number) {
   const std::size_t blanks = description.size();
-  while (!description.empty() && IsBlank(description.front())) description.remove_prefix(1);
+  description = TrimLeadingBlanks(description);
   if (description.size() < blanks && description.starts_with('"')) {
     Report(number, FindingKind::kBlankBeforeQuote,
            "Leerzeichen vor dem Anführungszeichen: andere CSV-Leser nehmen es als Teil des Namens");

@@ -56,6 +56,17 @@ void TakeWords(std::string_view& s, std::string_view* words, std::size_t count) 
   }
 }
 
+std::string_view TrimLeadingBlanks(std::string_view s) noexcept {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimBlanks(std::string_view s) noexcept {
+  s = TrimLeadingBlanks(s);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 bool IsCommentLine(std::string_view line) noexcept { return !line.empty() && line[0] == ';'; }
 
 std::size_t CoordinateHeadLength(std::string_view line) noexcept {

@@ -47,6 +47,15 @@ std::string_view TakeWord(std::string_view& s) noexcept;
 // it; the spaces are found for many words at once.
 void TakeWords(std::string_view& s, std::string_view* words, std::size_t count) noexcept;
 
+// True for a blank of a list's line, as may stand around its fields: a space or a TAB.
+constexpr bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+// s without the blanks at its start.
+std::string_view TrimLeadingBlanks(std::string_view s) noexcept;
+
+// s without the blanks at its ends.
+std::string_view TrimBlanks(std::string_view s) noexcept;
+
 // True for a comment line: one whose first byte is ";".
 bool IsCommentLine(std::string_view line) noexcept;
 

@@ -1,5 +1,8 @@
 #include "list_reading.h"
 
+#include "coordinates.h"
+#include "list_line.h"
+
 namespace kalvora {
 
 void LeftOutLines::Add(std::uint64_t number) {
@@ -56,6 +59,15 @@ std::string NotUtf8Text(const LeftOutLines& lines) {
 IoError NoPitchesError(const LeftOutLines& leftOut) {
   if (leftOut.count == 0) return IoError(kNoPitches);
   return IoError(kNoPitches, IoErrorText(kNoPitches) + ": " + LeftOutText(leftOut));
+}
+
+void PitchSeen::NoteIfPitch(std::string_view line) noexcept {
+  if (seen_.load(std::memory_order_relaxed) || IsCommentLine(line)) return;
+  if (ValidCoordinates(FieldsOf(line))) NotePitch();
+}
+
+void PitchSeen::ThrowIfNone(const LeftOutLines& leftOut) const {
+  if (!seen_.load(std::memory_order_relaxed)) throw NoPitchesError(leftOut);
 }
 
 std::string LeftOutShapesText(std::uint64_t shapes) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io_error.h"
@@ -40,6 +42,23 @@ std::string NotUtf8Text(const LeftOutLines& lines);
 // The refusal of a list in which no point has valid coordinates, IoError(kNoPitches), naming
 // the lines left out, since none of them made it.
 IoError NoPitchesError(const LeftOutLines& leftOut);
+
+// Whether a list holds a pitch: a point with valid coordinates, on any of the threads that read
+// it. A list without one (an empty file, a binary, a saved web page) is no list, and every run
+// refuses it.
+class PitchSeen {
+ public:
+  // Notes a pitch where line, a non-empty line of a list, is one: a data line with valid
+  // coordinates.
+  void NoteIfPitch(std::string_view line) noexcept;
+  // Notes a pitch that was read.
+  void NotePitch() noexcept { seen_.store(true, std::memory_order_relaxed); }
+  // Throws NoPitchesError(leftOut) where no pitch was noted.
+  void ThrowIfNone(const LeftOutLines& leftOut = {}) const;
+
+ private:
+  std::atomic<bool> seen_ = false;
+};
 
 // The German text of the placemarks left out as lines or areas: "2 Linien oder Flächen nicht
 // übernommen, nur Punkte"; empty when there are none.

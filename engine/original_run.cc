@@ -6,6 +6,7 @@
 #include "list_line.h"
 #include "list_source.h"
 #include "path_names.h"
+#include "run_files.h"
 #include "town_split.h"
 #include "xml_import.h"
 #include "xml_list_text.h"
@@ -33,27 +34,8 @@ std::string RunOriginal(const std::string& inputPath, FileSystem& files,
             ImportXml(text, writer, xml);
             return xml;
           }
-          case InputKind::kGarminCsv: {
-            ListReading csv;
-            csv.encoding = reader.Encoding();
-            PitchSeen points;
-            // The first line tells how the others are read, and a record may go on over line
-            // ends: the lines are read in order, alone.
-            CsvPoints records;
-            const auto taken = [&points](CsvLine made) {
-              if (made == CsvLine::kPoint) points.Saw();
-              return made != CsvLine::kInvalid;
-            };
-            const std::uint64_t last = ConvertPointLines(
-                reader, writer,
-                [&](std::string_view line, ByteSink& out, ListReading&) {
-                  return taken(records.Take(line, out));
-                },
-                csv, 0);
-            if (!taken(records.Finish(writer))) csv.leftOut.Add(last);
-            points.ThrowIfNone(csv.leftOut);
-            return csv;
-          }
+          case InputKind::kGarminCsv:
+            return ImportGarminCsv(reader, writer);
           case InputKind::kAsc:
             break;
         }
@@ -61,7 +43,7 @@ std::string RunOriginal(const std::string& inputPath, FileSystem& files,
         // without any copy of the list being written.
         PitchSeen pitches;
         auto ascLine = [&pitches](std::string_view line, ByteSink& out) {
-          pitches.Look(line);
+          pitches.NoteIfPitch(line);
           if (IsCommentLine(line)) {
             out.Append(line);
             out.Append(kCrLf);

@@ -2,23 +2,22 @@
 
 #include "coordinates.h"
 #include "list_line.h"
+#include "xml_reader.h"
 
 namespace kalvora {
 namespace {
 
-constexpr bool IsWhite(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view TrimWhite(std::string_view s) noexcept {
-  while (!s.empty() && IsWhite(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsWhite(s.back())) s.remove_suffix(1);
+std::string_view TrimXmlSpace(std::string_view s) noexcept {
+  while (!s.empty() && IsXmlSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsXmlSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
 // text without white space and no-break spaces (Windows-1252's 0xA0) at its ends, as a browser
 // shows a name.
 std::string_view TrimShownSpace(std::string_view s) noexcept {
-  while (!s.empty() && (IsWhite(s.front()) || s.front() == '\xA0')) s.remove_prefix(1);
-  while (!s.empty() && (IsWhite(s.back()) || s.back() == '\xA0')) s.remove_suffix(1);
+  while (!s.empty() && (IsXmlSpace(s.front()) || s.front() == '\xA0')) s.remove_prefix(1);
+  while (!s.empty() && (IsXmlSpace(s.back()) || s.back() == '\xA0')) s.remove_suffix(1);
   return s;
 }
 
@@ -30,11 +29,11 @@ void AppendText(std::string_view text, bool place, ByteSink& out) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (IsWhite(c)) {
-      if (c == ' ' && !IsWhite(text[i + 1])) continue;
+    if (IsXmlSpace(c)) {
+      if (c == ' ' && !IsXmlSpace(text[i + 1])) continue;
       out.Append(text.substr(from, i - from));
       out.Append(" ");
-      while (IsWhite(text[i + 1])) ++i;
+      while (IsXmlSpace(text[i + 1])) ++i;
       from = i + 1;
     } else if ((c == ';' && place) || c == '"') {
       out.Append(text.substr(from, i - from));
@@ -50,8 +49,8 @@ void AppendText(std::string_view text, bool place, ByteSink& out) {
 bool AppendOriginalPoint(const ImportedPoint& point, ByteSink& out) {
   CoordinateFields fields;
   fields.hasCoordinates = true;
-  fields.longitude = TrimWhite(point.longitude);
-  fields.latitude = TrimWhite(point.latitude);
+  fields.longitude = TrimXmlSpace(point.longitude);
+  fields.latitude = TrimXmlSpace(point.latitude);
   if (!ValidCoordinates(fields)) return false;
   out.Append(fields.longitude);
   out.Append(", ");

@@ -38,11 +38,11 @@ OriginalLineSplit::OriginalLineSplit(std::string_view line) : line_(line) {
 }
 
 std::string_view PitchText(std::string_view text, bool opens, bool closes) noexcept {
-  // A space, a TAB or a control byte, which the XML shows as a space.
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  const auto trim = [&blank](std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  // A blank or a control byte, which the XML shows as a space.
+  const auto spaceOrControl = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  const auto trim = [&spaceOrControl](std::string_view s) {
+    while (!s.empty() && spaceOrControl(s.front())) s.remove_prefix(1);
+    while (!s.empty() && spaceOrControl(s.back())) s.remove_suffix(1);
     return s;
   };
   text = trim(text);

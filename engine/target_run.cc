@@ -10,6 +10,7 @@
 #include "list_line.h"
 #include "list_source.h"
 #include "path_names.h"
+#include "run_files.h"
 #include "target_rewriters.h"
 
 namespace kalvora {
@@ -163,7 +164,7 @@ std::string RunTargetAt(TargetKind kind, const std::string& inputPath,
                    [&pitches, rules = RulesOf(kind)](LineChunkReader& reader, OutputWriter& writer,
                                                      std::size_t workers) {
                      auto line = [&pitches, &rules](std::string_view text, ByteSink& out) {
-                       pitches.Look(text);
+                       pitches.NoteIfPitch(text);
                        if (!rules.keepsComments && IsCommentLine(text)) return;
                        rules.rewrite(text, out);
                        out.Append(rules.lineEnd);

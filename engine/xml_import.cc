@@ -17,7 +17,7 @@ namespace {
 
 // True for text that is empty or XML's white space alone.
 bool IsAllWhite(std::string_view text) noexcept {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+  return text.find_first_not_of(kXmlSpace) == std::string_view::npos;
 }
 
 // Collects the points of a GPX or a KML, whichever its root element says it is, and writes
@@ -68,9 +68,8 @@ class PointCollector final : public XmlHandler {
 
   // Throws where the file gave no point at all.
   void ThrowIfNoPoint() const {
-    if (points_ > 0) return;
     if (kind_ == Kind::kGpx && tracks_ && items_ == 0) throw IoError(kOnlyTracks);
-    throw NoPitchesError(reading_.leftOut);
+    points_.ThrowIfNone(reading_.leftOut);
   }
 
  private:
@@ -157,7 +156,7 @@ class PointCollector final : public XmlHandler {
     Cp1252Line(description_.empty() ? comment_ : description_, comment1252_, reading_.folds);
     // Coordinates that are valid are ASCII, the same in UTF-8 and in Windows-1252.
     if (AppendOriginalPoint({longitude_, latitude_, name1252_, comment1252_}, out_)) {
-      ++points_;
+      points_.NotePitch();
     } else {
       reading_.leftOut.Add(line_);
     }
@@ -172,8 +171,8 @@ class PointCollector final : public XmlHandler {
   std::uint64_t captureDepth_ = 0;
   std::string* capture_ = nullptr;  // where the text of the element open now goes
   std::uint64_t line_ = 0;
-  std::uint64_t points_ = 0;  // written
-  std::uint64_t items_ = 0;   // waypoints and placemarks met
+  PitchSeen points_;         // written
+  std::uint64_t items_ = 0;  // waypoints and placemarks met
   bool tracks_ = false;
   bool hasPoint_ = false;
   bool hasShape_ = false;

@@ -172,7 +172,7 @@ void XmlListText::CountLines(std::string_view bytes) noexcept {
 void XmlListText::PrepareStart() {
   const std::string_view text = text_;
   std::string start;
-  const std::size_t white = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+  const std::size_t white = std::min(text.find_first_not_of(kXmlSpace), text.size());
   if (white > 0) {
     start.append("<!--").append(text.substr(0, white)).append("-->").append(text.substr(white));
   } else if (text.starts_with("<?xml")) {
@@ -183,7 +183,7 @@ void XmlListText::PrepareStart() {
     const std::size_t close = open < end ? text.find(text[open], open + 1) : end;
     if (close >= end) return;
     std::size_t from = name;
-    while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) --from;
+    while (from > 0 && IsXmlSpace(text[from - 1])) --from;
     start.append(text.substr(0, from)).append(text.substr(close + 1));
   } else {
     return;

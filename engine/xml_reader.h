@@ -13,6 +13,14 @@
 // so that no document can load a file or grow without bound.
 namespace kalvora {
 
+// XML's white space: a space, a TAB, a CR and an LF.
+inline constexpr std::string_view kXmlSpace = " \t\r\n";
+
+// True for a byte of kXmlSpace.
+constexpr bool IsXmlSpace(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // Where a reader takes the document's bytes from, in UTF-8.
 class XmlSource {
  public:

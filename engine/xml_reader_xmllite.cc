@@ -80,7 +80,7 @@ class SourceStream final : public ISequentialStream {
       } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
         ++columns_;
       }
-      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') last_ = c;
+      if (!IsXmlSpace(c)) last_ = c;
     }
   }
 
