@@ -76,13 +76,4 @@ class StringSink final : public ByteSink {
   std::string& out_;
 };
 
-// What transform makes of line, as a string.
-template <typename Transform>
-std::string Collected(Transform transform, std::string_view line) {
-  std::string out;
-  StringSink sink(out);
-  transform(line, sink);
-  return out;
-}
-
 }  // namespace kalvora

@@ -314,7 +314,8 @@ TEST(ListCheckTest, AnImportedListNeedsNoPostcode) {
             (std::vector<Found>{{3, K::kLatitudeOutOfRange}}));
   // "Ã¤" in the source stays what the source says: Kalvora wrote these bytes of decoded text.
   EXPECT_EQ(Kinds(Check(dir, "hand_Original.txt",
-                        ";Quelle: osm.gpx\r\n9.3, 47.4,\"Milchm\xC3\xA4" "dchen;Caf\xE9\"\r\n")
+                        ";Quelle: osm.gpx\r\n9.3, 47.4,\"Milchm\xC3\xA4"
+                        "dchen;Caf\xE9\"\r\n")
                       .findings),
             (std::vector<Found>{}));
   EXPECT_EQ(

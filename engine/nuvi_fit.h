@@ -15,6 +15,9 @@ struct Extended {
   int exponent;
 };
 
+// The two tables the cut rests on. Only the tests call them: they check every width against
+// the x87's own extended division of 88 by the divisor, which a table built by hand could miss.
+
 // The N of a byte's printed width 88 / N on the Nüvi display.
 int NuviCharDivisor(unsigned char b) noexcept;
 

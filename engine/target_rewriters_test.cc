@@ -1,4 +1,5 @@
 #include "target_rewriters.h"
+#include "collected.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "town_split.h"
+#include "collected.h"
 
 #include <gtest/gtest.h>
 

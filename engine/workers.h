@@ -27,7 +27,8 @@ std::size_t WorkersFor(std::uint64_t listBytes) noexcept;
 // the caller fills and takes others.
 constexpr std::size_t SlotsFor(std::size_t workers) noexcept { return 2 * (workers + 1); }
 
-// RunInOrder on the slots of a ring: what slot an item is in, is all the three calls are told.
+// RunInOrder with the items kept by the caller in a ring of SlotsFor(workers) slots: each of the
+// three calls is given only the number of the slot its item is in.
 void RunSlotsInOrder(const std::function<bool(std::size_t)>& fill,
                      const std::function<void(std::size_t)>& work,
                      const std::function<void(std::size_t)>& take, std::size_t workers);

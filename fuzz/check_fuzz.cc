@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "byte_sink.h"
+#include "collected.h"
 #include "coordinates.h"
 #include "fuzz_support.h"
 #include "line_checker.h"

@@ -3,6 +3,7 @@
 // part, and the rest is one space and the old info part.
 #include <string>
 
+#include "collected.h"
 #include "fuzz_support.h"
 #include "list_line.h"
 #include "nuvi_fit.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "collected.h"
 #include "coordinates.h"
 #include "fuzz_support.h"
 #include "input_kind.h"

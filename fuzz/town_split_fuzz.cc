@@ -3,6 +3,7 @@
 // comes back from the ASC rewriter as it was, with LF.
 #include <string>
 
+#include "collected.h"
 #include "fuzz_support.h"
 #include "list_line.h"
 #include "target_rewriters.h"
