@@ -594,6 +594,7 @@ TEST_F(GpiRunTest, ABmpThatIsNoIconFailsAndWritesNothing) {
       {"keine BMP-Datei", "GIF89a"},
       {"zu kurz", Bmp(20, 16, 8, Corners).substr(0, 300)},
       {"leer", Bmp(0, 0, 8, Corners)},
+      {"leer", Bmp(20, 0, 8, Corners)},
       {"nennt eine Farbe, die seine Farbtabelle nicht hat",
        WithEntries(Bmp(20, 16, 8, Corners), 3)},
   };

@@ -85,7 +85,8 @@ TEST(RunInOrderTest, TakesItemsInFillOrderOnTheCallersThread) {
 }
 
 // A failure in the work of any item, or in a fill, is thrown once the workers are done; every
-// item before the failing one, and none from it on, is taken.
+// item before the failing one, and none from it on, is taken; no item is filled after it beyond
+// the slots the ring had filled, and none after a failing fill or alone.
 TEST(RunInOrderTest, TheFirstFailureInFillOrderIsThrown) {
   for (std::size_t workers : {0, 1, 3}) {
     for (bool inFill : {false, true}) {
@@ -95,10 +96,12 @@ TEST(RunInOrderTest, TheFirstFailureInFillOrderIsThrown) {
         SCOPED_TRACE(failing);
         std::atomic<std::size_t> working = 0;
         std::vector<std::size_t> taken;
+        std::size_t lastFilled = 0;
         const auto numbers = Numbers(12);
         EXPECT_THROW(RunInOrder<std::size_t>(
                          [&](std::size_t& item) {
                            const bool more = numbers(item);
+                           lastFilled = item;
                            if (inFill && item == failing) throw std::runtime_error("fill");
                            return more;
                          },
@@ -110,6 +113,7 @@ TEST(RunInOrderTest, TheFirstFailureInFillOrderIsThrown) {
                          [&](std::size_t& item) { taken.push_back(item); }, workers),
                      std::runtime_error);
         EXPECT_EQ(working, inFill ? 0u : 1u);
+        EXPECT_LT(lastFilled, inFill || workers == 0 ? failing + 1 : failing + SlotsFor(workers));
         std::vector<std::size_t> before(failing);
         for (std::size_t i = 0; i < failing; ++i) before[i] = i;
         EXPECT_EQ(taken, before);

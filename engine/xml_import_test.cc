@@ -245,13 +245,14 @@ INSTANTIATE_TEST_SUITE_P(
                     kNoPitches}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
-// A reading broken off says where, as a text editor counts lines.
-TEST(ImportXmlTest, AFailureNamesItsLine) {
+// A reading broken off says where, as a text editor counts lines and columns.
+TEST(ImportXmlTest, AFailureNamesItsLineAndColumn) {
   try {
-    Import("<gpx>\n<wpt lat=\"1\" lon=\"2\">\n</gpx>");
+    // The value without its quotes, in column 9.
+    Import("<gpx>\n<wpt lat=\"1\" lon=\"2\"/>\n   <a b=1></gpx>");
     ADD_FAILURE() << "nothing thrown";
   } catch (const IoError& e) {
-    EXPECT_NE(std::string(e.what()).find("(Zeile 3, Spalte "), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("(Zeile 3, Spalte 9)"), std::string::npos) << e.what();
   }
 }
 
