@@ -535,7 +535,7 @@ TEST(ListCheckTest, AListThatCannotBeOpenedIsAnInputOpenError) {
   EXPECT_INPUT_OPEN_ERROR(CheckList(dir.File("missing.asc"), [](const Finding&) {}), kFileNotFound);
 }
 
-// Every kind of finding check can give is in the README's table and in the manual page, word
+// Every kind of finding check can give is in the converter's reference and in the manual page, word
 // for word, as these lists give it: a new kind or a changed text must be documented.
 TEST(ListCheckTest, EveryFindingIsDocumentedWordForWord) {
   const auto lines = [](std::initializer_list<std::string_view> all, std::string_view end) {
@@ -572,19 +572,19 @@ TEST(ListCheckTest, EveryFindingIsDocumentedWordForWord) {
     std::ifstream file(std::string(KALVORA_SOURCE_DIR) + "/" + path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
   };
-  const std::string readme = read("README.md");
+  const std::string reference = read("docs/converter.md");
   // The manual page's texts run on over its lines, and roff writes a minus as "\-".
   std::string manual = read("docs/man/kalvora-convert.1.in");
   std::replace(manual.begin(), manual.end(), '\n', ' ');
   for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.erase(at, 1);
-  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(reference.empty());
   ASSERT_FALSE(manual.empty());
   std::set<FindingKind> kinds;
   for (const auto& [name, bytes] : lists) {
     const TempDir dir;
     for (const Finding& f : Check(dir, name, bytes).findings) {
       kinds.insert(f.kind);
-      EXPECT_NE(readme.find("`" + f.text + "`"), std::string::npos) << f.text;
+      EXPECT_NE(reference.find("`" + f.text + "`"), std::string::npos) << f.text;
       EXPECT_NE(manual.find(f.text), std::string::npos) << f.text;
     }
   }
