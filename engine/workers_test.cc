@@ -141,6 +141,47 @@ TEST(RunInOrderTest, AFailureOnAWorkerThreadIsThrown) {
   EXPECT_TRUE(workerFailed);
 }
 
+// Once an item's work failed, no further item is filled, although the ring has room, and no
+// item after it is claimed. The worker holds item 0 while the caller, with the ring full, works
+// on item 1 itself and sees it fail; the worker then finishes item 0 a moment later, which
+// frees a slot and gives the caller the chance to fill or claim more.
+TEST(RunInOrderTest, AfterAFailureNothingMoreIsFilledOrClaimed) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> zeroStarted = false;
+  std::atomic<bool> failed = false;
+  std::mutex mutex;
+  std::vector<std::size_t> filled;
+  std::vector<std::size_t> workedByCaller;
+  const auto numbers = Numbers(12);
+  EXPECT_THROW(RunInOrder<std::size_t>(
+                   [&](std::size_t& item) {
+                     // Only the worker can then have item 0, while the caller fills.
+                     if (!filled.empty()) WaitFor([&] { return zeroStarted.load(); });
+                     const bool more = numbers(item);
+                     if (more) filled.push_back(item);
+                     return more;
+                   },
+                   [&](std::size_t& item) {
+                     if (std::this_thread::get_id() == caller) {
+                       const std::lock_guard lock(mutex);
+                       workedByCaller.push_back(item);
+                     }
+                     if (item == 0) {
+                       zeroStarted = true;
+                       WaitFor([&] { return failed.load(); });
+                       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                     }
+                     if (item == 1) {
+                       failed = true;
+                       throw std::runtime_error("work");
+                     }
+                   },
+                   [](std::size_t&) {}, 1),
+               std::runtime_error);
+  EXPECT_EQ(filled, (std::vector<std::size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(workedByCaller, (std::vector<std::size_t>{1}));
+}
+
 // Every worker works: each item waits until all of them have started, which only as many
 // threads as there are items can do at once, the caller's among them.
 TEST(RunInOrderTest, EveryWorkerWorksSideBySide) {
