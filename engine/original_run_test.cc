@@ -207,7 +207,7 @@ TEST_F(RunOriginalTest, ReadsACsvByItsHeader) {
        "9.37510, 47.42330,\"St. Gallen;WC\"\r\n"},
       {"capitals, umlaut written out, TAB", "BEZEICHNUNG\tLAENGE\tBREITENGRAD\r\nA\t9,5\t47,5\r\n",
        "9.5, 47.5,\"A;\"\r\n"},
-      {"an empty field between TABs", "name\tdesc\tlat\tlon\r\nA\t\t47,5\t9,5\r\n",
+      {"an empty field between TABs", "name\tdesc\tlat\tlon\r\nA\t\t\"47,5\"\t9,5\r\n",
        "9.5, 47.5,\"A;\"\r\n"},
       {"UTF-8's umlaut", "\xEF\xBB\xBFtitle,l\xC3\xA4ngengrad,lat,notes\nB,8.1,46.2,x\n",
        "8.1, 46.2,\"B;x\"\r\n"},
