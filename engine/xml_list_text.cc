@@ -1,8 +1,10 @@
 #include "xml_list_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "byte_scan.h"
 #include "io_error.h"
 #include "path_names.h"
 
@@ -43,20 +45,32 @@ bool IsWindows1252(std::string_view encoding) noexcept {
 }  // namespace
 
 std::size_t XmlListText::Read(char* data, std::size_t size) {
-  while (next_ == text_.size()) {
+  while (next_ == piece_.size()) {
     if (ended_) return 0;
     text_.clear();
     next_ = 0;
     bytes_.Clear();
-    const bool final = reader_.ReadBytes(bytes_) == 0;
     const bool first = !started_;
+    // After the start, UTF-8 is checked where it was read, a cut sequence going on in front of
+    // the next bytes; so most of a list is copied once, into the parser's buffer.
+    const bool inPlace = !first && source_ == Source::kUtf8;
+    if (inPlace && !carry_.empty()) {
+      bytes_.Append(carry_.data(), carry_.size());
+      carry_.clear();
+    }
+    const bool final = reader_.ReadBytes(bytes_) == 0;
     if (first) Start();
-    Decode(bytes_.View(), final);
-    if (first) PrepareStart();
+    if (inPlace) {
+      piece_ = bytes_.View().substr(0, CheckUtf8(final));
+    } else {
+      Decode(bytes_.View(), final);
+      if (first) PrepareStart();
+      piece_ = text_;
+    }
     ended_ = final;
   }
-  const std::size_t n = std::min(size, text_.size() - next_);
-  std::memcpy(data, text_.data() + next_, n);
+  const std::size_t n = std::min(size, piece_.size() - next_);
+  std::memcpy(data, piece_.data() + next_, n);
   next_ += n;
   return n;
 }
@@ -132,8 +146,7 @@ void XmlListText::TakeUtf8(std::string_view bytes, bool final) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     // Runs of ASCII, the most of every list, go whole.
-    std::size_t ascii = i;
-    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    const std::size_t ascii = AsciiEnd(bytes, i);
     text_.append(bytes.substr(i, ascii - i));
     i = ascii;
     if (i == bytes.size()) break;
@@ -158,15 +171,50 @@ void XmlListText::TakeUtf8(std::string_view bytes, bool final) {
   CountLines(bytes.substr(counted, i - counted));
 }
 
-void XmlListText::CountLines(std::string_view bytes) noexcept {
-  for (const char c : bytes) {
-    if (c == '\n' && afterCr_) {
-      afterCr_ = false;
+std::size_t XmlListText::CheckUtf8(bool final) {
+  char* const bytes = bytes_.data();
+  std::size_t size = bytes_.View().size();
+  std::size_t counted = 0;
+  std::size_t i = 0;
+  while (i < size) {
+    i = AsciiEnd(std::string_view(bytes, size), i);
+    if (i == size) break;
+    const std::size_t length = Utf8SequenceLength(std::string_view(bytes + i, size - i));
+    if (length > 0 && length != kCutUtf8Sequence) {
+      if (reading_.encoding == ListEncoding::kWindows1252) reading_.encoding = ListEncoding::kUtf8;
+      i += length;
       continue;
     }
-    afterCr_ = c == '\r';
-    if (c == '\n' || c == '\r') ++line_;
+    if (length == kCutUtf8Sequence && !final) {
+      carry_.assign(bytes + i, size - i);
+      size = i;
+      break;
+    }
+    CountLines(std::string_view(bytes + counted, i - counted));
+    counted = i;
+    if (badLine_ != line_) reading_.notUtf8.Add(line_);
+    badLine_ = line_;
+    bytes[i] = '?';
+    ++i;
   }
+  CountLines(std::string_view(bytes + counted, size - counted));
+  return size;
+}
+
+void XmlListText::CountLines(std::string_view bytes) noexcept {
+  // A CR LF is one line end, a lone CR or LF one each: every CR and LF, less each LF that a CR
+  // comes before, also across the pieces.
+  if (bytes.empty()) return;
+  if (afterCr_ && bytes.front() == '\n') --line_;
+  for (std::size_t at = 0; at < bytes.size(); at += 64) {
+    const std::string_view block = bytes.substr(at);
+    const std::uint64_t cr = ByteMask64(block, '\r');
+    const std::uint64_t lf = ByteMask64(block, '\n');
+    line_ += static_cast<std::uint64_t>(std::popcount(cr) + std::popcount(lf) -
+                                        std::popcount(cr & (lf >> 1)));
+    if (block.size() > 64 && (cr >> 63) != 0 && block[64] == '\n') --line_;
+  }
+  afterCr_ = bytes.back() == '\r';
 }
 
 void XmlListText::PrepareStart() {

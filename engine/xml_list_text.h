@@ -39,6 +39,9 @@ class XmlListText final : public XmlSource {
   void Decode(std::string_view bytes, bool final);
   // Appends UTF-8 bytes to text_, each byte that is no UTF-8 as "?".
   void TakeUtf8(std::string_view bytes, bool final);
+  // Makes each byte of bytes_ that is no UTF-8 a "?" where it is, and returns how many of them
+  // go on: all but a sequence that their end cuts, which carry_ keeps for the next bytes.
+  std::size_t CheckUtf8(bool final);
   // Counts the line ends of bytes, for the lines that notes name.
   void CountLines(std::string_view bytes) noexcept;
   // Makes the start of text_ one that both parsers read alike.
@@ -52,9 +55,10 @@ class XmlListText final : public XmlSource {
   std::optional<Utf8FromUtf16> wide_;
   CodePageTable table_{};
   GrowingBuffer bytes_;
-  std::string text_;  // UTF-8 not yet handed on from next_
-  std::size_t next_ = 0;
-  std::string carry_;  // the start of a UTF-8 sequence that the last piece cut off
+  std::string text_;        // the UTF-8 of bytes_ where it is decoded into a copy
+  std::string_view piece_;  // the UTF-8 of the bytes read last, in text_ or in bytes_
+  std::size_t next_ = 0;    // the first byte of piece_ not yet handed on
+  std::string carry_;       // the start of a UTF-8 sequence that the last piece cut off
   std::uint64_t line_ = 1;
   std::uint64_t badLine_ = 0;  // the last line noted for a byte that is no UTF-8
   bool afterCr_ = false;
