@@ -87,11 +87,22 @@ void LineChunkReader::Open(const std::string& path, Decoding decoding) {
   }
   encoding_ = ListEncoding::kWindows1252;
   mark_ = 0;
-  if (decoding == Decoding::kDetect) Detect();
+  utf8Pending_ = false;
+  if (decoding != Decoding::kBytes) DetectMark();
+  if (mark_ == 0 && decoding == Decoding::kDetect) ScanUtf8();
+  utf8Pending_ = mark_ == 0 && decoding == Decoding::kMark;
   Restart();
 }
 
-void LineChunkReader::Detect() {
+bool LineChunkReader::DetectUtf8() {
+  if (!utf8Pending_) return false;
+  utf8Pending_ = false;
+  ScanUtf8();
+  Restart();
+  return true;
+}
+
+void LineChunkReader::DetectMark() {
   // A scratch copy of a pipe stands at its end once written.
   files_.Rewind(file_);
   char head[3];
@@ -103,25 +114,25 @@ void LineChunkReader::Detect() {
   if (mark.length > 0) {
     encoding_ = mark.encoding;
     mark_ = mark.length;
-  } else {
-    // A list is UTF-8 only when all of it is, up to its end mark; one that is not mostly
-    // shows so early.
-    Utf8Scan scan;
-    bool ended = false;
-    const auto feed = [&scan, &ended](std::string_view bytes) {
-      const std::size_t mark = bytes.find(kEndMark);
-      ended = mark != std::string_view::npos;
-      scan.Feed(bytes.substr(0, mark));
-    };
-    feed({head, got});
-    ByteBuffer buffer;
-    buffer.Resize(chunk_);
-    for (std::size_t n;
-         !ended && !scan.Broken() && (n = ReadSome(files_, file_, buffer.data(), chunk_)) > 0;) {
-      feed({buffer.data(), n});
-    }
-    if (scan.IsUtf8()) encoding_ = ListEncoding::kUtf8;
   }
+}
+
+void LineChunkReader::ScanUtf8() {
+  // A list is UTF-8 only when all of it is, up to its end mark; one that is not mostly shows
+  // so early.
+  files_.Rewind(file_);
+  Utf8Scan scan;
+  bool ended = false;
+  ByteBuffer buffer;
+  buffer.Resize(chunk_);
+  for (std::size_t n;
+       !ended && !scan.Broken() && (n = ReadSome(files_, file_, buffer.data(), chunk_)) > 0;) {
+    const std::string_view bytes(buffer.data(), n);
+    const std::size_t mark = bytes.find(kEndMark);
+    ended = mark != std::string_view::npos;
+    scan.Feed(bytes.substr(0, mark));
+  }
+  if (scan.IsUtf8()) encoding_ = ListEncoding::kUtf8;
 }
 
 void LineChunkReader::Restart() {

@@ -105,6 +105,7 @@ class LineChunkReader {
   // Whether the reader decodes lists in UTF-8 and UTF-16.
   enum class Decoding {
     kDetect,  // a list whose bytes say so is read as UTF-8
+    kMark,    // as kDetect, but for a list without a byte-order mark only once DetectUtf8 asks
     kBytes    // every list is read as its bytes
   };
 
@@ -120,6 +121,12 @@ class LineChunkReader {
   // cannot be read twice (a pipe) is first copied to a scratch file, so that it can be, up to
   // kMostPiped bytes; more is refused with IoError(kPipeTooLarge).
   void Open(const std::string& path, Decoding decoding = Decoding::kDetect);
+
+  // Of a list opened with Decoding::kMark, looks through all of it for UTF-8 as kDetect does,
+  // for a list whose kind does not tell its encoding itself, as XML does; then starts again from
+  // the list's first byte, and returns true. Does nothing for a list opened otherwise, or looked
+  // through already.
+  bool DetectUtf8();
 
   // What the open list is saved in. A list in UTF-8 or UTF-16 is read as UTF-8, its lines
   // split where those of its characters are; the lines of any other are Windows-1252 bytes.
@@ -203,9 +210,10 @@ class LineChunkReader {
   // Reads the next bytes of the list into bytes after its first before, UTF-16 as UTF-8, the
   // mark left out; returns how many it added, 0 only at the end.
   std::size_t ReadText(GrowingBuffer& bytes, std::size_t before);
-  // Finds the list's encoding from its first bytes, or from all of them for UTF-8 without a
-  // mark, and goes back to its start.
-  void Detect();
+  // Finds the list's byte-order mark in its first bytes.
+  void DetectMark();
+  // Finds whether a list without a mark is UTF-8, from all of its bytes.
+  void ScanUtf8();
   // Throws IoError(kInputChanged) where the list, read to its end, held fewer bytes than it
   // had when it was opened.
   void ThrowIfCutShort() const;
@@ -220,6 +228,7 @@ class LineChunkReader {
   std::uint64_t read_ = 0;  // the bytes read from it so far
   ListEncoding encoding_ = ListEncoding::kWindows1252;
   std::size_t mark_ = 0;      // the byte-order mark's length
+  bool utf8Pending_ = false;  // opened with kMark: DetectUtf8 has yet to look through the list
   std::size_t markLeft_ = 0;  // the bytes of the mark this reading has still to leave out
   std::optional<Utf8FromUtf16> wide_;
   bool droppedOddByte_ = false;

@@ -20,10 +20,14 @@ std::string OriginalOutputPath(std::string_view inputPath) {
 std::string RunOriginal(const std::string& inputPath, FileSystem& files,
                         LineChunkReader::Decoding decoding, ListReading* reading) {
   std::string outputPath = OriginalOutputPath(inputPath);
+  // An XML list says its encoding itself: only other kinds are looked through for UTF-8 first.
+  const LineChunkReader::Decoding opened =
+      decoding == LineChunkReader::Decoding::kDetect ? LineChunkReader::Decoding::kMark : decoding;
   const ListReading read = WithRunFiles(
-      inputPath, outputPath, Replace::kAllowed, files, decoding,
+      inputPath, outputPath, Replace::kAllowed, files, opened,
       [&inputPath](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
         const InputKind kind = InputKindOf(inputPath, reader.Head(kInputKindHead));
+        if (kind != InputKind::kXml) reader.DetectUtf8();
         // A list read point by point names its source, the file a target run must not replace
         // unasked.
         if (kind != InputKind::kAsc) writer.WriteRaw(SourceLine(inputPath));

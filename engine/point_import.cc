@@ -1,5 +1,8 @@
 #include "point_import.h"
 
+#include <array>
+#include <cstdint>
+
 #include "coordinates.h"
 #include "list_line.h"
 #include "xml_reader.h"
@@ -21,14 +24,25 @@ std::string_view TrimShownSpace(std::string_view s) noexcept {
   return s;
 }
 
+// The bytes AppendText looks at: white space and quotes anywhere (1), ";" in the place (2);
+// each other byte is passed over with one look into the table.
+constexpr std::array<std::uint8_t, 256> kLooked = [] {
+  std::array<std::uint8_t, 256> looked{};
+  for (const char c : {' ', '\t', '\r', '\n', '"'}) looked[static_cast<unsigned char>(c)] = 1;
+  looked[';'] = 2;
+  return looked;
+}();
+
 // Appends text with each run of white space one space, as the place or the info part; in the
 // place, whose end the first ";" marks, a ";" becomes ",". A double quote becomes "'": the
 // description's own quotes enclose it, and a CSV reader would end the field at an inner one.
 void AppendText(std::string_view text, bool place, ByteSink& out) {
+  const std::uint8_t looked = place ? 3 : 1;
   text = TrimShownSpace(text);
   std::size_t from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if ((kLooked[static_cast<unsigned char>(c)] & looked) == 0) continue;
     if (IsXmlSpace(c)) {
       if (c == ' ' && !IsXmlSpace(text[i + 1])) continue;
       out.Append(text.substr(from, i - from));

@@ -52,6 +52,9 @@ class PointCollector final : public XmlHandler {
     }
   }
 
+  // Only a GPX's waypoints have what is read of attributes: their coordinates.
+  bool WantsAttributes(std::string_view name) const noexcept override { return name == "wpt"; }
+
   void EndElement() override {
     if (depth_ == captureDepth_) capture_ = nullptr;
     if (depth_ == pointDepth_) pointDepth_ = 0;

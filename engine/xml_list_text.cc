@@ -1,7 +1,6 @@
 #include "xml_list_text.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "byte_scan.h"
@@ -58,8 +57,12 @@ std::size_t XmlListText::Read(char* data, std::size_t size) {
       bytes_.Append(carry_.data(), carry_.size());
       carry_.clear();
     }
-    const bool final = reader_.ReadBytes(bytes_) == 0;
-    if (first) Start();
+    bool final = reader_.ReadBytes(bytes_) == 0;
+    // Where the reader had to look through the list first, it reads it again from its start.
+    if (first && Start()) {
+      bytes_.Clear();
+      final = reader_.ReadBytes(bytes_) == 0;
+    }
     if (inPlace) {
       piece_ = bytes_.View().substr(0, CheckUtf8(final));
     } else {
@@ -75,33 +78,37 @@ std::size_t XmlListText::Read(char* data, std::size_t size) {
   return n;
 }
 
-void XmlListText::Start() {
+bool XmlListText::Start() {
   started_ = true;
   const std::string_view head = bytes_.View();
   const ListEncoding read = reader_.Encoding();
   if (read == ListEncoding::kUtf16Le || read == ListEncoding::kUtf16Be) {
     // The reader found the byte-order mark and gives the text as UTF-8.
     reading_.encoding = read;
-    return;
+    return false;
   }
   using namespace std::string_view_literals;
   if (head.starts_with("<\0?\0"sv) || head.starts_with("\0<\0?"sv)) {
     reading_.encoding = head[0] == '<' ? ListEncoding::kUtf16Le : ListEncoding::kUtf16Be;
     wide_.emplace(reading_.encoding);
     source_ = Source::kUtf16;
-    return;
+    return false;
   }
   const std::string declared = DeclaredEncoding(head);
+  // A list in UTF-8 is known as such by its byte-order mark, else by its first character beyond
+  // ASCII.
   if (declared.empty() || EqualNoCase(declared, "utf-8") || EqualNoCase(declared, "utf8")) {
     if (read == ListEncoding::kUtf8) reading_.encoding = read;
-    return;
+    return false;
   }
+  bool restarted = false;
   if (IsWindows1252(declared)) {
     // A writer that declares Latin-1 but writes UTF-8 meant UTF-8: the whole list says so.
-    if (read == ListEncoding::kUtf8) {
-      reading_.encoding = read;
+    restarted = reader_.DetectUtf8();
+    if (reader_.Encoding() == ListEncoding::kUtf8) {
+      reading_.encoding = ListEncoding::kUtf8;
       reading_.utf8Despite = declared;
-      return;
+      return restarted;
     }
     for (int b = 0; b < 256; ++b) table_[b] = Cp1252Character(static_cast<unsigned char>(b));
   } else if (const std::optional<CodePageTable> table = SingleByteCodePage(declared)) {
@@ -111,6 +118,7 @@ void XmlListText::Start() {
     throw IoError(kUnknownEncoding, IoErrorText(kUnknownEncoding) + ": " + declared);
   }
   source_ = Source::kTable;
+  return restarted;
 }
 
 void XmlListText::Decode(std::string_view bytes, bool final) {
@@ -210,8 +218,9 @@ void XmlListText::CountLines(std::string_view bytes) noexcept {
     const std::string_view block = bytes.substr(at);
     const std::uint64_t cr = ByteMask64(block, '\r');
     const std::uint64_t lf = ByteMask64(block, '\n');
-    line_ += static_cast<std::uint64_t>(std::popcount(cr) + std::popcount(lf) -
-                                        std::popcount(cr & (lf >> 1)));
+    // Line ends are few in 64 bytes: each set bit is counted by clearing it.
+    for (std::uint64_t ends = cr | lf; ends != 0; ends &= ends - 1) ++line_;
+    for (std::uint64_t pairs = cr & (lf >> 1); pairs != 0; pairs &= pairs - 1) --line_;
     if (block.size() > 64 && (cr >> 63) != 0 && block[64] == '\n') --line_;
   }
   afterCr_ = bytes.back() == '\r';

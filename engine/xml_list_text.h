@@ -33,8 +33,9 @@ class XmlListText final : public XmlSource {
   // How the list's bytes become UTF-8.
   enum class Source { kUtf8, kUtf16, kTable };
 
-  // Finds the encoding from the first bytes, read into bytes_.
-  void Start();
+  // Finds the encoding from the first bytes, read into bytes_; true where the reader then had to
+  // look through the whole list, which starts it again from the list's first byte.
+  bool Start();
   // Appends the UTF-8 of bytes to text_; final says that no bytes follow.
   void Decode(std::string_view bytes, bool final);
   // Appends UTF-8 bytes to text_, each byte that is no UTF-8 as "?".

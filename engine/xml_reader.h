@@ -45,6 +45,9 @@ class XmlHandler {
   // only during the call. A handler may throw to stop the reading.
   virtual void StartElement(std::string_view name, std::span<const XmlAttribute> attributes,
                             std::uint64_t line) = 0;
+  // Whether StartElement is given the attributes of the elements named name (without prefix);
+  // the others come without any, and the reader spends no time on them.
+  virtual bool WantsAttributes(std::string_view name) const noexcept = 0;
   // The element opened last ends.
   virtual void EndElement() = 0;
   // Text of the element open now, its entities and character references decoded, CDATA as

@@ -27,11 +27,14 @@ void Stop(Reading& reading) { XML_StopParser(reading.parser, XML_FALSE); }
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto& reading = *static_cast<Reading*>(data);
   try {
+    const std::string_view local = LocalName(name);
     reading.attributes.clear();
-    for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
-      reading.attributes.push_back({LocalName(a[0]), a[1]});
+    if (reading.handler.WantsAttributes(local)) {
+      for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
+        reading.attributes.push_back({LocalName(a[0]), a[1]});
+      }
     }
-    reading.handler.StartElement(LocalName(name), reading.attributes,
+    reading.handler.StartElement(local, reading.attributes,
                                  XML_GetCurrentLineNumber(reading.parser));
   } catch (...) {
     reading.thrown = std::current_exception();

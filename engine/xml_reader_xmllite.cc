@@ -212,8 +212,9 @@ void ReadXml(XmlSource& source, XmlHandler& handler) {
         name.clear();
         AppendWide(text, length, name);
         texts.clear();
-        for (HRESULT more = reader->MoveToFirstAttribute(); more == S_OK;
-             more = reader->MoveToNextAttribute()) {
+        for (HRESULT more = handler.WantsAttributes(name) ? reader->MoveToFirstAttribute()
+                                                          : S_FALSE;
+             more == S_OK; more = reader->MoveToNextAttribute()) {
           std::string& both = texts.emplace_back();
           Check(reader->GetLocalName(&text, &length));
           AppendWide(text, length, both);
