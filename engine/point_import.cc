@@ -60,21 +60,34 @@ void AppendText(std::string_view text, bool place, ByteSink& out) {
 
 }  // namespace
 
-bool AppendOriginalPoint(const ImportedPoint& point, ByteSink& out) {
+std::optional<CoordinateFields> ImportedCoordinates(std::string_view longitude,
+                                                    std::string_view latitude) {
   CoordinateFields fields;
   fields.hasCoordinates = true;
-  fields.longitude = TrimXmlSpace(point.longitude);
-  fields.latitude = TrimXmlSpace(point.latitude);
-  if (!ValidCoordinates(fields)) return false;
-  out.Append(fields.longitude);
+  fields.longitude = TrimXmlSpace(longitude);
+  fields.latitude = TrimXmlSpace(latitude);
+  if (!ValidCoordinates(fields)) return std::nullopt;
+  return fields;
+}
+
+void AppendOriginalPoint(const CoordinateFields& coordinates, std::string_view name,
+                         std::string_view comment, ByteSink& out) {
+  out.Append(coordinates.longitude);
   out.Append(", ");
-  out.Append(fields.latitude);
+  out.Append(coordinates.latitude);
   out.Append(",\"");
-  AppendText(point.name, true, out);
+  AppendText(name, true, out);
   out.Append(";");
-  AppendText(point.comment, false, out);
+  AppendText(comment, false, out);
   out.Append("\"");
   out.Append(kCrLf);
+}
+
+bool AppendOriginalPoint(const ImportedPoint& point, ByteSink& out) {
+  const std::optional<CoordinateFields> coordinates =
+      ImportedCoordinates(point.longitude, point.latitude);
+  if (!coordinates) return false;
+  AppendOriginalPoint(*coordinates, point.name, point.comment, out);
   return true;
 }
 

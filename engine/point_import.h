@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "byte_sink.h"
+#include "coordinates.h"
 
 // The Original line of a point read from a GPX, a KML or a Garmin CSV, which the rest of the
 // program then serves as it serves a line the Original run made of an ASC list.
@@ -23,5 +25,14 @@ struct ImportedPoint {
 // ends the place, and each double quote made "'", since the description's quotes enclose it. Puts
 // nothing and returns false where the coordinates are not valid as the GPI and the GPX take them.
 bool AppendOriginalPoint(const ImportedPoint& point, ByteSink& out);
+
+// A point's coordinates without white space at their ends, where AppendOriginalPoint takes them
+// as the file writes them; nothing where it does not. Views into the texts given.
+std::optional<CoordinateFields> ImportedCoordinates(std::string_view longitude,
+                                                    std::string_view latitude);
+
+// AppendOriginalPoint of a point whose coordinates ImportedCoordinates took.
+void AppendOriginalPoint(const CoordinateFields& coordinates, std::string_view name,
+                         std::string_view comment, ByteSink& out);
 
 }  // namespace kalvora

@@ -29,7 +29,7 @@ class PointCollector final : public XmlHandler {
   }
 
   void StartElement(std::string_view name, std::span<const XmlAttribute> attributes,
-                    std::uint64_t line) override {
+                    const XmlPlace& place) override {
     ++depth_;
     if (depth_ == 1) {
       if (name == "gpx") {
@@ -39,16 +39,16 @@ class PointCollector final : public XmlHandler {
       } else if (name == "Placemark") {
         // A KML of one placemark, as some programs write it, without the kml element around.
         kind_ = Kind::kKml;
-        Begin(line);
+        Begin(place.Line());
       } else {
         throw IoError(kUnknownXml, IoErrorText(kUnknownXml) + " (<" + std::string(name) + ">)");
       }
       return;
     }
     if (kind_ == Kind::kGpx) {
-      StartGpx(name, attributes, line);
+      StartGpx(name, attributes, place);
     } else {
-      StartKml(name, line);
+      StartKml(name, place);
     }
   }
 
@@ -79,14 +79,18 @@ class PointCollector final : public XmlHandler {
   enum class Kind { kGpx, kKml };
 
   void StartGpx(std::string_view name, std::span<const XmlAttribute> attributes,
-                std::uint64_t line) {
+                const XmlPlace& place) {
     if (depth_ == 2) {
       if (name == "wpt") {
-        Begin(line);
+        Begin(0);
         for (const XmlAttribute& a : attributes) {
           if (a.name == "lat") latitude_ = a.value;
           if (a.name == "lon") longitude_ = a.value;
         }
+        // Only a waypoint that is left out is named by its line, which costs the reader a look
+        // at every byte since the last one it found.
+        waypoint_ = ImportedCoordinates(longitude_, latitude_);
+        if (!waypoint_) line_ = place.Line();
         hasPoint_ = true;
       } else if (name == "rte" || name == "trk") {
         tracks_ = true;
@@ -99,9 +103,9 @@ class PointCollector final : public XmlHandler {
     if (name == "cmt") Capture(comment_);
   }
 
-  void StartKml(std::string_view name, std::uint64_t line) {
+  void StartKml(std::string_view name, const XmlPlace& place) {
     if (itemDepth_ == 0) {
-      if (name == "Placemark") Begin(line);
+      if (name == "Placemark") Begin(place.Line());
       return;
     }
     if (capture_ != nullptr) return;
@@ -158,7 +162,10 @@ class PointCollector final : public XmlHandler {
     Cp1252Line(name_, name1252_, reading_.folds);
     Cp1252Line(description_.empty() ? comment_ : description_, comment1252_, reading_.folds);
     // Coordinates that are valid are ASCII, the same in UTF-8 and in Windows-1252.
-    if (AppendOriginalPoint({longitude_, latitude_, name1252_, comment1252_}, out_)) {
+    const std::optional<CoordinateFields> coordinates =
+        kind_ == Kind::kGpx ? waypoint_ : ImportedCoordinates(longitude_, latitude_);
+    if (coordinates) {
+      AppendOriginalPoint(*coordinates, name1252_, comment1252_, out_);
       points_.NotePitch();
     } else {
       reading_.leftOut.Add(line_);
@@ -180,6 +187,7 @@ class PointCollector final : public XmlHandler {
   bool hasPoint_ = false;
   bool hasShape_ = false;
   std::string latitude_, longitude_, name_, description_, comment_, coordinates_;
+  std::optional<CoordinateFields> waypoint_;  // of the GPX waypoint open now, where valid
   std::string name1252_, comment1252_;
 };
 

@@ -39,12 +39,23 @@ struct XmlAttribute {
 };
 
 // What a reader hands on of a document, in its order.
+// Where in the document the element that starts now stands, found only where a handler asks:
+// a reader may have to go over every byte since it last found a line.
+class XmlPlace {
+ public:
+  // The line the element starts at, from 1.
+  virtual std::uint64_t Line() const = 0;
+
+ protected:
+  ~XmlPlace() = default;
+};
+
 class XmlHandler {
  public:
-  // An element starts at line (from 1); name is without its namespace prefix. Both stay valid
-  // only during the call. A handler may throw to stop the reading.
+  // An element starts at place; name is without its namespace prefix. Both stay valid only
+  // during the call. A handler may throw to stop the reading.
   virtual void StartElement(std::string_view name, std::span<const XmlAttribute> attributes,
-                            std::uint64_t line) = 0;
+                            const XmlPlace& place) = 0;
   // Whether StartElement is given the attributes of the elements named name (without prefix);
   // the others come without any, and the reader spends no time on them.
   virtual bool WantsAttributes(std::string_view name) const noexcept = 0;

@@ -21,6 +21,16 @@ struct Reading {
   std::vector<XmlAttribute> attributes;
 };
 
+// The line of an element, which expat finds by going over the bytes since it last did.
+class ExpatPlace final : public XmlPlace {
+ public:
+  explicit ExpatPlace(XML_Parser parser) : parser_(parser) {}
+  std::uint64_t Line() const override { return XML_GetCurrentLineNumber(parser_); }
+
+ private:
+  XML_Parser parser_;
+};
+
 // Stops the parser for good after a failure that expat must not see pass through it.
 void Stop(Reading& reading) { XML_StopParser(reading.parser, XML_FALSE); }
 
@@ -34,8 +44,7 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attribut
         reading.attributes.push_back({LocalName(a[0]), a[1]});
       }
     }
-    reading.handler.StartElement(local, reading.attributes,
-                                 XML_GetCurrentLineNumber(reading.parser));
+    reading.handler.StartElement(local, reading.attributes, ExpatPlace(reading.parser));
   } catch (...) {
     reading.thrown = std::current_exception();
     Stop(reading);

@@ -95,6 +95,16 @@ class SourceStream final : public ISequentialStream {
 
 // Holds one COM object and releases it.
 template <typename Interface>
+// The line XmlLite tells of every node as it reads it.
+class LinePlace final : public XmlPlace {
+ public:
+  explicit LinePlace(UINT line) : line_(line) {}
+  std::uint64_t Line() const override { return line_; }
+
+ private:
+  UINT line_;
+};
+
 class Held {
  public:
   Held() = default;
@@ -231,7 +241,7 @@ void ReadXml(XmlSource& source, XmlHandler& handler) {
         }
         rooted = true;
         ++depth;
-        handler.StartElement(name, attributes, line);
+        handler.StartElement(name, attributes, LinePlace(line));
         if (empty) {
           --depth;
           handler.EndElement();
