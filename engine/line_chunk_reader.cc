@@ -179,10 +179,10 @@ void LineChunkReader::Close() noexcept {
   stopped_ = true;
 }
 
-std::size_t LineChunkReader::ReadText(GrowingBuffer& bytes, std::size_t before) {
+std::size_t LineChunkReader::ReadText(GrowingBuffer& bytes, std::size_t before, std::size_t most) {
   for (;;) {
-    char* room = bytes.Room(chunk_);
-    std::size_t read = ReadSome(files_, file_, room, chunk_);
+    char* room = bytes.Room(most);
+    std::size_t read = ReadSome(files_, file_, room, most);
     read_ += read;
     if (markLeft_ > 0 && read > 0) {
       const std::size_t dropped = std::min(markLeft_, read);
@@ -212,9 +212,9 @@ std::size_t LineChunkReader::ReadText(GrowingBuffer& bytes, std::size_t before) 
   }
 }
 
-std::size_t LineChunkReader::ReadBytes(GrowingBuffer& bytes) {
+std::size_t LineChunkReader::ReadBytes(GrowingBuffer& bytes, std::size_t most) {
   if (stopped_) return 0;
-  const std::size_t read = ReadText(bytes, bytes.View().size());
+  const std::size_t read = ReadText(bytes, bytes.View().size(), most > 0 ? most : chunk_);
   if (read == 0) {
     stopped_ = true;
     ThrowIfCutShort();
@@ -275,7 +275,7 @@ bool LineChunkReader::Next(LineChunk& chunk) {
   carry_.Clear();
   while (!stopped_) {
     const std::size_t before = bytes.View().size();
-    const std::size_t read = ReadText(bytes, before);
+    const std::size_t read = ReadText(bytes, before, chunk_);
     if (read == 0) {
       stopped_ = true;
       ThrowIfCutShort();

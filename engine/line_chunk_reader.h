@@ -154,11 +154,11 @@ class LineChunkReader {
   // and std::bad_alloc.
   bool Next(LineChunk& chunk);
 
-  // Appends to bytes the next bytes of a file read as a stream, not as lines: as they are,
-  // but for the byte-order mark, which is left out, and UTF-16, which comes as UTF-8. Returns
-  // how many, 0 only at the end. Throws IoError, kInputChanged where the file ends before the
-  // size it had.
-  std::size_t ReadBytes(GrowingBuffer& bytes);
+  // Appends to bytes the next bytes of a file read as a stream, not as lines, about most at a
+  // time (a chunk where most is 0): as they are, but for the byte-order mark, which is left out,
+  // and UTF-16, which comes as UTF-8. Returns how many, 0 only at the end. Throws IoError,
+  // kInputChanged where the file ends before the size it had.
+  std::size_t ReadBytes(GrowingBuffer& bytes, std::size_t most = 0);
 
   // The line, as a text editor numbers it, where an end mark stopped the reading of the open list
   // although more than blanks follow it; 0 where none did, and for a list in UTF-16. Reads the
@@ -207,9 +207,9 @@ class LineChunkReader {
   FileSystem& files_;
   std::size_t largest_;
   std::size_t chunk_ = 1;
-  // Reads the next bytes of the list into bytes after its first before, UTF-16 as UTF-8, the
-  // mark left out; returns how many it added, 0 only at the end.
-  std::size_t ReadText(GrowingBuffer& bytes, std::size_t before);
+  // Reads up to most next bytes of the list into bytes after its first before, UTF-16 as UTF-8,
+  // the mark left out; returns how many it added, 0 only at the end.
+  std::size_t ReadText(GrowingBuffer& bytes, std::size_t before, std::size_t most);
   // Finds the list's byte-order mark in its first bytes.
   void DetectMark();
   // Finds whether a list without a mark is UTF-8, from all of its bytes.

@@ -10,6 +10,10 @@
 namespace kalvora {
 namespace {
 
+// The bytes read at a time: about what the parser is handed at a time, so that a piece is still
+// in the processor's cache when it is checked, copied and parsed.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
 // The encoding the declaration at the start of head names, its letters as written; empty where
 // there is no declaration or it names none.
 std::string DeclaredEncoding(std::string_view head) {
@@ -57,11 +61,11 @@ std::size_t XmlListText::Read(char* data, std::size_t size) {
       bytes_.Append(carry_.data(), carry_.size());
       carry_.clear();
     }
-    bool final = reader_.ReadBytes(bytes_) == 0;
+    bool final = reader_.ReadBytes(bytes_, kPieceBytes) == 0;
     // Where the reader had to look through the list first, it reads it again from its start.
     if (first && Start()) {
       bytes_.Clear();
-      final = reader_.ReadBytes(bytes_) == 0;
+      final = reader_.ReadBytes(bytes_, kPieceBytes) == 0;
     }
     if (inPlace) {
       piece_ = bytes_.View().substr(0, CheckUtf8(final));
