@@ -36,15 +36,23 @@ constexpr std::uint64_t PackedCoordinates(std::int32_t first, std::int32_t secon
 }
 
 // The order that makes the index the same wherever it is built: along one coordinate, then
-// the other, then the list's order, as one number for each pitch.
-__extension__ typedef unsigned __int128 OrderKey;
+// the other, as one number for each pitch, then the list's order where both are the same.
+struct OrderKey {
+  std::uint64_t coordinates;
+  std::uint32_t text;
+
+  friend bool operator<(const OrderKey& a, const OrderKey& b) noexcept {
+    // Without branches: the comparisons are as good as random.
+    return (a.coordinates < b.coordinates) | ((a.coordinates == b.coordinates) & (a.text < b.text));
+  }
+};
 
 constexpr auto kLatitudeKey = [](const Pitch& p) noexcept {
-  return OrderKey{PackedCoordinates(p.latitude, p.longitude)} << 32 | p.text;
+  return OrderKey{PackedCoordinates(p.latitude, p.longitude), p.text};
 };
 
 constexpr auto kLongitudeKey = [](const Pitch& p) noexcept {
-  return OrderKey{PackedCoordinates(p.longitude, p.latitude)} << 32 | p.text;
+  return OrderKey{PackedCoordinates(p.longitude, p.latitude), p.text};
 };
 
 constexpr std::uint64_t kAreaOwnSize = kNestingHeaderSize + kAreaFieldsSize;

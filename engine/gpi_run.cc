@@ -66,7 +66,8 @@ ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, 
         const std::string name = Cp1252Name(DropExtension(fileName));
         WriteGpi(list, {name, Cp1252Name(fileName), unixTime}, icon, writer, workers);
         return list.reading;
-      });
+      },
+      WorkBound::kGpi);
 }
 
 }  // namespace kalvora

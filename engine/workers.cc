@@ -162,9 +162,11 @@ void Ring::Run(std::size_t workers) {
 
 }  // namespace
 
-std::size_t WorkersFor(std::uint64_t listBytes) noexcept {
-  if (listBytes < kLeastBytesForWorkers) return 0;
+std::size_t WorkersFor(std::uint64_t listBytes, WorkBound bound) noexcept {
   const std::size_t processors = std::thread::hardware_concurrency();
+  const std::uint64_t least = bound == WorkBound::kGpi && processors >= 4 ? kLeastGpiBytesForWorkers
+                                                                          : kLeastBytesForWorkers;
+  if (listBytes < least) return 0;
   return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, kMostWorkers);
 }
 

@@ -18,10 +18,17 @@ inline constexpr std::size_t kMostWorkers = 4;
 // costs more than they save, even on two processors (docs/performance.md).
 inline constexpr std::uint64_t kLeastBytesForWorkers = std::uint64_t{4} << 20;
 
+// The smallest list whose GPI is made on worker threads, on a machine of four processors or
+// more: its index and records pay for the threads sooner than a line run does.
+inline constexpr std::uint64_t kLeastGpiBytesForWorkers = std::uint64_t{2} << 20;
+
+// Which bound a list must reach for its run to start workers: the line runs', or the GPI's.
+enum class WorkBound { kLines, kGpi };
+
 // How many worker threads a run of a list of listBytes starts on this machine: none below
-// kLeastBytesForWorkers, else one for each further processor, at least one and at most
-// kMostWorkers.
-std::size_t WorkersFor(std::uint64_t listBytes) noexcept;
+// kLeastBytesForWorkers (for the GPI on four processors or more, kLeastGpiBytesForWorkers),
+// else one for each further processor, at least one and at most kMostWorkers.
+std::size_t WorkersFor(std::uint64_t listBytes, WorkBound bound = WorkBound::kLines) noexcept;
 
 // The slots a run with workers holds: enough that each thread has an item to work on while
 // the caller fills and takes others.

@@ -204,14 +204,21 @@ TEST(RunInOrderTest, EveryWorkerWorksSideBySide) {
   EXPECT_EQ(std::unique(ranOn.begin(), ranOn.end()), ranOn.end());
 }
 
-// A small list runs alone; a large one on at least one worker and at most the cap.
+// A small list runs alone; a large one on at least one worker and at most the cap. A GPI's
+// bound is lower on four processors or more, and the line runs' on fewer.
 TEST(WorkersForTest, NoneBelowTheBoundAndNeverPastTheCap) {
-  EXPECT_EQ(WorkersFor(0), 0u);
-  EXPECT_EQ(WorkersFor(kLeastBytesForWorkers - 1), 0u);
-  for (std::uint64_t size : {kLeastBytesForWorkers, kLeastBytesForWorkers << 10}) {
-    EXPECT_GE(WorkersFor(size), 1u);
-    EXPECT_LE(WorkersFor(size), kMostWorkers);
+  const bool many = std::thread::hardware_concurrency() >= 4;
+  const std::uint64_t gpiBound = many ? kLeastGpiBytesForWorkers : kLeastBytesForWorkers;
+  for (const WorkBound bound : {WorkBound::kLines, WorkBound::kGpi}) {
+    const std::uint64_t least = bound == WorkBound::kGpi ? gpiBound : kLeastBytesForWorkers;
+    EXPECT_EQ(WorkersFor(0, bound), 0u);
+    EXPECT_EQ(WorkersFor(least - 1, bound), 0u);
+    for (std::uint64_t size : {least, least << 10}) {
+      EXPECT_GE(WorkersFor(size, bound), 1u);
+      EXPECT_LE(WorkersFor(size, bound), kMostWorkers);
+    }
   }
+  EXPECT_EQ(WorkersFor(kLeastGpiBytesForWorkers), 0u);
 }
 
 // Memory that runs out with workers has the run made once more alone; alone, and for any other
