@@ -15,7 +15,7 @@ sizes=("$@")
 ((${#sizes[@]} > 0)) || sizes=(1M 3.5M 35M 350M)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target kalvora-convert kalvora-make-list >/dev/null
+cmake --build build --target kalvora-convert kalvora-make-list kalvora-xml-floor >/dev/null
 convert=$root/build/bin/kalvora-convert
 mkdir -p "$dir"
 
@@ -65,6 +65,31 @@ row() {  # row LABEL KIND INPUT
     "$(echo "$tb / $ta" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
 }
 
+# Prints the row of the Original run of the XML list input against its floor: expat alone
+# reading it (kalvora-xml-floor: namespaces on, 64 KiB reads, handlers that do nothing), then a
+# durable copy of a file of the Original list's size, alternating with the run.
+floor_row() {  # floor_row LABEL INPUT
+  local label=$1 input=$2 a=() b=() peak=0 t rss ta tb original
+  original=${input%.*}_Original.txt
+  "$convert" original "$input" >/dev/null 2>&1
+  cp "$original" "$dir/floor-original"
+  for ((i = 0; i < runs; i++)); do
+    read -r t _ < <(measure sh -c '"$1" "$2" && cat "$3" > "$4" && sync "$4"' sh \
+      "$root/build/bin/kalvora-xml-floor" "$input" "$dir/floor-original" "$dir/copy")
+    fail_on "$t" "the floor of $input"
+    a+=("$t")
+    read -r t rss < <(measure "$convert" original "$input")
+    fail_on "$t" "kalvora-convert original on $input"
+    b+=("$t")
+    ((rss > peak)) && peak=$rss
+  done
+  ta=$(printf '%s\n' "${a[@]}" | median)
+  tb=$(printf '%s\n' "${b[@]}" | median)
+  printf '| %s | original | %.3f s | %.3f s (floor) | %.2f | %.1f MB |\n' "$label" "$tb" "$ta" \
+    "$(echo "$tb / $ta" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+  rm -f "$dir/floor-original"
+}
+
 echo "| list | run | median | durable copy | ratio | peak memory |"
 echo "|---|---|---|---|---|---|"
 for size in "${sizes[@]}"; do
@@ -89,7 +114,10 @@ for size in "${sizes[@]}"; do
       row "$label" "$kind" "$input"
     done
     # The GPX just written, read back as a list from elsewhere: about 2.3 times the list's size.
-    [[ $encoding == cp1252 ]] && row "$size as GPX" original "$dir/list-$size.gpx"
+    if [[ $encoding == cp1252 ]]; then
+      row "$size as GPX" original "$dir/list-$size.gpx"
+      floor_row "$size as GPX" "$dir/list-$size.gpx"
+    fi
     rm -f "$dir"/list-"$size"* "$dir/copy" "$dir/rss"
   done
 done
@@ -122,6 +150,31 @@ if command -v gpsbabel >/dev/null; then
   echo "|---|---|---|---|"
   printf '| | %.3f s | %.3f s | %.0f |\n' "$tb" "$ta" "$(echo "$ta / $tb" | bc -l)"
   rm -f "$dir"/points-15000* "$dir/babel.gpi" "$dir/rss"
+
+  # Both read the same GPX of a 10 MB list, which Kalvora wrote, and write what they make of it.
+  list=$dir/read-10M.asc
+  "$root/build/bin/kalvora-make-list" 10000000 "$list"
+  "$convert" original "$list" >/dev/null 2>&1
+  "$convert" gpx "${list%.asc}_Original.txt" >/dev/null 2>&1
+  mkdir -p "$dir/read"
+  mv "${list%.asc}.gpx" "$dir/read/list.gpx"
+  a=()
+  b=()
+  for ((i = 0; i < runs; i++)); do
+    read -r t _ < <(measure gpsbabel -i gpx -f "$dir/read/list.gpx" -o unicsv -F "$dir/babel.csv")
+    fail_on "$t" "gpsbabel"
+    a+=("$t")
+    read -r t _ < <(measure "$convert" original "$dir/read/list.gpx")
+    fail_on "$t" "kalvora-convert original"
+    b+=("$t")
+  done
+  ta=$(printf '%s\n' "${a[@]}" | median)
+  tb=$(printf '%s\n' "${b[@]}" | median)
+  echo
+  echo "| GPX of $(du -m "$dir/read/list.gpx" | cut -f1) MB | kalvora-convert original | gpsbabel gpx to unicsv | gpsbabel / kalvora |"
+  echo "|---|---|---|---|"
+  printf '| | %.3f s | %.3f s | %.1f |\n' "$tb" "$ta" "$(echo "$ta / $tb" | bc -l)"
+  rm -rf "$dir"/read-10M* "$dir/read" "$dir/babel.csv" "$dir/rss"
 fi
 echo
 echo "$(nproc) cores, $(date -u +%Y-%m-%d), $runs runs each"
