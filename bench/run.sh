@@ -47,11 +47,13 @@ fail_on() {  # fail_on TIME WHAT
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Prints the table's row of the run kind on input, labelled label.
-row() {  # row LABEL KIND INPUT
-  local label=$1 kind=$2 input=$3 a=() b=() peak=0 t rss ta tb
+# Prints the table's row of the run kind on input, labelled label, against the durable copy of
+# copied: the input where none is given, else the run's output, which the row says.
+row() {  # row LABEL KIND INPUT [COPIED]
+  local label=$1 kind=$2 input=$3 copied=${4:-$3} shown=$2 a=() b=() peak=0 t rss ta tb
+  [[ -n ${4:-} ]] && shown="$kind (copy of its output)"
   for ((i = 0; i < runs; i++)); do
-    read -r t _ < <(measure sh -c 'cat "$1" > "$2"; sync "$2"' sh "$input" "$dir/copy")
+    read -r t _ < <(measure sh -c 'cat "$1" > "$2"; sync "$2"' sh "$copied" "$dir/copy")
     fail_on "$t" "the durable copy of $input"
     a+=("$t")
     read -r t rss < <(measure "$convert" "$kind" --yes "$input")
@@ -61,7 +63,7 @@ row() {  # row LABEL KIND INPUT
   done
   ta=$(printf '%s\n' "${a[@]}" | median)
   tb=$(printf '%s\n' "${b[@]}" | median)
-  printf '| %s | %s | %.3f s | %.3f s | %.2f | %.1f MB |\n' "$label" "$kind" "$tb" "$ta" \
+  printf '| %s | %s | %.3f s | %.3f s | %.2f | %.1f MB |\n' "$label" "$shown" "$tb" "$ta" \
     "$(echo "$tb / $ta" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
 }
 
@@ -113,6 +115,11 @@ for size in "${sizes[@]}"; do
       [[ $kind == original ]] && input=$list
       row "$label" "$kind" "$input"
     done
+    # The GPI is larger than its list: its own durable copy is the floor of writing it.
+    cp "${original%_Original.txt}.gpi" "$dir/its.gpi"
+    sync
+    row "$label" gpi "$original" "$dir/its.gpi"
+    rm -f "$dir/its.gpi"
     # The GPX just written, read back as a list from elsewhere: about 2.3 times the list's size.
     if [[ $encoding == cp1252 ]]; then
       row "$size as GPX" original "$dir/list-$size.gpx"
