@@ -93,8 +93,6 @@ class SourceStream final : public ISequentialStream {
   std::exception_ptr thrown_;
 };
 
-// Holds one COM object and releases it.
-template <typename Interface>
 // The line XmlLite tells of every node as it reads it.
 class LinePlace final : public XmlPlace {
  public:
@@ -105,6 +103,8 @@ class LinePlace final : public XmlPlace {
   UINT line_;
 };
 
+// Holds one COM object and releases it.
+template <typename Interface>
 class Held {
  public:
   Held() = default;
