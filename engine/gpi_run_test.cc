@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "pitch_list.h"
 #include "target_run.h"
 #include "test_support.h"
+#include "workers.h"
 
 namespace kalvora {
 namespace {
@@ -82,6 +85,19 @@ class GpiRunTest : public ::testing::Test {
 
   TempDir dir_;
 };
+
+// Pitches of one place keep the list's order in the GPI, wherever the index puts their area.
+TEST_F(GpiRunTest, PitchesOfOnePlaceKeepTheListsOrder) {
+  std::string original;
+  for (int i = 0; i < 300; ++i) original += "8." + std::to_string(i) + ",47.1,\"1 A;x\"\r\n";
+  for (const char* name : {"1 C", "1 A", "1 B"})
+    original += "9.5,46.5,\"" + std::string(name) + ";\"\r\n";
+  std::vector<std::string> names;
+  for (const ::kalvora::testing::WalkedPoi& poi : Convert(original).pois) {
+    if (poi.longitude == Semicircles(9.5)) names.push_back(poi.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"1 C", "1 A", "1 B"}));
+}
 
 // Each point's name and comment are those of the Nuevi CSV's two text fields, without their
 // quotes, in Windows-1252; lines without valid coordinates and comments are left out.
@@ -422,6 +438,28 @@ TEST_F(GpiRunTest, AListReadInPartsGivesTheTextsOfAListReadInOrder) {
     ASSERT_FALSE(inOrder.ReadsAtPlaces());
     EXPECT_TRUE(ConvertThrough(inOrder) == inParts);
   }
+}
+
+// A GPI is made on workers from 2 MB on where the machine has four processors or more, below
+// the line runs' bound: its records are then written from more than one thread.
+TEST_F(GpiRunTest, AListOfThreeMegabytesHasWorkersOnFourProcessors) {
+  std::string list;
+  while (list.size() < 3'000'000) {
+    list += std::to_string(5 + list.size() % 9973 * 1e-4) + ",47.1,\"1 A;b\"\r\n";
+  }
+  ASSERT_LT(list.size(), kLeastBytesForWorkers);
+  WriteBytes(Input(), list);
+  ::kalvora::testing::FaultyFileSystem threads;
+  threads.writesAtPlaces = true;
+  threads.syncsBeside = true;
+  std::mutex mutex;
+  std::set<std::thread::id> writers;
+  threads.before = [&](FsCall call, int) {
+    const std::lock_guard lock(mutex);
+    if (call == FsCall::kWrite) writers.insert(std::this_thread::get_id());
+  };
+  ConvertThrough(threads);
+  EXPECT_EQ(writers.size() > 1, std::thread::hardware_concurrency() >= 4);
 }
 
 // The same list at the same time gives the same bytes.

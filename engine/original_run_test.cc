@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -372,6 +374,33 @@ TEST_F(RunOriginalTest, AnXmlListIsReadInTheEncodingItDeclares) {
       EXPECT_EQ(e.what(), IoErrorText(kUnknownEncoding) + ": " + encoding);
     }
   }
+}
+
+// Past the first piece read, a byte that is no UTF-8 is a "?" as well, named by its line: CR LF
+// line ends count once, also where one is cut between two pieces (the first ends after 64 KiB)
+// and where one stands across the 64 bytes the line ends are counted in.
+TEST_F(RunOriginalTest, ABadByteFarIntoTheListIsNamedByItsLine) {
+  const std::string wpt = "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt>\r\n";
+  std::string gpx = "<gpx>\r\n";
+  while (gpx.size() + wpt.size() < 65536 - 16) gpx += wpt;
+  gpx += "<!--" + std::string(65535 - gpx.size() - 7, 'x') + "-->\r\n";
+  ASSERT_EQ(gpx.substr(65535, 2), "\r\n");
+  std::vector<std::uint64_t> lines;
+  for (int bad = 0; bad < 2; ++bad) {
+    for (int i = 0; i < 700; ++i) gpx += wpt;
+    lines.push_back(static_cast<std::uint64_t>(std::count(gpx.begin(), gpx.end(), '\n')) + 1);
+    gpx += "<wpt lat=\"3\" lon=\"4\"><name>B\xFF</name></wpt>\r\n";
+  }
+  gpx += "</gpx>\r\n";
+  WriteBytes(dir_.File("de.gpx"), gpx);
+  ListReading reading;
+  const std::string original = ReadBytes(RunOriginal(dir_.File("de.gpx"), platform::SystemFiles(),
+                                                     LineChunkReader::Decoding::kDetect, &reading));
+  EXPECT_EQ(reading.notUtf8.first, lines);
+  const std::string named = "4, 3,\"B?;\"\r\n";
+  const std::size_t first = original.find(named);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(original.find(named, first + 1), std::string::npos);
 }
 
 // One byte that is no UTF-8 is a "?" and a note naming its line, never a reason to read the
