@@ -47,14 +47,14 @@ fail_on() {  # fail_on TIME WHAT
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Prints the table's row of the run kind on input, labelled label, against the durable copy of
-# copied: the input where none is given, else the run's output, which the row says.
-row() {  # row LABEL KIND INPUT [COPIED]
-  local label=$1 kind=$2 input=$3 copied=${4:-$3} shown=$2 a=() b=() peak=0 t rss ta tb
-  [[ -n ${4:-} ]] && shown="$kind (copy of its output)"
+# Prints the table's row of the run kind on input, labelled label and shown as shown, timed in
+# turns with the floor command after "--", whose time the row marks with mark.
+paired() {  # paired LABEL SHOWN KIND INPUT MARK -- FLOOR...
+  local label=$1 shown=$2 kind=$3 input=$4 mark=$5 a=() b=() peak=0 t rss ta tb
+  shift 6
   for ((i = 0; i < runs; i++)); do
-    read -r t _ < <(measure sh -c 'cat "$1" > "$2"; sync "$2"' sh "$copied" "$dir/copy")
-    fail_on "$t" "the durable copy of $input"
+    read -r t _ < <(measure "$@")
+    fail_on "$t" "the floor of $input"
     a+=("$t")
     read -r t rss < <(measure "$convert" "$kind" --yes "$input")
     fail_on "$t" "kalvora-convert $kind on $input"
@@ -63,32 +63,26 @@ row() {  # row LABEL KIND INPUT [COPIED]
   done
   ta=$(printf '%s\n' "${a[@]}" | median)
   tb=$(printf '%s\n' "${b[@]}" | median)
-  printf '| %s | %s | %.3f s | %.3f s | %.2f | %.1f MB |\n' "$label" "$shown" "$tb" "$ta" \
-    "$(echo "$tb / $ta" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+  printf '| %s | %s | %.3f s | %.3f s%s | %.2f | %.1f MB |\n' "$label" "$shown" "$tb" "$ta" \
+    "$mark" "$(echo "$tb / $ta" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+}
+
+# Prints the row of the run kind on input against the durable copy of copied: the input where
+# none is given, else the run's output, which the row says.
+row() {  # row LABEL KIND INPUT [COPIED]
+  local shown=$2
+  [[ -n ${4:-} ]] && shown="$2 (copy of its output)"
+  paired "$1" "$shown" "$2" "$3" "" -- sh -c 'cat "$1" > "$2"; sync "$2"' sh "${4:-$3}" "$dir/copy"
 }
 
 # Prints the row of the Original run of the XML list input against its floor: expat alone
 # reading it (kalvora-xml-floor: namespaces on, 64 KiB reads, handlers that do nothing), then a
-# durable copy of a file of the Original list's size, alternating with the run.
+# durable copy of a file of the Original list's size.
 floor_row() {  # floor_row LABEL INPUT
-  local label=$1 input=$2 a=() b=() peak=0 t rss ta tb original
-  original=${input%.*}_Original.txt
-  "$convert" original "$input" >/dev/null 2>&1
-  cp "$original" "$dir/floor-original"
-  for ((i = 0; i < runs; i++)); do
-    read -r t _ < <(measure sh -c '"$1" "$2" && cat "$3" > "$4" && sync "$4"' sh \
-      "$root/build/bin/kalvora-xml-floor" "$input" "$dir/floor-original" "$dir/copy")
-    fail_on "$t" "the floor of $input"
-    a+=("$t")
-    read -r t rss < <(measure "$convert" original "$input")
-    fail_on "$t" "kalvora-convert original on $input"
-    b+=("$t")
-    ((rss > peak)) && peak=$rss
-  done
-  ta=$(printf '%s\n' "${a[@]}" | median)
-  tb=$(printf '%s\n' "${b[@]}" | median)
-  printf '| %s | original | %.3f s | %.3f s (floor) | %.2f | %.1f MB |\n' "$label" "$tb" "$ta" \
-    "$(echo "$tb / $ta" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+  "$convert" original "$2" >/dev/null 2>&1
+  cp "${2%.*}_Original.txt" "$dir/floor-original"
+  paired "$1" original original "$2" " (floor)" -- sh -c '"$1" "$2" && cat "$3" > "$4" && sync "$4"' \
+    sh "$root/build/bin/kalvora-xml-floor" "$2" "$dir/floor-original" "$dir/copy"
   rm -f "$dir/floor-original"
 }
 
