@@ -58,9 +58,7 @@ ListReading RunGpi(const std::string& inputPath, const std::string& outputPath, 
       inputPath, outputPath, replace, files, decoding,
       [&](LineChunkReader& reader, OutputWriter& writer, std::size_t workers) {
         PitchList list = ReadPitches(reader, workers);
-        PitchSeen pitches;
-        if (!list.pitches.empty()) pitches.NotePitch();
-        pitches.ThrowIfNone(list.reading.leftOut);
+        PitchSeen(!list.pitches.empty()).ThrowIfNone(list.reading.leftOut);
         const std::string_view fileName =
             std::string_view(outputPath).substr(FileNameStart(outputPath));
         const std::string name = Cp1252Name(DropExtension(fileName));

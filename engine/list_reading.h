@@ -48,6 +48,9 @@ IoError NoPitchesError(const LeftOutLines& leftOut);
 // refuses it.
 class PitchSeen {
  public:
+  // Nothing noted yet, or a pitch where seen says so.
+  explicit PitchSeen(bool seen = false) noexcept : seen_(seen) {}
+
   // Notes a pitch where line, a non-empty line of a list, is one: a data line with valid
   // coordinates.
   void NoteIfPitch(std::string_view line) noexcept;

@@ -54,10 +54,8 @@ std::size_t XmlListText::Read(char* data, std::size_t size) {
     next_ = 0;
     bytes_.Clear();
     const bool first = !started_;
-    // After the start, UTF-8 is checked where it was read, a cut sequence going on in front of
-    // the next bytes; so most of a list is copied once, into the parser's buffer.
-    const bool inPlace = !first && source_ == Source::kUtf8;
-    if (inPlace && !carry_.empty()) {
+    // A UTF-8 sequence that the last piece cut off goes on in front of the next bytes.
+    if (!carry_.empty()) {
       bytes_.Append(carry_.data(), carry_.size());
       carry_.clear();
     }
@@ -67,10 +65,12 @@ std::size_t XmlListText::Read(char* data, std::size_t size) {
       bytes_.Clear();
       final = reader_.ReadBytes(bytes_, kPieceBytes) == 0;
     }
-    if (inPlace) {
+    // After the start, UTF-8 is checked where it was read: most of a list is copied once, into
+    // the parser's buffer.
+    if (!first && source_ == Source::kUtf8) {
       piece_ = bytes_.View().substr(0, CheckUtf8(final));
     } else {
-      Decode(bytes_.View(), final);
+      Decode(final);
       if (first) PrepareStart();
       piece_ = text_;
     }
@@ -125,10 +125,11 @@ bool XmlListText::Start() {
   return restarted;
 }
 
-void XmlListText::Decode(std::string_view bytes, bool final) {
+void XmlListText::Decode(bool final) {
+  const std::string_view bytes = bytes_.View();
   switch (source_) {
     case Source::kUtf8:
-      TakeUtf8(bytes, final);
+      text_.append(bytes.substr(0, CheckUtf8(final)));
       return;
     case Source::kUtf16:
       wide_->Convert(bytes, text_);
@@ -145,42 +146,6 @@ void XmlListText::Decode(std::string_view bytes, bool final) {
       AppendUtf8(table_[b] != 0 ? table_[b] : 0xFFFD, text_);
     }
   }
-}
-
-void XmlListText::TakeUtf8(std::string_view bytes, bool final) {
-  std::string joined;
-  if (!carry_.empty()) {
-    joined = carry_ + std::string(bytes);
-    carry_.clear();
-    bytes = joined;
-  }
-  std::size_t counted = 0;  // the bytes whose line ends are counted
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Runs of ASCII, the most of every list, go whole.
-    const std::size_t ascii = AsciiEnd(bytes, i);
-    text_.append(bytes.substr(i, ascii - i));
-    i = ascii;
-    if (i == bytes.size()) break;
-    const std::size_t length = Utf8SequenceLength(bytes.substr(i));
-    if (length > 0 && length != kCutUtf8Sequence) {
-      if (reading_.encoding == ListEncoding::kWindows1252) reading_.encoding = ListEncoding::kUtf8;
-      text_.append(bytes.substr(i, length));
-      i += length;
-      continue;
-    }
-    if (length == kCutUtf8Sequence && !final) {
-      carry_.assign(bytes.substr(i));
-      break;
-    }
-    CountLines(bytes.substr(counted, i - counted));
-    counted = i;
-    if (badLine_ != line_) reading_.notUtf8.Add(line_);
-    badLine_ = line_;
-    text_ += '?';
-    ++i;
-  }
-  CountLines(bytes.substr(counted, i - counted));
 }
 
 std::size_t XmlListText::CheckUtf8(bool final) {

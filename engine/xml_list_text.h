@@ -36,10 +36,8 @@ class XmlListText final : public XmlSource {
   // Finds the encoding from the first bytes, read into bytes_; true where the reader then had to
   // look through the whole list, which starts it again from the list's first byte.
   bool Start();
-  // Appends the UTF-8 of bytes to text_; final says that no bytes follow.
-  void Decode(std::string_view bytes, bool final);
-  // Appends UTF-8 bytes to text_, each byte that is no UTF-8 as "?".
-  void TakeUtf8(std::string_view bytes, bool final);
+  // Appends the UTF-8 of bytes_ to text_; final says that no bytes follow.
+  void Decode(bool final);
   // Makes each byte of bytes_ that is no UTF-8 a "?" where it is, and returns how many of them
   // go on: all but a sequence that their end cuts, which carry_ keeps for the next bytes.
   std::size_t CheckUtf8(bool final);
