@@ -1,6 +1,7 @@
 #include "gpi_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -114,10 +115,15 @@ void SelectNth(Pitch* first, Pitch* nth, Pitch* last, Key key) {
     const OrderKey pivot = key(last[-1]);
     Pitch* store = first;
     for (Pitch* p = first; p != last - 1; ++p) {
-      const Pitch moved = *p;
-      const bool below = key(moved) < pivot;
-      *p = *store;
-      *store = moved;
+      // Moved as whole bytes, loaded as they were stored: a pitch stored field by field and
+      // loaded whole at once would wait for its stores at every step.
+      unsigned char moved[sizeof(Pitch)];
+      unsigned char stored[sizeof(Pitch)];
+      std::memcpy(moved, p, sizeof(Pitch));
+      std::memcpy(stored, store, sizeof(Pitch));
+      const bool below = key(*p) < pivot;
+      std::memcpy(p, stored, sizeof(Pitch));
+      std::memcpy(store, moved, sizeof(Pitch));
       store += below;
     }
     std::swap(*store, last[-1]);
