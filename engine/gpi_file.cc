@@ -85,9 +85,9 @@ void WriteGpi(PitchList& list, const GpiHeader& header, const GpiIcon& icon, Pla
   AppendU16(out, kCodePage);
   AppendU16(out, 0);
 
-  const std::uint64_t categoryMain = 2 + TranslatedSize(name);
+  const std::uint64_t categoryMain = 2 + TranslatedSize(name.size());
   const std::uint64_t categorySize = kNestingHeaderSize + categoryMain + kReferenceSize;
-  const std::uint64_t groupMain = TranslatedSize(name) + indexSize;
+  const std::uint64_t groupMain = TranslatedSize(name.size()) + indexSize;
   const std::uint64_t groupSize = kNestingHeaderSize + groupMain + categorySize + BitmapSize(icon);
   if (groupSize - kNestingHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
     throw IoError(kListTooLarge);

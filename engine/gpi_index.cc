@@ -69,7 +69,7 @@ std::uint64_t AreasFor(std::size_t count) {
 
 std::uint64_t IndexBytes(const PitchList& list, std::size_t begin, std::size_t end) {
   std::uint64_t size = AreasFor(end - begin) * kAreaOwnSize;
-  for (std::size_t i = begin; i < end; ++i) size += PoiSize(list, list.pitches[i]);
+  for (std::size_t i = begin; i < end; ++i) size += PoiSize(list.pitches[i]);
   return size;
 }
 
@@ -90,7 +90,7 @@ Area BoxOf(const PitchList& list, std::size_t begin, std::size_t end) {
     area.maxLongitude = std::max(area.maxLongitude, p.longitude);
     area.minLatitude = std::min(area.minLatitude, p.latitude);
     area.minLongitude = std::min(area.minLongitude, p.longitude);
-    pois += PoiSize(list, p);
+    pois += PoiSize(p);
   }
   area.size = AreasFor(end - begin) * kAreaOwnSize + pois;
   return area;

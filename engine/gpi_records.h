@@ -44,13 +44,27 @@ void AppendI32(ByteSink& out, std::int32_t v);
 // which nested records follow.
 void AppendHeader(ByteSink& out, RecordType type, std::uint64_t size, std::uint64_t main = 0);
 
-// The size of a string with one German entry; text is at most kMostPitchTextBytes long.
-std::uint64_t TranslatedSize(std::string_view text);
+// The size of a string with one German entry of text bytes, at most kMostPitchTextBytes.
+constexpr std::uint64_t TranslatedSize(std::uint64_t text) noexcept { return 4 + 2 + 2 + text; }
 // Appends text as a string with one German entry.
 void AppendTranslated(ByteSink& out, std::string_view text);
 
-// The size of the point-of-interest record of pitch, its comment included.
-std::uint64_t PoiSize(const PitchList& list, const Pitch& pitch);
+// The size of the own fields of a point-of-interest record whose name has name bytes.
+constexpr std::uint64_t PoiMainSize(std::uint64_t name) noexcept {
+  return 4 + 4 + 2 + 1 + TranslatedSize(name);
+}
+
+// The size of the comment record of a comment of comment bytes; none for an empty one.
+constexpr std::uint64_t CommentSize(std::uint64_t comment) noexcept {
+  return comment == 0 ? 0 : kHeaderSize + TranslatedSize(comment);
+}
+
+// The size of the point-of-interest record of pitch, its comment included; inline, as the index
+// adds it up for its every pitch at every level.
+constexpr std::uint64_t PoiSize(const Pitch& pitch) noexcept {
+  return kNestingHeaderSize + PoiMainSize(pitch.nameSize) + 2 * kReferenceSize +
+         CommentSize(pitch.commentSize);
+}
 // Appends the point-of-interest record of pitch: where it is, its name, its category and icon,
 // and its comment where it has one.
 void AppendPoi(ByteSink& out, const PitchList& list, const Pitch& pitch);
