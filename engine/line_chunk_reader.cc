@@ -350,6 +350,11 @@ void LineChunkReader::Load(LineChunk& chunk) {
   chunk.start_ = size;
   // The byte before the part tells whether a line starts at its first.
   const std::uint64_t readFrom = from > mark_ ? from - 1 : from;
+  // Past the part, the rest of its last line is read a little at a time, in room made with the
+  // part's: lines are short, and a whole part more would read each byte of the list twice.
+  constexpr std::size_t kLineAhead = 4 * 1024;
+  const std::size_t lineAhead = std::min(kLineAhead, chunk_);
+  bytes.Room(static_cast<std::size_t>(to - readFrom) + lineAhead);
   ReadPlace(bytes, readFrom, to);
   std::size_t start = 0;
   if (from > mark_) {
@@ -369,7 +374,7 @@ void LineChunkReader::Load(LineChunk& chunk) {
   std::size_t end = bytes.View().size();
   if (to < size) {
     const auto partEnd = static_cast<std::size_t>(to - readFrom);
-    std::uint64_t more = chunk_;
+    std::uint64_t more = lineAhead;
     for (;;) {
       const std::size_t held = bytes.View().size();
       end = LineStartIn(bytes.View(), partEnd);

@@ -15,6 +15,7 @@
 #include <windows.h>
 #endif
 
+#include "faulty_file_system.h"
 #include "io_error.h"
 #include "reading_model.h"
 #include "recording_file_system.h"
@@ -292,6 +293,27 @@ TEST_F(LineChunkReaderTest, ListsInUtf8AndUtf16AreReadAsUtf8Lines) {
     bytes.Open(path, LineChunkReader::Decoding::kBytes);
     EXPECT_EQ(bytes.Encoding(), ListEncoding::kWindows1252) << c.name;
   }
+}
+
+// Parts read at their places read each byte of the list about once: a part's last line is
+// finished with a few bytes past the part, not with the whole next part.
+TEST_F(LineChunkReaderTest, PartsReadTheListAboutOnce) {
+  std::string list;
+  for (int i = 0; list.size() < 1000000; ++i) list += "line " + std::to_string(i) + "\r\n";
+  const std::string path = Write(list);
+  ::kalvora::testing::FaultyFileSystem files;
+  files.readsAtPlaces = true;
+  LineChunkReader reader(LineChunkReader::kDefaultChunk, files);
+  reader.Open(path, LineChunkReader::Decoding::kBytes);
+  ASSERT_TRUE(reader.ReadsParts());
+  std::size_t lineBytes = 0;
+  LineChunk part;
+  while (reader.NextPart(part)) {
+    reader.Load(part);
+    part.ForEachLine([&lineBytes](std::string_view line) { lineBytes += line.size() + 2; });
+  }
+  EXPECT_EQ(lineBytes, list.size());
+  EXPECT_LT(files.BytesRead(), list.size() + list.size() / 10);
 }
 
 // A list cut short after its parts were marked out, or grown, fails the reading rather than

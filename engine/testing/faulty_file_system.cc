@@ -27,7 +27,9 @@ Outcome FaultyFileSystem::Read(const File& file, char* data, std::size_t size, s
   Enter(FsCall::kRead);
   read = 0;
   if (Interrupted(FsCall::kRead)) return Outcome::kInterrupted;
-  return system_.Read(file, data, size, read);
+  const Outcome outcome = system_.Read(file, data, size, read);
+  bytesRead_ += read;
+  return outcome;
 }
 
 Outcome FaultyFileSystem::ReadAt(const File& file, std::uint64_t offset, char* data,
@@ -35,7 +37,9 @@ Outcome FaultyFileSystem::ReadAt(const File& file, std::uint64_t offset, char* d
   Enter(FsCall::kRead);
   read = 0;
   if (Interrupted(FsCall::kRead)) return Outcome::kInterrupted;
-  return system_.ReadAt(file, offset, data, size, read);
+  const Outcome outcome = system_.ReadAt(file, offset, data, size, read);
+  bytesRead_ += read;
+  return outcome;
 }
 
 // Never fails, as the system's does not: it reports what it cannot tell as unknown.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,9 @@ class FaultyFileSystem final : public FileSystem {
   // Lets reads at places run on several threads where the system does, as writesAtPlaces does
   // for writes.
   bool readsAtPlaces = false;
+
+  // The bytes all reads so far gave, on any thread.
+  std::uint64_t BytesRead() const noexcept { return bytesRead_.load(); }
 
   File OpenForReading(const std::string& path) override;
   Outcome Read(const File& file, char* data, std::size_t size, std::size_t& read) override;
@@ -86,6 +90,7 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& system_ = platform::SystemFiles();
   std::mutex mutex_;  // for the counts, where a sync runs beside
   std::map<FsCall, int> calls_;
+  std::atomic<std::uint64_t> bytesRead_{0};
 };
 
 }  // namespace kalvora::testing
