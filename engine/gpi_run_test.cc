@@ -176,6 +176,14 @@ TEST(SemicirclesTest, RoundToTheNearestAndWrapAt180) {
   // 1e-6 degrees is 11.93 semicircles.
   EXPECT_EQ(Semicircles(1e-6), 12);
   EXPECT_EQ(Semicircles(-1e-6), -12);
+  // Halves round away from zero; a semicircle is 180 / 2^31 degrees.
+  constexpr double kSemicircle = 180.0 / 2147483648.0;
+  EXPECT_EQ(Semicircles(0.5 * kSemicircle), 1);
+  EXPECT_EQ(Semicircles(-0.5 * kSemicircle), -1);
+  EXPECT_EQ(Semicircles(2.5 * kSemicircle), 3);
+  EXPECT_EQ(Semicircles(-2.5 * kSemicircle), -3);
+  EXPECT_EQ(Semicircles(std::nextafter(2.5 * kSemicircle, 0.0)), 2);
+  EXPECT_EQ(Semicircles(std::nextafter(-2.5 * kSemicircle, 0.0)), -2);
 }
 
 // GPSBabel, a reader apart from this one, finds the same names, comments and coordinates.

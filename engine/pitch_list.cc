@@ -1,6 +1,5 @@
 #include "pitch_list.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -73,7 +72,12 @@ void ReadChunk(ListEncoding encoding, PitchChunk& c) {
 std::int32_t Semicircles(double degrees) noexcept {
   // The product is exact, so the one rounding is the division's; 180 degrees is 2^31, which
   // wraps to -2^31, the same meridian.
-  const long long value = std::llround(degrees * 2147483648.0 / 180.0);
+  const double scaled = degrees * 2147483648.0 / 180.0;
+  // Rounded half away from zero, as std::llround does, without its call: at most 2^31, the
+  // whole part and the fraction are exact.
+  auto value = static_cast<std::int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(value);
+  value += (fraction >= 0.5) - (fraction <= -0.5);
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
