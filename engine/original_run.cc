@@ -35,7 +35,7 @@ std::string RunOriginal(const std::string& inputPath, FileSystem& files,
           case InputKind::kXml: {
             ListReading xml;
             XmlListText text(reader, xml);
-            ImportXml(text, writer, xml);
+            ImportXml(text, writer, xml, workers);
             return xml;
           }
           case InputKind::kGarminCsv:

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "byte_buffers.h"
 #include "html_entities_table.h"
 #include "io_error.h"
 #include "list_encoding.h"
 #include "point_import.h"
+#include "workers.h"
 
 namespace kalvora {
 namespace {
@@ -20,13 +24,75 @@ bool IsAllWhite(std::string_view text) noexcept {
   return text.find_first_not_of(kXmlSpace) == std::string_view::npos;
 }
 
-// Collects the points of a GPX or a KML, whichever its root element says it is, and writes
-// each as its Original line once its element ends.
+// The points of a piece of a GPX or a KML as the file gives them, in UTF-8, and then their
+// Original lines, which a worker may make while the file is read on.
+class PointBatch {
+ public:
+  // Forgets the points and the lines, and keeps the memory.
+  void Clear(std::size_t room) {
+    texts_.clear();
+    points_.clear();
+    lines_.Clear(room);
+    reading_ = {};
+  }
+  // Adds a point whose coordinates are valid.
+  void Add(const CoordinateFields& coordinates, std::string_view name, std::string_view comment) {
+    points_.push_back(
+        {coordinates.longitude.size(), coordinates.latitude.size(), name.size(), comment.size()});
+    texts_.append(coordinates.longitude);
+    texts_.append(coordinates.latitude);
+    texts_.append(name);
+    texts_.append(comment);
+  }
+  // The bytes of the texts added.
+  std::size_t Bytes() const noexcept { return texts_.size(); }
+  bool Empty() const noexcept { return points_.empty(); }
+
+  // Makes the Original line of each point, its texts in Windows-1252.
+  void WriteLines() {
+    std::string_view texts = texts_;
+    const auto next = [&texts](std::size_t size) {
+      const std::string_view text = texts.substr(0, size);
+      texts.remove_prefix(size);
+      return text;
+    };
+    for (const Point& point : points_) {
+      CoordinateFields coordinates;
+      coordinates.hasCoordinates = true;
+      coordinates.longitude = next(point.longitude);
+      coordinates.latitude = next(point.latitude);
+      Cp1252Line(next(point.name), name1252_, reading_.folds);
+      Cp1252Line(next(point.comment), comment1252_, reading_.folds);
+      AppendOriginalPoint(coordinates, name1252_, comment1252_, lines_);
+    }
+  }
+  // The lines WriteLines made.
+  std::string_view Lines() noexcept { return lines_.View(); }
+  // The folds of their texts.
+  const ListReading& Reading() const noexcept { return reading_; }
+
+ private:
+  struct Point {
+    std::size_t longitude, latitude, name, comment;  // the sizes of its texts, one after the other
+  };
+
+  std::string texts_;
+  std::vector<Point> points_;
+  GrowingSink lines_;
+  ListReading reading_;
+  std::string name1252_, comment1252_;
+};
+
+// Collects the points of a GPX or a KML, whichever its root element says it is, and hands each
+// to the batch it fills once its element ends.
 class PointCollector final : public XmlHandler {
  public:
-  PointCollector(ByteSink& out, ListReading& reading) : out_(out), reading_(reading) {
+  explicit PointCollector(ListReading& reading) : reading_(reading) {
     reading_.leftOut.points = true;
   }
+
+  // Hands the points to come to batch.
+  void Fill(PointBatch& batch) noexcept { batch_ = &batch; }
 
   void StartElement(std::string_view name, std::span<const XmlAttribute> attributes,
                     const XmlPlace& place) override {
@@ -159,20 +225,18 @@ class PointCollector final : public XmlHandler {
       // A placemark without a name is known by its description, as GPSBabel shows it.
       if (IsAllWhite(name_)) name_.swap(description_);
     }
-    Cp1252Line(name_, name1252_, reading_.folds);
-    Cp1252Line(description_.empty() ? comment_ : description_, comment1252_, reading_.folds);
     // Coordinates that are valid are ASCII, the same in UTF-8 and in Windows-1252.
     const std::optional<CoordinateFields> coordinates =
         kind_ == Kind::kGpx ? waypoint_ : ImportedCoordinates(longitude_, latitude_);
     if (coordinates) {
-      AppendOriginalPoint(*coordinates, name1252_, comment1252_, out_);
+      batch_->Add(*coordinates, name_, description_.empty() ? comment_ : description_);
       points_.NotePitch();
     } else {
       reading_.leftOut.Add(line_);
     }
   }
 
-  ByteSink& out_;
+  PointBatch* batch_ = nullptr;
   ListReading& reading_;
   Kind kind_ = Kind::kGpx;
   std::uint64_t depth_ = 0;
@@ -188,7 +252,6 @@ class PointCollector final : public XmlHandler {
   bool hasShape_ = false;
   std::string latitude_, longitude_, name_, description_, comment_, coordinates_;
   std::optional<CoordinateFields> waypoint_;  // of the GPX waypoint open now, where valid
-  std::string name1252_, comment1252_;
 };
 
 // The text of the named character reference name (without "&" and ";"), or nothing.
@@ -291,9 +354,26 @@ std::string HtmlText(std::string_view html) {
   return text;
 }
 
-void ImportXml(XmlSource& source, ByteSink& out, ListReading& reading) {
-  PointCollector collector(out, reading);
-  ReadXml(source, collector);
+void ImportXml(XmlSource& source, ByteSink& out, ListReading& reading, std::size_t workers) {
+  // The texts of about a piece of the file a batch: the reader, the slowest, reads on while the
+  // workers make the lines of the batches before.
+  constexpr std::size_t kBatchBytes = 16 * 1024;
+  PointCollector collector(reading);
+  XmlReader reader(source, collector);
+  bool more = true;
+  RunInOrder<PointBatch>(
+      [&](PointBatch& batch) {
+        batch.Clear(kBatchBytes + kBatchBytes / 2);
+        collector.Fill(batch);
+        while (more && batch.Bytes() < kBatchBytes) more = reader.ReadMore();
+        return !batch.Empty();
+      },
+      [](PointBatch& batch) { batch.WriteLines(); },
+      [&](PointBatch& batch) {
+        out.Append(batch.Lines());
+        reading.Append(batch.Reading(), 0);
+      },
+      std::min<std::size_t>(workers, 1));
   collector.ThrowIfNoPoint();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,9 @@ namespace kalvora {
 // reading the Windows-1252 folds of the texts, the points left out for coordinates that are not
 // valid (by the line where each starts) and the placemarks that are lines or areas. Throws
 // IoError: kUnknownXml for another root element, kOnlyTracks for a GPX with routes or tracks
-// but no waypoint, kNoPitches where no point is left; and those of ReadXml.
-void ImportXml(XmlSource& source, ByteSink& out, ListReading& reading);
+// but no waypoint, kNoPitches where no point is left; and those of ReadXml. The lines are made
+// on up to workers threads while the file is read on.
+void ImportXml(XmlSource& source, ByteSink& out, ListReading& reading, std::size_t workers = 0);
 
 // The plain text of an HTML description (UTF-8): its tags left out, those that break a line or
 // a block made a space, and its entities and character references decoded.

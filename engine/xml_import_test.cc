@@ -36,11 +36,11 @@ struct Imported {
   ListReading reading;
 };
 
-Imported Import(const std::string& document) {
+Imported Import(const std::string& document, std::size_t workers = 0) {
   PieceSource source(document);
   GrowingSink out;
   Imported imported;
-  ImportXml(source, out, imported.reading);
+  ImportXml(source, out, imported.reading, workers);
   imported.lines = std::string(out.View());
   return imported;
 }
@@ -189,6 +189,31 @@ TEST(ImportXmlTest, FoldsTheTextsIntoWindows1252) {
             "dz;? \xDC\"\r\n");
   EXPECT_EQ(imported.reading.folds.approximated, 2u);
   EXPECT_EQ(imported.reading.folds.replaced, 1u);
+}
+
+// Lines made on workers while the file is read on are those made one after the other, in the
+// file's order, with the same folds and the same points left out; a failure far into the file
+// is the same failure.
+TEST(ImportXmlTest, WorkersMakeTheSameLines) {
+  std::string document = kGpx11;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    document += "<wpt lat=\"" + (i % 11 == 0 ? std::string("x") : "47." + n) + "\" lon=\"9." + n +
+                "\"><name>" + (i % 7 == 0 ? "\xC5\x81" : "Platz ") + n + "</name><desc>" +
+                (i % 13 == 0 ? "\xF0\x9F\x98\x80" : "am See") + "</desc></wpt>\n";
+  }
+  const Imported alone = Import(document + "</gpx>");
+  ASSERT_EQ(alone.reading.leftOut.count, 273u);
+  for (const std::size_t workers : {1, 3}) {
+    const Imported beside = Import(document + "</gpx>", workers);
+    EXPECT_EQ(beside.lines, alone.lines) << workers;
+    EXPECT_EQ(beside.reading.folds.approximated, alone.reading.folds.approximated);
+    EXPECT_EQ(beside.reading.folds.replaced, alone.reading.folds.replaced);
+    EXPECT_EQ(beside.reading.leftOut.count, alone.reading.leftOut.count);
+    EXPECT_EQ(beside.reading.leftOut.first, alone.reading.leftOut.first);
+    EXPECT_IO_ERROR(Import(document + "<wpt lat=\"1\" lon=\"2\"><name></wpt></gpx>", workers),
+                    kXmlNotWellFormed);
+  }
 }
 
 struct RefusedCase {

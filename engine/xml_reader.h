@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -67,6 +68,25 @@ class XmlHandler {
 
  protected:
   ~XmlHandler() = default;
+};
+
+// Reads the document of source step by step, handing it to handler in its order, so that the
+// handler can pass on what it has between two steps.
+class XmlReader {
+ public:
+  // A reader of source for handler, both of which must outlive it.
+  XmlReader(XmlSource& source, XmlHandler& handler);
+  XmlReader(const XmlReader&) = delete;
+  XmlReader& operator=(const XmlReader&) = delete;
+  ~XmlReader();
+
+  // Reads on, about one piece of the source; false once the document is read to its end. Throws
+  // as ReadXml does, and the reader is done with then.
+  bool ReadMore();
+
+ private:
+  class Steps;  // the platform's own reader
+  std::unique_ptr<Steps> steps_;
 };
 
 // Reads the document of source to its end, handing it to handler. Throws IoError of kind

@@ -83,40 +83,68 @@ struct ParserFree {
 
 }  // namespace
 
-void ReadXml(XmlSource& source, XmlHandler& handler) {
-  // Names come as the namespace, this separator and the local name, which LocalName keeps; a
-  // prefix that no namespace declares is an error, as it is for XmlLite. The source is UTF-8
-  // whatever the document declares.
-  constexpr XML_Char kSeparator = ':';
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", kSeparator));
-  if (!parser) throw std::bad_alloc();
-  Reading reading{parser.get(), handler, nullptr, false, {}};
-  XML_SetUserData(parser.get(), &reading);
-  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
-  XML_SetCharacterDataHandler(parser.get(), OnText);
-  XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
-  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-  constexpr std::size_t kPiece = 64 * 1024;
-  for (bool last = false; !last;) {
-    void* room = XML_GetBuffer(parser.get(), static_cast<int>(kPiece));
+// One parser and what it shares with its callbacks, which hold its address.
+class XmlReader::Steps {
+ public:
+  Steps(XmlSource& source, XmlHandler& handler)
+      : source_(source),
+        // Names come as the namespace, this separator and the local name, which LocalName
+        // keeps; a prefix that no namespace declares is an error, as it is for XmlLite. The
+        // source is UTF-8 whatever the document declares.
+        parser_(XML_ParserCreateNS("UTF-8", kSeparator)),
+        reading_{parser_.get(), handler, nullptr, false, {}} {
+    if (!parser_) throw std::bad_alloc();
+    XML_SetUserData(parser_.get(), &reading_);
+    XML_SetElementHandler(parser_.get(), OnStart, OnEnd);
+    XML_SetCharacterDataHandler(parser_.get(), OnText);
+    XML_SetStartDoctypeDeclHandler(parser_.get(), OnDoctype);
+    XML_SetParamEntityParsing(parser_.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  }
+
+  bool ReadMore() {
+    if (ended_) return false;
+    // Ended from here on, unless the piece is read and parsed.
+    ended_ = true;
+    constexpr std::size_t kPiece = 64 * 1024;
+    void* room = XML_GetBuffer(parser_.get(), static_cast<int>(kPiece));
     if (room == nullptr) throw std::bad_alloc();
-    const std::size_t got = source.Read(static_cast<char*>(room), kPiece);
-    last = got == 0;
-    if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) == XML_STATUS_OK) continue;
-    if (reading.thrown) std::rethrow_exception(reading.thrown);
-    const XML_Error error = XML_GetErrorCode(parser.get());
+    const std::size_t got = source_.Read(static_cast<char*>(room), kPiece);
+    const bool last = got == 0;
+    if (XML_ParseBuffer(parser_.get(), static_cast<int>(got), last) != XML_STATUS_OK) Fail(last);
+    ended_ = last;
+    return !last;
+  }
+
+ private:
+  static constexpr XML_Char kSeparator = ':';
+
+  [[noreturn]] void Fail(bool last) {
+    if (reading_.thrown) std::rethrow_exception(reading_.thrown);
+    const XML_Error error = XML_GetErrorCode(parser_.get());
     if (error == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
     IoErrorKind kind = kXmlNotWellFormed;
-    if (reading.refused) {
+    if (reading_.refused) {
       kind = kXmlRefused;
     } else if (last &&
                (error == XML_ERROR_NO_ELEMENTS || error == XML_ERROR_UNCLOSED_TOKEN ||
                 error == XML_ERROR_PARTIAL_CHAR || error == XML_ERROR_UNCLOSED_CDATA_SECTION)) {
       kind = kXmlCutShort;
     }
-    throw XmlError(kind, XML_GetCurrentLineNumber(parser.get()),
-                   XML_GetCurrentColumnNumber(parser.get()) + 1);
+    throw XmlError(kind, XML_GetCurrentLineNumber(parser_.get()),
+                   XML_GetCurrentColumnNumber(parser_.get()) + 1);
   }
-}
+
+  XmlSource& source_;
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
+  Reading reading_;
+  bool ended_ = false;
+};
+
+XmlReader::XmlReader(XmlSource& source, XmlHandler& handler)
+    : steps_(std::make_unique<Steps>(source, handler)) {}
+
+XmlReader::~XmlReader() = default;
+
+bool XmlReader::ReadMore() { return steps_->ReadMore(); }
 
 }  // namespace kalvora

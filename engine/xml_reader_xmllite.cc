@@ -17,8 +17,8 @@
 namespace kalvora {
 namespace {
 
-// The source as the stream XmlLite reads: it lives on the stack of ReadXml, beyond the reader
-// that holds it, so its count of holders only answers COM's rules.
+// The source as the stream XmlLite reads: it lives beside the reader that holds it, and beyond
+// it, so its count of holders only answers COM's rules.
 class SourceStream final : public ISequentialStream {
  public:
   explicit SourceStream(XmlSource& source) : source_(source) {}
@@ -161,113 +161,150 @@ void Check(HRESULT result) {
 
 }  // namespace
 
-void ReadXml(XmlSource& source, XmlHandler& handler) {
-  static const XmlLite lite = LoadXmlLite();
-  SourceStream stream(source);
-  Held<IXmlReader> reader;
-  Check(lite.createReader(IID_IXmlReader, reinterpret_cast<void**>(reader.Out()), nullptr));
-  Check(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit));
-  Held<IXmlReaderInput> input;
-  // The source is UTF-8 whatever the document declares.
-  Check(lite.createInput(&stream, nullptr, L"utf-8", FALSE, nullptr, input.Out()));
-  Check(reader->SetInput(input.get()));
-  std::string name;
-  std::string value;
-  std::vector<std::string> texts;
-  std::vector<XmlAttribute> attributes;
-  std::uint64_t depth = 0;
-  bool rooted = false;
-  XmlNodeType lastType = XmlNodeType_None;
-  UINT lastLine = 0;
-  UINT lastColumn = 0;
-  const auto where = [&reader, &stream](IoErrorKind kind) {
+// One XmlLite reader over the source, and what it keeps from one node to the next.
+class XmlReader::Steps {
+ public:
+  Steps(XmlSource& source, XmlHandler& handler) : stream_(source), handler_(handler) {
+    static const XmlLite lite = LoadXmlLite();
+    Check(lite.createReader(IID_IXmlReader, reinterpret_cast<void**>(reader_.Out()), nullptr));
+    Check(reader_->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit));
+    // The source is UTF-8 whatever the document declares.
+    Check(lite.createInput(&stream_, nullptr, L"utf-8", FALSE, nullptr, input_.Out()));
+    Check(reader_->SetInput(input_.get()));
+  }
+
+  bool ReadMore() {
+    // About as many nodes as a piece of a list holds.
+    constexpr int kNodesAStep = 1024;
+    for (int n = 0; n < kNodesAStep; ++n) {
+      if (ended_) return false;
+      ended_ = true;  // unless the node is read and handed on
+      if (!ReadNode()) {
+        // A document that ends inside an element is no document, whatever the reader makes of
+        // it.
+        if (!rooted_ || depth_ > 0) throw Where(kXmlCutShort);
+        return false;
+      }
+      ended_ = false;
+    }
+    return true;
+  }
+
+ private:
+  IoError Where(IoErrorKind kind) {
     UINT line = 0;
     UINT column = 0;
-    reader->GetLineNumber(&line);
-    reader->GetLinePosition(&column);
-    if (kind == kXmlNotWellFormed && stream.AtEnd(line, column)) kind = kXmlCutShort;
+    reader_->GetLineNumber(&line);
+    reader_->GetLinePosition(&column);
+    if (kind == kXmlNotWellFormed && stream_.AtEnd(line, column)) kind = kXmlCutShort;
     return XmlError(kind, line, column);
-  };
-  for (;;) {
+  }
+
+  // Reads the next node and hands it on; false at the document's end.
+  bool ReadNode() {
     XmlNodeType type = XmlNodeType_None;
-    const HRESULT result = reader->Read(&type);
-    if (stream.Thrown()) std::rethrow_exception(stream.Thrown());
+    const HRESULT result = reader_->Read(&type);
+    if (stream_.Thrown()) std::rethrow_exception(stream_.Thrown());
     // Wine's XmlLite hands on the same text node again and again where a document ends inside
     // a text; a node that makes no progress after the end is that end.
-    if (result == S_OK && stream.Ended()) {
+    if (result == S_OK && stream_.Ended()) {
       UINT line = 0;
       UINT column = 0;
-      reader->GetLineNumber(&line);
-      reader->GetLinePosition(&column);
-      if (type == lastType && line == lastLine && column == lastColumn) throw where(kXmlCutShort);
-      lastType = type;
-      lastLine = line;
-      lastColumn = column;
+      reader_->GetLineNumber(&line);
+      reader_->GetLinePosition(&column);
+      if (type == lastType_ && line == lastLine_ && column == lastColumn_) {
+        throw Where(kXmlCutShort);
+      }
+      lastType_ = type;
+      lastLine_ = line;
+      lastColumn_ = column;
     }
-    if (result == S_FALSE) break;
+    if (result == S_FALSE) return false;
     if (result == E_OUTOFMEMORY) throw std::bad_alloc();
     if (FAILED(result)) {
-      if (result == static_cast<HRESULT>(WC_E_DTDPROHIBITED)) throw where(kXmlRefused);
-      if (result == static_cast<HRESULT>(MX_E_INPUTEND)) throw where(kXmlCutShort);
-      throw where(kXmlNotWellFormed);
+      if (result == static_cast<HRESULT>(WC_E_DTDPROHIBITED)) throw Where(kXmlRefused);
+      if (result == static_cast<HRESULT>(MX_E_INPUTEND)) throw Where(kXmlCutShort);
+      throw Where(kXmlNotWellFormed);
     }
     const WCHAR* text = nullptr;
     UINT length = 0;
     switch (type) {
       case XmlNodeType_Element: {
         UINT line = 0;
-        reader->GetLineNumber(&line);
-        const bool empty = reader->IsEmptyElement();
-        Check(reader->GetLocalName(&text, &length));
-        name.clear();
-        AppendWide(text, length, name);
-        texts.clear();
-        for (HRESULT more = handler.WantsAttributes(name) ? reader->MoveToFirstAttribute()
-                                                          : S_FALSE;
-             more == S_OK; more = reader->MoveToNextAttribute()) {
-          std::string& both = texts.emplace_back();
-          Check(reader->GetLocalName(&text, &length));
+        reader_->GetLineNumber(&line);
+        const bool empty = reader_->IsEmptyElement();
+        Check(reader_->GetLocalName(&text, &length));
+        name_.clear();
+        AppendWide(text, length, name_);
+        texts_.clear();
+        for (HRESULT more = handler_.WantsAttributes(name_) ? reader_->MoveToFirstAttribute()
+                                                            : S_FALSE;
+             more == S_OK; more = reader_->MoveToNextAttribute()) {
+          std::string& both = texts_.emplace_back();
+          Check(reader_->GetLocalName(&text, &length));
           AppendWide(text, length, both);
           both += '\0';
-          Check(reader->GetValue(&text, &length));
+          Check(reader_->GetValue(&text, &length));
           AppendWide(text, length, both);
         }
-        reader->MoveToElement();
-        attributes.clear();
-        for (const std::string& both : texts) {
+        reader_->MoveToElement();
+        attributes_.clear();
+        for (const std::string& both : texts_) {
           const std::size_t cut = both.find('\0');
-          attributes.push_back(
+          attributes_.push_back(
               {std::string_view(both).substr(0, cut), std::string_view(both).substr(cut + 1)});
         }
-        rooted = true;
-        ++depth;
-        handler.StartElement(name, attributes, LinePlace(line));
+        rooted_ = true;
+        ++depth_;
+        handler_.StartElement(name_, attributes_, LinePlace(line));
         if (empty) {
-          --depth;
-          handler.EndElement();
+          --depth_;
+          handler_.EndElement();
         }
         break;
       }
       case XmlNodeType_EndElement:
-        --depth;
-        handler.EndElement();
+        --depth_;
+        handler_.EndElement();
         break;
       case XmlNodeType_Text:
       case XmlNodeType_CDATA:
       case XmlNodeType_Whitespace:
-        Check(reader->GetValue(&text, &length));
-        value.clear();
-        AppendWide(text, length, value);
-        handler.Text(value);
+        Check(reader_->GetValue(&text, &length));
+        value_.clear();
+        AppendWide(text, length, value_);
+        handler_.Text(value_);
         break;
       case XmlNodeType_DocumentType:
-        throw where(kXmlRefused);
+        throw Where(kXmlRefused);
       default:
         break;
     }
+    return true;
   }
-  // A document that ends inside an element is no document, whatever the reader makes of it.
-  if (!rooted || depth > 0) throw where(kXmlCutShort);
-}
+
+  // The stream first, so that the reader and its input, which hold it, are released before it.
+  SourceStream stream_;
+  Held<IXmlReader> reader_;
+  Held<IXmlReaderInput> input_;
+  XmlHandler& handler_;
+  std::string name_;
+  std::string value_;
+  std::vector<std::string> texts_;
+  std::vector<XmlAttribute> attributes_;
+  std::uint64_t depth_ = 0;
+  bool rooted_ = false;
+  bool ended_ = false;
+  XmlNodeType lastType_ = XmlNodeType_None;
+  UINT lastLine_ = 0;
+  UINT lastColumn_ = 0;
+};
+
+XmlReader::XmlReader(XmlSource& source, XmlHandler& handler)
+    : steps_(std::make_unique<Steps>(source, handler)) {}
+
+XmlReader::~XmlReader() = default;
+
+bool XmlReader::ReadMore() { return steps_->ReadMore(); }
 
 }  // namespace kalvora
