@@ -193,17 +193,20 @@ TEST(ImportXmlTest, FoldsTheTextsIntoWindows1252) {
 
 // Lines made on workers while the file is read on are those made one after the other, in the
 // file's order, with the same folds and the same points left out; a failure far into the file
-// is the same failure.
+// is the same failure. The characters beyond ASCII are references: Wine's XmlLite misreads a
+// long document with them written in UTF-8.
 TEST(ImportXmlTest, WorkersMakeTheSameLines) {
   std::string document = kGpx11;
   for (int i = 0; i < 3000; ++i) {
     const std::string n = std::to_string(i);
     document += "<wpt lat=\"" + (i % 11 == 0 ? std::string("x") : "47." + n) + "\" lon=\"9." + n +
-                "\"><name>" + (i % 7 == 0 ? "\xC5\x81" : "Platz ") + n + "</name><desc>" +
-                (i % 13 == 0 ? "\xF0\x9F\x98\x80" : "am See") + "</desc></wpt>\n";
+                "\"><name>" + (i % 7 == 0 ? "&#x141;" : "Platz ") + n + "</name><desc>" +
+                (i % 13 == 0 ? "&#x1F600;" : "am See") + "</desc></wpt>\n";
   }
   const Imported alone = Import(document + "</gpx>");
   ASSERT_EQ(alone.reading.leftOut.count, 273u);
+  ASSERT_GT(alone.reading.folds.approximated, 0u);
+  ASSERT_GT(alone.reading.folds.replaced, 0u);
   for (const std::size_t workers : {1, 3}) {
     const Imported beside = Import(document + "</gpx>", workers);
     EXPECT_EQ(beside.lines, alone.lines) << workers;
