@@ -28,7 +28,7 @@ bool IsAllWhite(std::string_view text) noexcept {
 // Original lines, which a worker may make while the file is read on.
 class PointBatch {
  public:
-  // Forgets the points and the lines, and keeps the memory.
+  // Forgets the points and the lines, and keeps the memory, with room for lines of room bytes.
   void Clear(std::size_t room) {
     texts_.clear();
     points_.clear();
@@ -355,14 +355,14 @@ std::string HtmlText(std::string_view html) {
 }
 
 void ImportXml(XmlSource& source, ByteSink& out, ListReading& reading, std::size_t workers) {
-  // The texts of about a piece of the file a batch: the reader, the slowest, reads on while the
-  // workers make the lines of the batches before.
+  // Batches of a few hundred points: small, as each slot of the ring holds one.
   constexpr std::size_t kBatchBytes = 16 * 1024;
   PointCollector collector(reading);
   XmlReader reader(source, collector);
   bool more = true;
   RunInOrder<PointBatch>(
       [&](PointBatch& batch) {
+        // A point's line is a few bytes longer than its texts.
         batch.Clear(kBatchBytes + kBatchBytes / 2);
         collector.Fill(batch);
         while (more && batch.Bytes() < kBatchBytes) more = reader.ReadMore();
@@ -373,6 +373,7 @@ void ImportXml(XmlSource& source, ByteSink& out, ListReading& reading, std::size
         out.Append(batch.Lines());
         reading.Append(batch.Reading(), 0);
       },
+      // The reader is the slowest: one worker making the lines of the batches before keeps up.
       std::min<std::size_t>(workers, 1));
   collector.ThrowIfNoPoint();
 }

@@ -17,8 +17,8 @@ namespace kalvora {
 // reading the Windows-1252 folds of the texts, the points left out for coordinates that are not
 // valid (by the line where each starts) and the placemarks that are lines or areas. Throws
 // IoError: kUnknownXml for another root element, kOnlyTracks for a GPX with routes or tracks
-// but no waypoint, kNoPitches where no point is left; and those of ReadXml. The lines are made
-// on up to workers threads while the file is read on.
+// but no waypoint, kNoPitches where no point is left; and those of ReadXml. Where workers is
+// above 0, the lines are made on a worker thread while the file is read on.
 void ImportXml(XmlSource& source, ByteSink& out, ListReading& reading, std::size_t workers = 0);
 
 // The plain text of an HTML description (UTF-8): its tags left out, those that break a line or
