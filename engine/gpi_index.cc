@@ -203,8 +203,9 @@ void WriteIndex(PitchList& list, std::size_t begin, std::size_t end, ByteSink& o
   WriteIndex(list, middle, end, out);
 }
 
-// How many bytes of areas a thread makes before it puts them in their place.
-constexpr std::size_t kPlacedBytes = 256 * 1024;
+// How many bytes of areas a thread makes before it puts them in their place: half this many
+// cost a large GPI a sixth more time in calls, twice as many a small one its memory.
+constexpr std::size_t kPlacedBytes = 128 * 1024;
 
 // Below this many bytes of areas, the threads would cost more than they save.
 constexpr std::uint64_t kLeastBytesBeside = 4 * 1024 * 1024;

@@ -20,7 +20,7 @@ constexpr std::uint64_t kUsualLineBytes = 64;
 // Keeps of the text added to lines since start what PitchText keeps of it, cut to the limit,
 // and returns its size; counts a cut in lines.
 std::uint16_t KeepPitchText(PitchLines& lines, std::size_t start, bool opens, bool closes) {
-  const std::string_view added = std::string_view(lines.text).substr(start);
+  const std::string_view added = lines.text.View().substr(start);
   const std::string_view kept = PitchText(added, opens, closes);
   const auto from = static_cast<std::size_t>(kept.data() - added.data());
   std::size_t size = kept.size();
@@ -28,8 +28,7 @@ std::uint16_t KeepPitchText(PitchLines& lines, std::size_t start, bool opens, bo
     size = kMostPitchTextBytes;
     ++lines.reading.cutTexts;
   }
-  lines.text.erase(start, from);
-  lines.text.resize(start + size);
+  lines.text.KeepAt(start, from, size);
   return static_cast<std::uint16_t>(size);
 }
 
@@ -52,11 +51,11 @@ struct PitchChunk {
   std::uint64_t placed = kNotPlaced;
 };
 
+// Reads the pitches of the chunk loaded into c, their texts where c.lines.text was told to put
+// them.
 void ReadChunk(ListEncoding encoding, PitchChunk& c) {
   c.lines.pitches.clear();
-  c.lines.text.clear();
   c.lines.reading = {};
-  c.placed = PitchChunk::kNotPlaced;
   c.ends = c.chunk.ForEachNumberedLine([&](std::string_view line, std::uint64_t before) {
     if (encoding != ListEncoding::kWindows1252) {
       Cp1252Line(line, c.cp1252, c.lines.reading.folds);
@@ -68,6 +67,38 @@ void ReadChunk(ListEncoding encoding, PitchChunk& c) {
 }
 
 }  // namespace
+
+void PitchTexts::Own() {
+  owned_ = true;
+  own_.Clear();
+  start_ = own_.Room(kUsualLineBytes);
+  end_ = start_ + own_.Capacity();
+  SetSpace(start_, end_);
+}
+
+void PitchTexts::Into(char* room, std::size_t size) noexcept {
+  owned_ = false;
+  start_ = room;
+  end_ = room + size;
+  SetSpace(start_, end_);
+}
+
+void PitchTexts::KeepAt(std::size_t start, std::size_t from, std::size_t size) noexcept {
+  if (from > 0) std::memmove(start_ + start, start_ + start + from, size);
+  SetSpace(start_ + start + size, end_);
+}
+
+void PitchTexts::Overflow(std::string_view bytes) {
+  // Never so: a part's texts would run into those of the next.
+  if (!owned_) throw std::logic_error("the texts of a part passed the room of its lines");
+  const std::size_t held = size();
+  own_.Keep(held);
+  char* room = own_.Room(bytes.size());
+  std::memcpy(room, bytes.data(), bytes.size());
+  start_ = own_.data();
+  end_ = start_ + own_.Capacity();
+  SetSpace(room + bytes.size(), end_);
+}
 
 std::int32_t Semicircles(double degrees) noexcept {
   // The product is exact, so the one rounding is the division's; 180 degrees is 2^31, which
@@ -89,11 +120,10 @@ bool AddNuviPitch(std::string_view line, PitchLines& lines) {
   // A chunk's text stays small: each pitch keeps at most two texts cut to kMostPitchTextBytes.
   Pitch pitch{Semicircles(point->latitude), Semicircles(point->longitude),
               static_cast<std::uint32_t>(lines.text.size()), 0, 0};
-  StringSink sink(lines.text);
-  fitted.AppendPlace(sink);
+  fitted.AppendPlace(lines.text);
   pitch.nameSize = KeepPitchText(lines, pitch.text, true, false);
   const std::size_t comment = lines.text.size();
-  fitted.AppendInfo(sink);
+  fitted.AppendInfo(lines.text);
   pitch.commentSize = KeepPitchText(lines, comment, !split.hasPlace, true);
   lines.pitches.push_back(pitch);
   return true;
@@ -119,16 +149,16 @@ PitchList ReadPitches(LineChunkReader& reader, std::size_t workers) {
       [&reader](PitchChunk& c) { return reader.NextPart(c.chunk); },
       [&](PitchChunk& c) {
         reader.Load(c.chunk);
-        ReadChunk(encoding, c);
-        if (!placing) return;
-        const std::uint64_t start = MostTextBytes(encoding, c.chunk.Start());
-        const std::uint64_t end = MostTextBytes(encoding, c.chunk.Start() + c.chunk.Size());
-        // Never so: a part's texts would run into those of the next.
-        if (c.lines.text.size() > end - start) {
-          throw std::logic_error("the texts of a part passed the room of its lines");
+        c.placed = PitchChunk::kNotPlaced;
+        if (placing) {
+          const std::uint64_t start = MostTextBytes(encoding, c.chunk.Start());
+          const std::uint64_t end = MostTextBytes(encoding, c.chunk.Start() + c.chunk.Size());
+          c.lines.text.Into(list.text.data() + start, static_cast<std::size_t>(end - start));
+          c.placed = start;
+        } else {
+          c.lines.text.Own();
         }
-        std::memcpy(list.text.data() + start, c.lines.text.data(), c.lines.text.size());
-        c.placed = start;
+        ReadChunk(encoding, c);
       },
       [&](PitchChunk& c) {
         if (!reader.IsBeforeEndMark(c.chunk)) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "byte_buffers.h"
+#include "byte_sink.h"
 #include "coordinates.h"
 #include "line_chunk_reader.h"
 #include "list_reading.h"
@@ -50,8 +51,39 @@ struct Pitches {
   }
 };
 
+// Where the texts of pitches made line by line go, one after the other, as they are made: into
+// a buffer of its own, or straight into a room of fixed size made for them elsewhere.
+class PitchTexts final : public ByteSink {
+ public:
+  PitchTexts() = default;
+  PitchTexts(const PitchTexts&) = delete;
+  PitchTexts& operator=(const PitchTexts&) = delete;
+
+  // Forgets the texts and puts the next ones into its own buffer.
+  void Own();
+  // Forgets the texts and puts the next ones into the size bytes at room, which must outlive
+  // them; passing its end is a logic_error, as it never happens to the room a part's lines make.
+  void Into(char* room, std::size_t size) noexcept;
+  // Keeps, of the texts from start on, the size bytes from start + from on, at start; the texts
+  // after them are forgotten.
+  void KeepAt(std::size_t start, std::size_t from, std::size_t size) noexcept;
+
+  // The bytes so far.
+  const char* data() const noexcept { return start_; }
+  std::size_t size() const noexcept { return static_cast<std::size_t>(Next() - start_); }
+  std::string_view View() const noexcept { return {start_, size()}; }
+
+ private:
+  void Overflow(std::string_view bytes) override;
+
+  GrowingBuffer own_;
+  bool owned_ = true;
+  char* start_ = nullptr;
+  char* end_ = nullptr;
+};
+
 // Pitches made line by line, their texts one after the other.
-using PitchLines = Pitches<std::string>;
+using PitchLines = Pitches<PitchTexts>;
 
 // The pitches of an Original list, in the list's order. Its text is less than 4 GiB, as a GPI
 // holds less than that; the bytes no pitch points to are unspecified.
