@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "byte_buffers.h"
 #include "io_error.h"
 #include "test_support.h"
+#include "xml_reader.h"
 
 namespace kalvora {
 namespace {
@@ -217,6 +219,36 @@ TEST(ImportXmlTest, WorkersMakeTheSameLines) {
     EXPECT_IO_ERROR(Import(document + "<wpt lat=\"1\" lon=\"2\"><name></wpt></gpx>", workers),
                     kXmlNotWellFormed);
   }
+}
+
+// Counts the elements a reader hands on.
+class ElementCount final : public XmlHandler {
+ public:
+  void StartElement(std::string_view, std::span<const XmlAttribute>, const XmlPlace&) override {
+    ++started;
+  }
+  bool WantsAttributes(std::string_view) const noexcept override { return false; }
+  void EndElement() override {}
+  void Text(std::string_view) override {}
+
+  int started = 0;
+};
+
+// A reader read in steps hands on part of the document at each, all of it by the last, and
+// stays at the end once there.
+TEST(XmlReaderTest, ReadsInStepsAndStaysAtTheEnd) {
+  std::string document = "<a>";
+  for (int i = 0; i < 3000; ++i) document += "<b/>";
+  PieceSource source(document + "</a>");
+  ElementCount count;
+  XmlReader reader(source, count);
+  ASSERT_TRUE(reader.ReadMore());
+  EXPECT_LT(count.started, 3001);
+  while (reader.ReadMore()) {
+  }
+  EXPECT_EQ(count.started, 3001);
+  EXPECT_FALSE(reader.ReadMore());
+  EXPECT_EQ(count.started, 3001);
 }
 
 struct RefusedCase {
