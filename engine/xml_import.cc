@@ -46,6 +46,7 @@ class PointBatch {
   }
   // The bytes of the texts added.
   std::size_t Bytes() const noexcept { return texts_.size(); }
+  // Whether no point was added.
   bool Empty() const noexcept { return points_.empty(); }
 
   // Makes the Original line of each point, its texts in Windows-1252.

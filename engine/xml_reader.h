@@ -39,7 +39,6 @@ struct XmlAttribute {
   std::string_view value;
 };
 
-// What a reader hands on of a document, in its order.
 // Where in the document the element that starts now stands, found only where a handler asks:
 // a reader may have to go over every byte since it last found a line.
 class XmlPlace {
@@ -51,6 +50,7 @@ class XmlPlace {
   ~XmlPlace() = default;
 };
 
+// What a reader hands on of a document, in its order.
 class XmlHandler {
  public:
   // An element starts at place; name is without its namespace prefix. Both stay valid only

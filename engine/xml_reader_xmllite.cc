@@ -176,17 +176,17 @@ class XmlReader::Steps {
   bool ReadMore() {
     // About as many nodes as a piece of a list holds.
     constexpr int kNodesAStep = 1024;
+    if (ended_) return false;
+    ended_ = true;  // unless the step is read and handed on
     for (int n = 0; n < kNodesAStep; ++n) {
-      if (ended_) return false;
-      ended_ = true;  // unless the node is read and handed on
       if (!ReadNode()) {
         // A document that ends inside an element is no document, whatever the reader makes of
         // it.
         if (!rooted_ || depth_ > 0) throw Where(kXmlCutShort);
         return false;
       }
-      ended_ = false;
     }
+    ended_ = false;
     return true;
   }
 
